@@ -1,0 +1,20 @@
+#include "app/app_state.hpp"
+
+namespace pixva {
+
+void AppState::clearDirectory(ImageHeader& imageHeaderBuffer) {
+    imageHeaderBuffer.clear();
+    resourceName.clear();
+    for (loopIndex = 0; loopIndex < kDirectoryRows; ++loopIndex) {
+        NameRow& row = nameTable[loopIndex];
+        row.name[0] = ' ';
+        row.name[1] = 0; // the bytes after the zero keep what they held
+        row.offset = 0;
+        marks[loopIndex] = 0;
+    }
+    imageCount = 0;
+    focusIndex = 0;
+    topIndex = 0;
+}
+
+} // namespace pixva

@@ -1,0 +1,44 @@
+#include "cli/arguments.hpp"
+
+#include "cli/command.hpp"
+#include "platform/cp437.hpp"
+
+#include <iostream>
+
+namespace pixva::cli {
+
+std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& args,
+                                              const std::set<std::string>& flags,
+                                              const std::set<std::string>& valueOptions) {
+    ParsedArguments parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() > 1 && a[0] == '-' && a != "-") {
+            if (flags.count(a)) {
+                parsed.flags.insert(a);
+            } else if (valueOptions.count(a)) {
+                if (i + 1 >= args.size()) {
+                    std::cerr << "pixva-cli: option " << a << " needs a value\n";
+                    return std::nullopt;
+                }
+                parsed.values[a] = args[++i];
+            } else {
+                std::cerr << "pixva-cli: unknown option " << a << "\n";
+                return std::nullopt;
+            }
+        } else {
+            parsed.positional.push_back(a);
+        }
+    }
+    return parsed;
+}
+
+int usageError(const std::string& message, const std::string& usage) {
+    std::cerr << "pixva-cli: " << message << "\nusage: pixva-cli [-C DIR] " << usage << "\n";
+    return kExitUsage;
+}
+
+std::string cp437ToUtf8(const std::string& cp437) { return pixva::cp437ToUtf8(cp437); }
+std::string utf8ToCp437(const std::string& utf8) { return pixva::utf8ToCp437(utf8); }
+
+} // namespace pixva::cli

@@ -1,0 +1,31 @@
+#pragma once
+// Splitting a command's arguments into positional values and known flags.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pixva::cli {
+
+struct ParsedArguments {
+    std::vector<std::string> positional;
+    std::set<std::string> flags;               // "--hires"
+    std::map<std::string, std::string> values; // "--png" -> "FILE"
+    bool has(const std::string& flag) const { return flags.count(flag) != 0; }
+};
+
+/// nullopt (after a message on stderr) for an unknown option or a missing value.
+std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& args,
+                                              const std::set<std::string>& flags,
+                                              const std::set<std::string>& valueOptions = {});
+
+/// Prints "pixva-cli: MESSAGE" and the usage line of a command on stderr; returns exit status 2.
+int usageError(const std::string& message, const std::string& usage);
+
+/// CP437 text of a resource as UTF-8 for the terminal, and UTF-8 input as CP437.
+std::string cp437ToUtf8(const std::string& cp437);
+std::string utf8ToCp437(const std::string& utf8);
+
+} // namespace pixva::cli

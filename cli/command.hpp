@@ -1,0 +1,25 @@
+#pragma once
+// The batch tool's commands: each one in its own source file, all listed in main.cpp.
+
+#include <string>
+#include <vector>
+
+namespace pixva::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+using Arguments = std::vector<std::string>;
+
+/// Each command runs in the directory given with -C (already the current directory) and
+/// returns the exit status.
+int runBuild(const Arguments& args);
+int runList(const Arguments& args);
+int runPalette(const Arguments& args);
+int runExport(const Arguments& args);
+int runHeader(const Arguments& args);
+int runReport(const Arguments& args);
+int runShow(const Arguments& args);
+
+} // namespace pixva::cli

@@ -1,0 +1,89 @@
+// pixva-cli: the resource engine's operations for scripts and Makefiles.
+
+#include "cli/command.hpp"
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct CommandEntry {
+    const char* name;
+    const char* usage;
+    int (*run)(const pixva::cli::Arguments&);
+};
+
+constexpr CommandEntry kCommands[] = {
+    {"build", "build RESOURCE [--hires] [--no-log] [--no-sort]", pixva::cli::runBuild},
+    {"list", "list RESOURCE [--json]", pixva::cli::runList},
+    {"palette", "palette RESOURCE NUMBER NAME... [--copy]", pixva::cli::runPalette},
+    {"export", "export RESOURCE [NAME...]", pixva::cli::runExport},
+    {"header", "header RESOURCE", pixva::cli::runHeader},
+    {"report", "report RESOURCE [NAME...] [--print]", pixva::cli::runReport},
+    {"show", "show RESOURCE NAME [--png FILE]", pixva::cli::runShow},
+};
+
+void printHelp(std::ostream& out) {
+    out << "usage: pixva-cli [-C DIR] COMMAND ARGS...\n\n"
+           "Builds and maintains sprite resources from the 256-colour bitmaps of a directory.\n"
+           "-C DIR works in DIR instead of the current directory.\n\ncommands:\n";
+    for (const auto& c : kCommands)
+        out << "  " << c.usage << "\n";
+    out << "\nexit status: 0 done, 1 the operation failed, 2 bad usage\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace pixva::cli;
+    int i = 1;
+    std::string directory;
+    while (i < argc) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            printHelp(std::cout);
+            return kExitOk;
+        }
+        if (a == "--version") {
+            std::cout << "pixva-cli " << PIXVA_VERSION << "\n";
+            return kExitOk;
+        }
+        if (a == "-C") {
+            if (i + 1 >= argc) {
+                std::cerr << "pixva-cli: -C needs a directory\n";
+                return kExitUsage;
+            }
+            directory = argv[i + 1];
+            i += 2;
+            continue;
+        }
+        break;
+    }
+    if (i >= argc) {
+        printHelp(std::cerr);
+        return kExitUsage;
+    }
+    const std::string name = argv[i];
+    for (const auto& c : kCommands) {
+        if (name != c.name)
+            continue;
+        Arguments args(argv + i + 1, argv + argc);
+        for (const auto& a : args) {
+            if (a == "--help") {
+                std::cout << "usage: pixva-cli [-C DIR] " << c.usage << "\n";
+                return kExitOk;
+            }
+        }
+        if (!directory.empty() && chdir(directory.c_str()) != 0) {
+            std::cerr << "pixva-cli: cannot change to " << directory << ": "
+                      << std::strerror(errno) << "\n";
+            return kExitFailed;
+        }
+        return c.run(args);
+    }
+    std::cerr << "pixva-cli: unknown command " << name << "\n";
+    printHelp(std::cerr);
+    return kExitUsage;
+}

@@ -1,0 +1,1 @@
+// Keeps a folder library well-formed while its folder holds no source yet.

@@ -1,0 +1,22 @@
+#pragma once
+// Code page 437, the character set of the text screen and of every text the program writes.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pixva {
+
+/// The glyph a VGA card shows for the byte (control codes are glyphs too: 10h is the
+/// triangle).
+char32_t cp437ToUnicode(std::uint8_t byte);
+std::optional<std::uint8_t> unicodeToCp437(char32_t code);
+void appendUtf8(std::string& out, char32_t code);
+
+/// Text conversions; ASCII control characters pass unchanged, unknown characters become '?'.
+std::string cp437ToUtf8(std::string_view cp437);
+std::string utf8ToCp437(std::string_view utf8);
+
+} // namespace pixva

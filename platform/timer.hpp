@@ -1,0 +1,21 @@
+#pragma once
+// Fixed pauses and the speaker tone.
+
+#include <cstdint>
+
+namespace pixva {
+
+class Timer {
+  public:
+    virtual ~Timer() = default;
+    virtual void sleepMilliseconds(std::uint16_t milliseconds) = 0;
+};
+
+class Speaker {
+  public:
+    virtual ~Speaker() = default;
+    virtual void toneOn(std::uint16_t hertz) = 0;
+    virtual void toneOff() = 0;
+};
+
+} // namespace pixva

@@ -1,0 +1,39 @@
+#pragma once
+// The scan of the current directory's bitmaps: which files a build can take.
+
+#include "platform/directory_search.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pixva {
+
+class ResourceStore;
+
+class BitmapList {
+  public:
+    static constexpr std::size_t kFileNameBytes = 13;
+    using FileName = std::array<char, kFileNameBytes>; // 8.3 name, zero-terminated
+
+    explicit BitmapList(const DirectorySearch& search) : search_(search) {}
+
+    /// Collects the acceptable "*.bmp" files into the file-name table, logs refused ones through
+    /// the store, sorts by name when the Sort option is on; returns the count (at most 4000).
+    /// `excludedName` (the resource being written) is never taken.
+    std::uint16_t scan(ResourceStore& store, std::string_view excludedName = {});
+
+    /// Row `row` of the file-name table.
+    std::string fileName(std::size_t row) const;
+
+  private:
+    const DirectorySearch& search_;
+    std::array<FileName, 4000> fileNames_{};
+};
+
+/// True for a DOS 8.3 name: at most 8 characters before the dot and 3 after, 12 in all,
+/// printable ASCII.
+bool isDosFileName(std::string_view name);
+
+} // namespace pixva

@@ -1,0 +1,173 @@
+#include "resource/format.hpp"
+
+#include "resource/byte_codec.hpp"
+
+#include <algorithm>
+
+namespace pixva {
+
+namespace {
+// Field widths in file order; each must add up to the record's size.
+constexpr std::size_t kResourceHeaderFields = 19 + 1 + 2;
+constexpr std::size_t kDirectoryEntryFields = 2 + kNameBytes + 4;
+constexpr std::size_t kImageHeaderFields = kNameBytes + 2 + 4 + 2 * 5;
+constexpr std::size_t kBmpHeaderFields = 2 + 4 + 2 + 2 + 4 + 4 + 4 + 4 + 2 + 2 + 4 * 6;
+static_assert(kResourceHeaderFields == ResourceHeader::kSize);
+static_assert(kDirectoryEntryFields == DirectoryEntry::kSize);
+static_assert(kImageHeaderFields == ImageHeader::kSize);
+static_assert(kBmpHeaderFields == BmpHeader::kSize);
+static_assert(kDirectoryOffset + kDirectoryRows * DirectoryEntry::kSize == kPaletteBankOffset);
+static_assert(kPaletteBankOffset + kPaletteCount * kPaletteBytes == kHeadSize);
+static_assert(kBitmapColourTableOffset + 256 * 4 == kExportPixelOffset);
+} // namespace
+
+std::string nameText(const Name& name) {
+    std::string text;
+    for (std::size_t i = 0; i + 1 < name.size() && name[i] != 0; ++i)
+        text.push_back(static_cast<char>(name[i]));
+    return text;
+}
+
+Name makeName(std::string_view text) {
+    Name name{};
+    const std::size_t n = std::min(text.size(), kNameBytes - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        name[i] = static_cast<std::uint8_t>(text[i]);
+    return name;
+}
+
+std::array<std::uint8_t, ResourceHeader::kSize> ResourceHeader::encode() const {
+    std::array<std::uint8_t, kSize> out{};
+    ByteWriter w(out);
+    w.bytes(identification);
+    w.u8(hiRes);
+    w.u16(imageCount);
+    return out;
+}
+
+ResourceHeader ResourceHeader::decode(const std::array<std::uint8_t, kSize>& bytes) {
+    ResourceHeader h;
+    ByteReader r(bytes);
+    r.bytes(h.identification);
+    h.hiRes = r.u8();
+    h.imageCount = r.u16();
+    return h;
+}
+
+std::array<std::uint8_t, DirectoryEntry::kSize> DirectoryEntry::encode() const {
+    std::array<std::uint8_t, kSize> out{};
+    ByteWriter w(out);
+    w.u16(recordNumber);
+    w.bytes(name);
+    w.u32(offset);
+    return out;
+}
+
+DirectoryEntry DirectoryEntry::decode(const std::array<std::uint8_t, kSize>& bytes) {
+    DirectoryEntry e;
+    ByteReader r(bytes);
+    e.recordNumber = r.u16();
+    r.bytes(e.name);
+    e.offset = r.u32();
+    return e;
+}
+
+std::array<std::uint8_t, ImageHeader::kSize> ImageHeader::encode() const {
+    std::array<std::uint8_t, kSize> out{};
+    ByteWriter w(out);
+    w.bytes(name);
+    w.u16(paletteNumber);
+    w.u32(pixelCount);
+    w.u16(width);
+    w.u16(height);
+    w.u16(centerX);
+    w.u16(centerY);
+    w.u16(rowPadding);
+    return out;
+}
+
+ImageHeader ImageHeader::decode(const std::array<std::uint8_t, kSize>& bytes) {
+    ImageHeader h;
+    ByteReader r(bytes);
+    r.bytes(h.name);
+    h.paletteNumber = r.u16();
+    h.pixelCount = r.u32();
+    h.width = r.u16();
+    h.height = r.u16();
+    h.centerX = r.u16();
+    h.centerY = r.u16();
+    h.rowPadding = r.u16();
+    return h;
+}
+
+void ImageHeader::clear() {
+    for (auto& c : name) {
+        if (c == 0)
+            break;
+        c = 0;
+    }
+    paletteNumber = 0;
+    pixelCount = 0;
+    width = height = centerX = centerY = 0;
+}
+
+std::array<std::uint8_t, BmpHeader::kSize> BmpHeader::encode() const {
+    std::array<std::uint8_t, kSize> out{};
+    ByteWriter w(out);
+    w.u16(bfType);
+    w.u32(bfSize);
+    w.u16(bfReserved1);
+    w.u16(bfReserved2);
+    w.u32(bfOffBits);
+    w.u32(biSize);
+    w.u32(biWidth);
+    w.u32(biHeight);
+    w.u16(biPlanes);
+    w.u16(biBitCount);
+    w.u32(biCompression);
+    w.u32(biSizeImage);
+    w.u32(biXPelsPerMeter);
+    w.u32(biYPelsPerMeter);
+    w.u32(biClrUsed);
+    w.u32(biClrImportant);
+    return out;
+}
+
+BmpHeader BmpHeader::decode(const std::array<std::uint8_t, kSize>& bytes) {
+    BmpHeader h;
+    ByteReader r(bytes);
+    h.bfType = r.u16();
+    h.bfSize = r.u32();
+    h.bfReserved1 = r.u16();
+    h.bfReserved2 = r.u16();
+    h.bfOffBits = r.u32();
+    h.biSize = r.u32();
+    h.biWidth = r.u32();
+    h.biHeight = r.u32();
+    h.biPlanes = r.u16();
+    h.biBitCount = r.u16();
+    h.biCompression = r.u32();
+    h.biSizeImage = r.u32();
+    h.biXPelsPerMeter = r.u32();
+    h.biYPelsPerMeter = r.u32();
+    h.biClrUsed = r.u32();
+    h.biClrImportant = r.u32();
+    return h;
+}
+
+bool isAcceptableBitmap(const BmpHeader& header, std::uint32_t maxWidth, std::uint32_t maxHeight) {
+    return header.bfType == kBitmapSignature && header.biBitCount == 8 &&
+           header.biWidth <= maxWidth && header.biHeight <= maxHeight;
+}
+
+std::uint16_t bitmapRowPadding(const BmpHeader& header) {
+    const std::uint32_t w = header.biWidth;
+    const std::uint32_t h = header.biHeight;
+    const std::uint64_t needed = static_cast<std::uint64_t>(header.bfOffBits) +
+                                 static_cast<std::uint64_t>(w) * h;
+    if (h == 0 || header.bfSize < needed)
+        return static_cast<std::uint16_t>((4 - w % 4) % 4);
+    return static_cast<std::uint16_t>((header.bfSize - header.bfOffBits) / h - w);
+}
+
+} // namespace pixva

@@ -1,0 +1,103 @@
+#pragma once
+// The records of the resource file and of the 8-bit bitmaps it is built from.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pixva {
+
+inline constexpr std::size_t kDirectoryRows = 4000;
+inline constexpr std::size_t kNameBytes = 10;
+inline constexpr std::size_t kPaletteCount = 10;
+inline constexpr std::size_t kPaletteBytes = 768;
+inline constexpr std::uint32_t kDirectoryOffset = 22;
+inline constexpr std::uint32_t kPaletteBankOffset = 64022;
+inline constexpr std::uint32_t kHeadSize = 71702;
+inline constexpr std::uint16_t kBitmapSignature = 19778; // "BM"
+inline constexpr std::uint32_t kBitmapColourTableOffset = 54;
+inline constexpr std::uint32_t kExportPixelOffset = 1078;
+inline constexpr std::string_view kIdentification{"PixelVaultMaker220\0", 19};
+
+using Name = std::array<std::uint8_t, kNameBytes>;
+using Palette = std::array<std::uint8_t, kPaletteBytes>; // 256 x red, green, blue; 0..63 each
+using PaletteBank = std::array<Palette, kPaletteCount>;
+
+/// Text of a fixed name field: up to its first zero, at most 9 characters without one.
+std::string nameText(const Name& name);
+/// A name field holding `text` (cut to 9 characters), zero-terminated, the rest zero.
+Name makeName(std::string_view text);
+
+struct ResourceHeader {
+    static constexpr std::size_t kSize = 22;
+    std::array<std::uint8_t, 19> identification{};
+    std::uint8_t hiRes = 0;
+    std::uint16_t imageCount = 0;
+
+    std::array<std::uint8_t, kSize> encode() const;
+    static ResourceHeader decode(const std::array<std::uint8_t, kSize>& bytes);
+};
+
+struct DirectoryEntry {
+    static constexpr std::size_t kSize = 16;
+    std::uint16_t recordNumber = 0;
+    Name name{};
+    std::uint32_t offset = 0;
+
+    std::array<std::uint8_t, kSize> encode() const;
+    static DirectoryEntry decode(const std::array<std::uint8_t, kSize>& bytes);
+};
+
+struct ImageHeader {
+    static constexpr std::size_t kSize = 26;
+    Name name{};
+    std::uint16_t paletteNumber = 0;
+    std::uint32_t pixelCount = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::uint16_t centerX = 0;
+    std::uint16_t centerY = 0;
+    std::uint16_t rowPadding = 0;
+
+    std::array<std::uint8_t, kSize> encode() const;
+    static ImageHeader decode(const std::array<std::uint8_t, kSize>& bytes);
+    /// Empties the name up to its zero and zeroes palette to centre Y; the row padding stays.
+    void clear();
+};
+
+struct BmpHeader {
+    static constexpr std::size_t kSize = 54;
+    std::uint16_t bfType = 0;
+    std::uint32_t bfSize = 0;
+    std::uint16_t bfReserved1 = 0;
+    std::uint16_t bfReserved2 = 0;
+    std::uint32_t bfOffBits = 0;
+    std::uint32_t biSize = 0;
+    std::uint32_t biWidth = 0;  // compared unsigned; signed in the log
+    std::uint32_t biHeight = 0; // a top-down bitmap (negative) counts as too large
+    std::uint16_t biPlanes = 0;
+    std::uint16_t biBitCount = 0;
+    std::uint32_t biCompression = 0;
+    std::uint32_t biSizeImage = 0;
+    std::uint32_t biXPelsPerMeter = 0;
+    std::uint32_t biYPelsPerMeter = 0;
+    std::uint32_t biClrUsed = 0;
+    std::uint32_t biClrImportant = 0;
+
+    std::array<std::uint8_t, kSize> encode() const;
+    static BmpHeader decode(const std::array<std::uint8_t, kSize>& bytes);
+};
+
+/// The acceptance rule of the scan and the palette copy.
+bool isAcceptableBitmap(const BmpHeader& header, std::uint32_t maxWidth, std::uint32_t maxHeight);
+
+/// Row padding from the header's file size; the padding to a multiple of 4 where that is unusable.
+std::uint16_t bitmapRowPadding(const BmpHeader& header);
+
+/// 8-bit colour table entry (blue, green, red, reserved) to 6-bit red, green, blue and back.
+inline std::uint8_t toSixBit(std::uint8_t v) { return static_cast<std::uint8_t>(v / 4); }
+inline std::uint8_t toEightBit(std::uint8_t v) { return static_cast<std::uint8_t>(v * 4); }
+
+} // namespace pixva

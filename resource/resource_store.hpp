@@ -1,0 +1,72 @@
+#pragma once
+// The one object through which resource files and bitmaps are read and written.
+
+#include "resource/directory.hpp"
+#include "resource/feedback.hpp"
+#include "resource/format.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace pixva {
+
+class BitmapList;
+class Printer;
+
+inline constexpr const char* kErrorLogName = "pixva.log";
+inline constexpr const char* kCHeaderName = "pixva.h";
+
+class ResourceStore {
+  public:
+    ResourceStore(Options& options, NameTable& names, const MarkSet& marks, BitmapList& bitmaps,
+                  Feedback& feedback, Printer& printer);
+
+    /// Removes "pixva.log", as every program start does.
+    void deleteErrorLog();
+    /// Size limits from the HiRes option: 1024 x 768 when it is 1, else 320 x 200.
+    void applySizeLimits();
+
+    /// Builds a resource from the acceptable bitmaps of the current directory; the image count.
+    std::uint16_t buildResource(const std::string& fileName);
+    /// Reads a resource's head into the directory, the palettes and the HiRes option.
+    std::uint16_t loadResource(const std::string& fileName);
+    /// The image header at `offset` into imageHeader (cleared for offset 0); false when the file
+    /// cannot be opened.
+    bool readImageHeader(const std::string& fileName, std::uint32_t offset);
+    /// One entry of "pixva.log" for a refused bitmap; false when the Log option is off.
+    bool logRejectedBitmap(const std::string& fileName, const BmpHeader& header);
+
+    bool assignPalette(const std::string& fileName, std::uint32_t offset, std::uint8_t number,
+                       bool copyPalette);
+    bool exportBitmap(const std::string& fileName, std::uint32_t offset);
+    bool writeCHeader(std::uint16_t imageCount);
+    /// The report of all images, or of the marked ones, to the printer.
+    bool printReport(const std::string& fileName, bool all, std::uint16_t imageCount);
+    /// The report's bytes, as printReport sends them.
+    std::string reportText(const std::string& fileName, bool all, std::uint16_t imageCount);
+
+    Options& options() { return options_; }
+    NameTable& names() { return names_; }
+    const MarkSet& marks() const { return marks_; }
+    Feedback& feedback() { return feedback_; }
+
+    // Scratch records shared by the operations; each holds what the last operation left.
+    std::array<std::uint8_t, 19> identificationBuffer{};
+    ImageHeader imageHeader{};
+    BmpHeader bitmapHeader{};
+    PaletteBank paletteBank{};
+    Palette workingPalette{};
+    std::uint32_t maxWidth = 320;
+    std::uint32_t maxHeight = 200;
+
+  private:
+    Options& options_;
+    NameTable& names_;
+    const MarkSet& marks_;
+    BitmapList& bitmaps_;
+    Feedback& feedback_;
+    Printer& printer_;
+};
+
+} // namespace pixva

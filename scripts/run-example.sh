@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets everything up, builds the bundled example sprites into a resource and opens it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+work=build/example
+rm -rf "$work" && mkdir -p "$work" && cp examples/sprites/* "$work"/
+build/pixva-cli -C "$work" build SPRITES.RES
+if [ -t 0 ] && [ -t 1 ]; then
+    cd "$work" && exec ../pixva SPRITES.RES
+fi
+build/pixva-cli -C "$work" list SPRITES.RES
