@@ -1,0 +1,97 @@
+#include "cli/cli_session.hpp"
+
+#include "platform/cp437.hpp"
+#include "ui/message_texts.hpp"
+
+#include <iostream>
+#include <unistd.h>
+
+namespace pixva::cli {
+
+namespace {
+bool isProgress(MessageCode code) {
+    return code == MessageCode::ReadingHeader || code == MessageCode::ReadingImages ||
+           code == MessageCode::Sorting || code == MessageCode::Checking;
+}
+
+char foldAsciiLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+} // namespace
+
+std::string messageText(MessageCode code, std::string_view text) {
+    std::string line;
+    for (const MessageLine& m : messageLines(code)) {
+        std::string part(m.text);
+        const auto at = part.find("%s");
+        if (at != std::string::npos)
+            part.replace(at, 2, text);
+        // Lines that continue a sentence are joined with one blank.
+        std::size_t start = part.find_first_not_of(' ');
+        std::size_t end = part.find_last_not_of(' ');
+        if (start == std::string::npos)
+            continue;
+        if (!line.empty())
+            line.push_back(' ');
+        line += part.substr(start, end - start + 1);
+    }
+    return cp437ToUtf8(line);
+}
+
+StderrFeedback::StderrFeedback() : terminal_(isatty(STDERR_FILENO) == 1) {}
+
+void StderrFeedback::showMessage(MessageCode code, std::string_view text) {
+    if (isProgress(code)) {
+        if (!terminal_)
+            return;
+        ++progressCount_;
+        std::cerr << "\r\033[K[" << progressCount_ << "] " << messageText(code, text)
+                  << std::flush;
+        progressShown_ = true;
+        return;
+    }
+    finishProgress();
+    std::cerr << messageText(code, text) << "\n";
+}
+
+void StderrFeedback::finishProgress() {
+    if (progressShown_)
+        std::cerr << "\n";
+    progressShown_ = false;
+}
+
+CliSession::CliSession()
+    : bitmaps(search), printer(makeConfiguredPrinter()),
+      store(state.options, state.nameTable, state.marks, bitmaps, feedback, *printer) {
+    state.clearDirectory(store.imageHeader);
+}
+
+bool CliSession::load(const std::string& resource) {
+    state.clearDirectory(store.imageHeader);
+    if (resource.size() > kResourceNameCapacity) {
+        feedback.showMessage(MessageCode::NotLoaded, {});
+        return false;
+    }
+    state.resourceName = resource;
+    state.imageCount = store.loadResource(resource);
+    if (state.imageCount == 0) {
+        state.resourceName.clear();
+        feedback.showMessage(MessageCode::NotLoaded, {});
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::uint16_t> CliSession::findImage(const std::string& cp437Name) const {
+    for (std::size_t row = 0; row < state.imageCount && row < kDirectoryRows; ++row) {
+        const std::string name = nameText(state.nameTable[row].name);
+        if (name.size() != cp437Name.size())
+            continue;
+        bool equal = true;
+        for (std::size_t k = 0; k < name.size() && equal; ++k)
+            equal = foldAsciiLetter(name[k]) == foldAsciiLetter(cp437Name[k]);
+        if (equal)
+            return static_cast<std::uint16_t>(row);
+    }
+    return std::nullopt;
+}
+
+} // namespace pixva::cli

@@ -1,0 +1,22 @@
+#pragma once
+// The texts of the message box, by message code: where each line stands and what it says.
+
+#include "resource/feedback.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace pixva {
+
+struct MessageLine {
+    int column;
+    int row;
+    std::string_view text; // CP437; "%s" takes the text handed in
+    std::uint8_t colour;   // text colour (0 black, 4 red)
+};
+
+/// The lines of a code; empty for 15 and for codes outside the table.
+std::span<const MessageLine> messageLines(MessageCode code);
+
+} // namespace pixva
