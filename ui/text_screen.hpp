@@ -1,0 +1,59 @@
+#pragma once
+// The fixed main screen with its save areas, the message box, the input prompt, the help screen,
+// the list rows and the info panels.
+
+#include "platform/directory_search.hpp"
+#include "platform/text_console.hpp"
+#include "resource/feedback.hpp"
+#include "resource/format.hpp"
+#include "ui/error_reporter.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pixva {
+
+class TextScreen final : public Feedback {
+  public:
+    TextScreen(TextConsole& console, ErrorReporter& errors, const DirectorySearch& search);
+
+    /// Draws the main screen the first time, restores the saved copy on every later call.
+    void drawMainScreen();
+    /// Saves the list rows area when listSaved is 0, restores it when 1.
+    void saveOrRestoreListArea();
+
+    void showMessage(MessageCode code, std::string_view text) override;
+    /// Returns the typed text (CP437); valid until the next prompt.
+    std::string inputPrompt(std::uint8_t maxLength, int column, int row, std::string_view title);
+    void showHelp();
+
+    void writeListRow(std::uint16_t number, std::string_view name, std::uint32_t offset, int row,
+                      bool focused);
+    void showResourceInfo(std::string_view name, std::string_view identification,
+                          std::uint16_t count);
+    void showImageInfo(ImageHeader header);
+    void showOptions(std::uint8_t hiRes, std::uint8_t log, std::uint8_t sort);
+
+    // Feedback: the engine's beeps and pauses.
+    void beep(std::uint16_t hertz, std::uint16_t milliseconds) override;
+    void pause(std::uint16_t milliseconds) override;
+
+    TextConsole& console() { return console_; }
+
+    std::uint8_t listSaved = 0; // written by the dispatcher
+    std::uint8_t messageSaved = 0;
+    std::uint8_t screenSaved = 0;
+
+  private:
+    TextConsole& console_;
+    ErrorReporter& errors_;
+    const DirectorySearch& search_;
+    std::array<std::uint8_t, 4096> textBuffer_{};
+    std::array<std::uint8_t, 4096> listBuffer_{};
+    std::array<std::uint8_t, 4096> messageBuffer_{};
+    std::array<std::uint8_t, 82> inputLine_{};
+};
+
+} // namespace pixva
