@@ -1,5 +1,72 @@
+// pixva-cli build: what F2 does, in the directory given with -C.
+
+#include "cli/arguments.hpp"
+#include "cli/cli_session.hpp"
 #include "cli/command.hpp"
+
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
+
 namespace pixva::cli {
-int runBuild(const Arguments&) { return kExitFailed; }
-int runList(const Arguments&) { return kExitFailed; }
+
+namespace {
+constexpr const char* kUsage = "build RESOURCE [--hires] [--no-log] [--no-sort]";
+
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+} // namespace
+
+int runBuild(const Arguments& args) {
+    const auto parsed = parseArguments(args, {"--hires", "--no-log", "--no-sort"});
+    if (!parsed) {
+        std::cerr << "usage: pixva-cli [-C DIR] " << kUsage << "\n";
+        return kExitUsage;
+    }
+    if (parsed->positional.size() != 1)
+        return usageError(parsed->positional.empty() ? "build needs the name of the resource"
+                                                     : "build takes exactly one resource name",
+                          kUsage);
+    const std::string& resource = parsed->positional.front();
+
+    CliSession session;
+    session.store.deleteErrorLog(); // as a program start does
+    Options& options = session.state.options;
+    options.hiRes = parsed->has("--hires") ? 1 : 0;
+    options.logFile = parsed->has("--no-log") ? 0 : 1;
+    options.sortByName = parsed->has("--no-sort") ? 0 : 1;
+    session.store.applySizeLimits();
+    session.state.clearDirectory(session.store.imageHeader);
+
+    const auto before = identityOf(resource);
+    const std::uint16_t count = session.store.buildResource(resource);
+    session.feedback.finishProgress();
+    session.state.imageCount = count;
+    if (count > 0) {
+        std::cout << resource << ": " << count << (count == 1 ? " image\n" : " images\n");
+        return kExitOk;
+    }
+    // A build without images still writes the head; a new file shows that it ran.
+    const auto after = identityOf(resource);
+    if (after && after != before) {
+        std::cerr << "pixva-cli: no acceptable bitmap; " << resource << " holds no image";
+        if (options.logFile == 1 && identityOf(kErrorLogName))
+            std::cerr << " (see " << kErrorLogName << ")";
+        std::cerr << "\n";
+        return kExitFailed;
+    }
+    std::cerr << messageText(MessageCode::NotCreated) << "\n";
+    return kExitFailed;
+}
+
 } // namespace pixva::cli

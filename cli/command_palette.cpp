@@ -1,12 +1,56 @@
+// pixva-cli palette: a new palette number for named images, as F5 gives it.
+
+#include "cli/arguments.hpp"
+#include "cli/cli_session.hpp"
 #include "cli/command.hpp"
+#include "cli/named_images.hpp"
 
 #include <iostream>
+#include <memory>
 
 namespace pixva::cli {
 
-int runPalette(const Arguments&) {
-    std::cerr << "pixva-cli: palette is not available yet\n";
-    return kExitFailed;
+namespace {
+constexpr const char* kUsage = "palette RESOURCE NUMBER NAME... [--copy]";
+} // namespace
+
+int runPalette(const Arguments& args) {
+    const auto parsed = parseArguments(args, {"--copy"});
+    if (!parsed)
+        return usageError("bad arguments", kUsage);
+    if (parsed->positional.size() < 3)
+        return usageError("palette needs a resource, a number and at least one name", kUsage);
+    const std::string& number = parsed->positional[1];
+    if (number.size() != 1 || number[0] < '0' || number[0] > '9') {
+        std::cerr << messageText(MessageCode::PaletteInvalid) << "\n";
+        return usageError("the palette number is one digit, 0 to 9", kUsage);
+    }
+    const auto paletteNumber = static_cast<std::uint8_t>(number[0] - '0');
+
+    auto session = std::make_unique<CliSession>();
+    if (!session->load(parsed->positional[0]))
+        return kExitFailed;
+    const std::vector<std::string> names(parsed->positional.begin() + 2, parsed->positional.end());
+    const auto rows = findNamedImages(*session, names);
+    if (!rows)
+        return kExitFailed;
+
+    int status = kExitOk;
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        const std::uint16_t row = (*rows)[i];
+        const bool copy = i == 0 && parsed->has("--copy");
+        if (session->store.assignPalette(session->state.resourceName,
+                                         session->state.nameTable[row].offset, paletteNumber,
+                                         copy)) {
+            session->feedback.showMessage(MessageCode::PaletteTaken,
+                                          nameText(session->state.nameTable[row].name));
+        } else {
+            std::cerr << "pixva-cli: palette of " << imageNameUtf8(*session, row)
+                      << " not fully assigned\n";
+            status = kExitFailed;
+        }
+    }
+    return status;
 }
 
 } // namespace pixva::cli

@@ -1,12 +1,46 @@
+// pixva-cli report: the printed report's bytes, on stdout or to the printer, as F6 makes them.
+
+#include "cli/arguments.hpp"
+#include "cli/cli_session.hpp"
 #include "cli/command.hpp"
+#include "cli/named_images.hpp"
 
 #include <iostream>
+#include <memory>
 
 namespace pixva::cli {
 
-int runReport(const Arguments&) {
-    std::cerr << "pixva-cli: report is not available yet\n";
-    return kExitFailed;
+namespace {
+constexpr const char* kUsage = "report RESOURCE [NAME...] [--print]";
+} // namespace
+
+int runReport(const Arguments& args) {
+    const auto parsed = parseArguments(args, {"--print"});
+    if (!parsed)
+        return usageError("bad arguments", kUsage);
+    if (parsed->positional.empty())
+        return usageError("report needs a resource", kUsage);
+
+    auto session = std::make_unique<CliSession>();
+    if (!session->load(parsed->positional[0]))
+        return kExitFailed;
+    const std::vector<std::string> names(parsed->positional.begin() + 1, parsed->positional.end());
+    const auto rows = findNamedImages(*session, names);
+    if (!rows)
+        return kExitFailed;
+    // Named images are reported as if they were the marked ones.
+    for (const std::uint16_t row : *rows)
+        session->state.marks[row] = 1;
+    const bool all = names.empty();
+
+    const std::string& resource = session->state.resourceName;
+    if (parsed->has("--print"))
+        return session->store.printReport(resource, all, session->state.imageCount) ? kExitOk
+                                                                                    : kExitFailed;
+    const std::string text = session->store.reportText(resource, all, session->state.imageCount);
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
+    return std::cout ? kExitOk : kExitFailed;
 }
 
 } // namespace pixva::cli

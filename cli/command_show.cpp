@@ -1,12 +1,108 @@
+// pixva-cli show: one image full-screen until a key is pressed, as Enter shows it, or the frame
+// that would be shown written as a PNG file.
+
+#include "cli/arguments.hpp"
+#include "cli/cli_session.hpp"
 #include "cli/command.hpp"
+#include "cli/named_images.hpp"
+#include "platform/terminal/terminal_session.hpp"
+#include "platform/text_console.hpp"
+#include "platform/video/frame_image.hpp"
+#include "platform/video/frame_png.hpp"
+#include "platform/video/terminal_frame_presenter.hpp"
+#include "platform/video/video_bios.hpp"
+#include "platform/video/video_environment.hpp"
+#include "resource/file_stream.hpp"
+#include "ui/message_texts.hpp"
+#include "viewer/image_drawer.hpp"
+#include "viewer/svga_viewer.hpp"
 
 #include <iostream>
+#include <memory>
 
 namespace pixva::cli {
 
-int runShow(const Arguments&) {
-    std::cerr << "pixva-cli: show is not available yet\n";
-    return kExitFailed;
+namespace {
+
+constexpr const char* kUsage = "show RESOURCE NAME [--png FILE]";
+
+/// Message 17 without its "press a key" line: the tool does not wait.
+void reportSvgaFailure() {
+    std::string text;
+    for (const MessageLine& line : messageLines(MessageCode::SvgaFailed)) {
+        if (line.row > 13)
+            break;
+        if (!text.empty())
+            text.push_back(' ');
+        text += line.text;
+    }
+    std::cerr << "pixva-cli: " << cp437ToUtf8(text) << "\n";
+}
+
+int writePng(CliSession& session, std::uint32_t offset, const std::string& target) {
+    VideoBios bios(readVideoConfig());
+    ImageDrawer drawer(bios);
+    if (!drawer.drawImage(session.store, session.state.resourceName, offset)) {
+        reportSvgaFailure();
+        return kExitFailed;
+    }
+    const std::vector<std::uint8_t> png = encodePng(captureFrame(bios));
+    ReplacingFile file(target);
+    if (png.empty() || !file.isOpen() || !file.stream().write(png) || !file.commit()) {
+        std::cerr << "pixva-cli: cannot write " << target << "\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int showOnTerminal(CliSession& session, std::uint32_t offset) {
+    std::string reason;
+    const auto terminal = TerminalSession::open(reason);
+    if (!terminal) {
+        std::cerr << "pixva-cli: show needs a terminal on standard input and output "
+                     "(or --png FILE)\n";
+        return kExitFailed;
+    }
+    TextConsole console(terminal->device(), terminal->timer(), terminal->speaker());
+    TerminalFramePresenter presenter(terminal->device(),
+                                     detectTerminalGraphics(readTerminalEnvironment()));
+    VideoBios bios(readVideoConfig());
+    SvgaViewer viewer(bios, console, presenter);
+    const bool shown = viewer.showImage(session.store, session.state.resourceName, offset);
+    terminal->restore();
+    if (!shown) {
+        reportSvgaFailure();
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int runShow(const Arguments& args) {
+    const auto parsed = parseArguments(args, {}, {"--png"});
+    if (!parsed)
+        return usageError("bad arguments", kUsage);
+    if (parsed->positional.size() != 2)
+        return usageError("show needs a resource and one image name", kUsage);
+
+    auto session = std::make_unique<CliSession>();
+    if (!session->load(parsed->positional[0]))
+        return kExitFailed;
+    const auto rows = findNamedImages(*session, {parsed->positional[1]});
+    if (!rows)
+        return kExitFailed;
+    const std::uint32_t offset = session->state.nameTable[rows->front()].offset;
+    if (offset == 0) {
+        std::cerr << "pixva-cli: " << imageNameUtf8(*session, rows->front())
+                  << " has no image block\n";
+        return kExitFailed;
+    }
+
+    const auto png = parsed->values.find("--png");
+    if (png != parsed->values.end())
+        return writePng(*session, offset, png->second);
+    return showOnTerminal(*session, offset);
 }
 
 } // namespace pixva::cli

@@ -111,6 +111,7 @@ class TextConsole {
   private:
     Cell& at(int column, int row);
     void takeWaitingInput(int timeoutMs);
+    void lineFeed();
 
     ConsoleDevice& device_;
     Timer& timer_;

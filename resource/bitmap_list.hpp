@@ -2,6 +2,7 @@
 // The scan of the current directory's bitmaps: which files a build can take.
 
 #include "platform/directory_search.hpp"
+#include "resource/format.hpp"
 
 #include <array>
 #include <cstdint>
@@ -35,5 +36,9 @@ class BitmapList {
 /// True for a DOS 8.3 name: at most 8 characters before the dot and 3 after, 12 in all,
 /// printable ASCII.
 bool isDosFileName(std::string_view name);
+
+/// The file size a bitmap needs to supply every pixel row a build takes from it (rows at
+/// bfOffBits with the stride of width + row padding); at least a header.
+std::uint64_t bitmapBytesNeeded(const BmpHeader& header);
 
 } // namespace pixva

@@ -163,8 +163,8 @@ bool isAcceptableBitmap(const BmpHeader& header, std::uint32_t maxWidth, std::ui
 std::uint16_t bitmapRowPadding(const BmpHeader& header) {
     const std::uint32_t w = header.biWidth;
     const std::uint32_t h = header.biHeight;
-    const std::uint64_t needed = static_cast<std::uint64_t>(header.bfOffBits) +
-                                 static_cast<std::uint64_t>(w) * h;
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(header.bfOffBits) + static_cast<std::uint64_t>(w) * h;
     if (h == 0 || header.bfSize < needed)
         return static_cast<std::uint16_t>((4 - w % 4) % 4);
     return static_cast<std::uint16_t>((header.bfSize - header.bfOffBits) / h - w);

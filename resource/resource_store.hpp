@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pixva {
 
@@ -36,6 +37,10 @@ class ResourceStore {
     bool readImageHeader(const std::string& fileName, std::uint32_t offset);
     /// One entry of "pixva.log" for a refused bitmap; false when the Log option is off.
     bool logRejectedBitmap(const std::string& fileName, const BmpHeader& header);
+    /// One entry of "pixva.log" for a file refused for another reason than its header (a name
+    /// that is not a DOS name, too few bytes for its pixels); `reason` is one CP437 line
+    /// without its line end. False when the Log option is off.
+    bool logRejectedFile(const std::string& fileName, std::string_view reason);
 
     bool assignPalette(const std::string& fileName, std::uint32_t offset, std::uint8_t number,
                        bool copyPalette);

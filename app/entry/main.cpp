@@ -1,7 +1,6 @@
 // Entry function of the interactive program.
-#include <cstdio>
+#include "app/program.hpp"
 
-int main() {
-    std::fputs("pixva: the interactive program is not built yet\n", stderr);
-    return 1;
+int main(int argc, char** argv) {
+    return pixva::runProgram(argc, argv);
 }

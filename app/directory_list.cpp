@@ -1,0 +1,150 @@
+#include "app/directory_list.hpp"
+
+#include "app/command_code.hpp"
+#include "resource/resource_store.hpp"
+#include "ui/text_screen.hpp"
+
+#include <algorithm>
+
+namespace pixva {
+
+namespace {
+
+constexpr int kFirstListRow = 3;
+constexpr int kLastListRow = 23;
+constexpr char kMarkIndicator = '\x10'; // CP437 right-pointing triangle
+constexpr std::uint8_t kLightGreen = 10;
+constexpr std::uint8_t kBlack = 0;
+
+char foldLetter(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string_view expectedIdentification() {
+    return kIdentification.substr(0, kIdentification.find('\0'));
+}
+
+} // namespace
+
+ListEffect applyNavigation(AppState& s, std::uint16_t command) {
+    // Differences are unsigned 16-bit, as the focus can never be above the page top.
+    const auto onPage = static_cast<std::uint16_t>(s.focusIndex - s.topIndex);
+    switch (command) {
+    case CmdPageUp:
+        if (s.topIndex != 0) {
+            s.topIndex = static_cast<std::uint16_t>(s.topIndex - kPageRows);
+            s.focusIndex = s.topIndex;
+        }
+        return ListEffect::None;
+    case CmdPageDown:
+        if (s.topIndex != kLastPageTop) {
+            s.topIndex = static_cast<std::uint16_t>(s.topIndex + kPageRows);
+            s.focusIndex = s.topIndex;
+            // The last page leaves screen rows 13 to 23 unused; the clean screen blanks them.
+            if (s.topIndex == kLastPageTop)
+                return ListEffect::RestoreMainScreen;
+        }
+        return ListEffect::None;
+    case CmdFirstPage:
+        s.topIndex = 0;
+        s.focusIndex = 0;
+        return ListEffect::None;
+    case CmdLastPage:
+        s.topIndex = kLastPageTop;
+        s.focusIndex = kLastPageTop;
+        return ListEffect::RestoreMainScreen;
+    case CmdFocusUp:
+        if (s.focusIndex != s.topIndex)
+            --s.focusIndex;
+        return ListEffect::None;
+    case CmdFocusDown:
+        if (onPage <= kPageRows - 2 && s.focusIndex < kLastRow)
+            ++s.focusIndex;
+        return ListEffect::None;
+    case CmdMark:
+        if (onPage <= kPageRows - 1 && s.focusIndex < kLastRow) {
+            std::uint8_t& mark = s.marks[s.focusIndex];
+            mark = mark == 0 ? 1 : 0;
+            if (onPage <= kPageRows - 2)
+                ++s.focusIndex;
+        }
+        return ListEffect::None;
+    default:
+        return ListEffect::None;
+    }
+}
+
+std::uint16_t clickedRow(const AppState& state, std::int16_t pointerRow) {
+    const auto row = static_cast<std::uint16_t>(state.topIndex + pointerRow - kFirstListRow);
+    return std::min(row, kLastRow);
+}
+
+bool namesEqualFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (foldLetter(a[i]) != foldLetter(b[i]))
+            return false;
+    }
+    return true;
+}
+
+void clearMarks(AppState& state) {
+    state.marks.fill(0);
+}
+
+void DirectoryList::drawList() {
+    TextConsole& console = screen_.console();
+    screen_.showResourceInfo(state_.resourceName, expectedIdentification(), state_.imageCount);
+
+    int focusedScreenRow = 0;
+    for (state_.listRow = kFirstListRow; state_.listRow <= kLastListRow; ++state_.listRow) {
+        const std::size_t i = state_.topIndex + static_cast<std::size_t>(state_.listRow) -
+                              static_cast<std::size_t>(kFirstListRow);
+        if (i >= kDirectoryRows)
+            break;
+        if (i == state_.focusIndex)
+            focusedScreenRow = state_.listRow;
+        const NameRow& row = state_.nameTable[i];
+        console.moveCursor(2, state_.listRow);
+        console.setBackground(kBlack);
+        if (state_.marks[i] == 1 && row.offset > 0) {
+            console.setTextColor(kLightGreen);
+            console.write(std::string_view(&kMarkIndicator, 1));
+        } else {
+            console.setTextColor(kBlack);
+            console.write(" ");
+        }
+        if (screen_.listSaved == 0)
+            screen_.writeListRow(static_cast<std::uint16_t>(i + 1), nameText(row.name), row.offset,
+                                 state_.listRow, false);
+    }
+    screen_.saveOrRestoreListArea();
+
+    const std::size_t focus = std::min<std::size_t>(state_.focusIndex, kLastRow);
+    const NameRow& focused = state_.nameTable[focus];
+    if (focusedScreenRow != 0)
+        screen_.writeListRow(static_cast<std::uint16_t>(focus + 1), nameText(focused.name),
+                             focused.offset, focusedScreenRow, true);
+
+    // When the file cannot be opened the buffer keeps what it held; nothing is reported.
+    store_.readImageHeader(state_.resourceName, focused.offset);
+    screen_.showImageInfo(store_.imageHeader);
+    screen_.showOptions(state_.options.hiRes, state_.options.logFile, state_.options.sortByName);
+}
+
+std::uint16_t DirectoryList::searchName() {
+    for (state_.loopIndex = 0; state_.loopIndex < kDirectoryRows; ++state_.loopIndex) {
+        if (namesEqualFolded(nameText(state_.nameTable[state_.loopIndex].name),
+                             state_.searchText)) {
+            state_.topIndex =
+                static_cast<std::uint16_t>(kPageRows * (state_.loopIndex / kPageRows));
+            return state_.loopIndex;
+        }
+    }
+    screen_.showMessage(MessageCode::SearchMiss, "");
+    screen_.console().pause(600);
+    return state_.focusIndex;
+}
+
+} // namespace pixva

@@ -1,0 +1,60 @@
+#pragma once
+// Runs the pending command to its end, then brings the list, the panels and the options up to
+// date and clears the command.
+
+#include "app/app_state.hpp"
+#include "app/directory_list.hpp"
+
+#include <cstdint>
+#include <string_view>
+
+namespace pixva {
+
+class ImageDisplay;
+class MouseInterface;
+class ResourceStore;
+class TextConsole;
+class TextScreen;
+
+class Dispatcher {
+  public:
+    Dispatcher(AppState& state, TextScreen& screen, ResourceStore& store, ImageDisplay& display,
+               MouseInterface& mouse);
+
+    /// Runs the command in state.command (none for 0 and 14-19), draws the list and sets the
+    /// command back to 0.
+    void dispatch();
+
+    DirectoryList& list() { return list_; }
+
+  private:
+    void writeLabel(int row, std::string_view label);
+    std::string prompt(std::uint8_t capacity, std::string_view title);
+    void restoreMainScreen();
+    void pause(std::uint16_t milliseconds);
+
+    void help();
+    void newResource();
+    void loadResource();
+    void search();
+    void palette();
+    void print();
+    void exportImages();
+    void writeHeader();
+    void showFocusedImage();
+    void toggleHiRes();
+    void toggle(std::uint8_t& option);
+    void showClickedRow();
+    /// Rows below the image count that are marked or focused, in ascending order.
+    template <typename Action> void forFocusedAndMarked(Action action);
+
+    AppState& state_;
+    TextScreen& screen_;
+    TextConsole& console_;
+    ResourceStore& store_;
+    ImageDisplay& display_;
+    MouseInterface& mouse_;
+    DirectoryList list_;
+};
+
+} // namespace pixva

@@ -1,0 +1,48 @@
+#include "app/main_loop.hpp"
+
+#include "app/command_code.hpp"
+#include "app/dispatcher.hpp"
+#include "app/input_mapping.hpp"
+#include "platform/text_console.hpp"
+#include "ui/mouse_interface.hpp"
+
+namespace pixva {
+
+void MainLoop::run() {
+    bool firstPass = true;
+    for (;;) {
+        // A pass that ran no command would only repeat itself until new input arrives: wait for
+        // the terminal instead of spinning. A held button that raises a command keeps the loop
+        // going, so the command repeats for as long as the button is down.
+        if (!firstPass && !dispatchedInLastPass_ && !console_.keyAvailable())
+            console_.waitForInput();
+        firstPass = false;
+        if (!pass())
+            return;
+    }
+}
+
+bool MainLoop::pass() {
+    dispatchedInLastPass_ = false;
+    state_.key = console_.peekKey();
+    if (console_.keyAvailable())
+        state_.key = console_.readKey();
+
+    state_.pointerColumn = static_cast<std::int16_t>(mouse_.mouseColumn());
+    state_.pointerRow = static_cast<std::int16_t>(mouse_.mouseRow());
+    state_.pointerButtons = static_cast<std::int16_t>(mouse_.mouseButtons());
+    const PointerSample pointer{state_.pointerColumn, state_.pointerRow, state_.pointerButtons};
+    if (isExitClick(pointer))
+        return false;
+
+    const std::uint16_t command = mapInput(state_.key, pointer);
+    if (command != CmdNone)
+        state_.command = command;
+    if (state_.command != CmdNone) {
+        dispatcher_.dispatch();
+        dispatchedInLastPass_ = true;
+    }
+    return state_.key != keys::AltX;
+}
+
+} // namespace pixva

@@ -1,0 +1,75 @@
+#include "app/program.hpp"
+
+#include "app/app_state.hpp"
+#include "app/dispatcher.hpp"
+#include "app/main_loop.hpp"
+#include "app/start_up.hpp"
+#include "platform/directory_search.hpp"
+#include "platform/printer.hpp"
+#include "platform/terminal/terminal_session.hpp"
+#include "platform/text_console.hpp"
+#include "platform/video/terminal_frame_presenter.hpp"
+#include "platform/video/video_bios.hpp"
+#include "platform/video/video_environment.hpp"
+#include "resource/bitmap_list.hpp"
+#include "resource/resource_store.hpp"
+#include "ui/error_reporter.hpp"
+#include "ui/mouse_interface.hpp"
+#include "ui/text_screen.hpp"
+#include "viewer/svga_viewer.hpp"
+
+#include <cstdlib>
+#include <memory>
+
+namespace pixva {
+
+namespace {
+
+/// Every object of one run, constructed in the program's order and destroyed in reverse.
+struct Program {
+    explicit Program(TerminalSession& session)
+        : console(session.device(), session.timer(), session.speaker()),
+          errors(console,
+                 [&session](int status) {
+                     session.restore();
+                     std::exit(status);
+                 }),
+          bitmaps(search), screen(console, errors, search), bios(readVideoConfig()),
+          presenter(session.device(), detectTerminalGraphics(readTerminalEnvironment())),
+          viewer(bios, console, presenter), printer(makeConfiguredPrinter()),
+          store(state.options, state.nameTable, state.marks, bitmaps, screen, *printer),
+          mouse(console), dispatcher(state, screen, store, viewer, mouse),
+          loop(state, console, mouse, dispatcher),
+          run(state, screen, store, mouse, dispatcher, loop) {
+        store.deleteErrorLog();
+    }
+
+    TextConsole console;
+    ErrorReporter errors;
+    DirectorySearch search;
+    BitmapList bitmaps;
+    AppState state;
+    TextScreen screen;
+    VideoBios bios;
+    TerminalFramePresenter presenter;
+    SvgaViewer viewer;
+    std::unique_ptr<Printer> printer;
+    ResourceStore store;
+    MouseInterface mouse;
+    Dispatcher dispatcher;
+    MainLoop loop;
+    InteractiveRun run;
+};
+
+} // namespace
+
+int runProgram(int argc, char** argv) {
+    return runInTerminal([&](TerminalSession& session) {
+        // The name table and the screen buffers are large; they live on the heap.
+        auto program = std::make_unique<Program>(session);
+        program->run.run(argc, argv);
+        return 0;
+    });
+}
+
+} // namespace pixva

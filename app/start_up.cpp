@@ -1,0 +1,66 @@
+#include "app/start_up.hpp"
+
+#include "app/command_code.hpp"
+#include "app/dispatcher.hpp"
+#include "app/main_loop.hpp"
+#include "resource/resource_store.hpp"
+#include "ui/mouse_interface.hpp"
+#include "ui/text_screen.hpp"
+
+#include <cstring>
+
+namespace pixva {
+
+InteractiveRun::InteractiveRun(AppState& state, TextScreen& screen, ResourceStore& store,
+                               MouseInterface& mouse, Dispatcher& dispatcher, MainLoop& loop)
+    : state_(state), screen_(screen), console_(screen.console()), store_(store), mouse_(mouse),
+      dispatcher_(dispatcher), loop_(loop) {}
+
+void InteractiveRun::run(int argumentCount, const char* const* arguments) {
+    startUp(argumentCount, arguments);
+    loop_.run();
+    shutDown();
+}
+
+void InteractiveRun::startUp(int argumentCount, const char* const* arguments) {
+    console_.setTextMode3();
+    state_.clearDirectory(store_.imageHeader);
+    if (argumentCount == 2)
+        loadFromCommandLine(arguments[1]);
+    screen_.drawMainScreen();
+    state_.command = CmdNone;
+    dispatcher_.dispatch();
+    mouse_.resetMouse();
+}
+
+void InteractiveRun::loadFromCommandLine(const char* argument) {
+    // A name that does not fit the resource name is refused like a file that cannot be loaded.
+    const std::size_t length = std::strlen(argument);
+    if (length <= kResourceNameCapacity) {
+        state_.resourceName.assign(argument, length);
+        state_.imageCount = store_.loadResource(state_.resourceName);
+    }
+    if (state_.imageCount == 0) {
+        state_.resourceName.clear();
+        screen_.showMessage(MessageCode::NotLoaded, "");
+        console_.pause(1000);
+    }
+}
+
+void InteractiveRun::shutDown() {
+    console_.setTextColor(15);
+    console_.setBackground(2);
+    console_.moveCursor(1, 25);
+    console_.write(" Beenden: ALT+X ");
+    console_.pause(200);
+    mouse_.hideMouseCursor();
+    console_.setTextColor(7);
+    console_.setBackground(0);
+    console_.clearScreen();
+    console_.setCursorShape(CursorShape::Underline);
+    console_.reinitialise();
+    console_.present();
+    mouse_.releaseMouse();
+}
+
+} // namespace pixva

@@ -1,0 +1,217 @@
+// How long showing a 1024 x 768 image takes, from the key press to the frame sent to the
+// terminal: reading and drawing it through the bank window, turning the frame into RGB, and
+// rendering it for each kind of terminal (written to /dev/null). Also times the whole
+// `pixva-cli show --png` run. The limit is 150 ms.
+//
+// usage: show_bench [RUNS]
+
+#include "platform/directory_search.hpp"
+#include "platform/printer.hpp"
+#include "platform/video/frame_image.hpp"
+#include "platform/video/frame_png.hpp"
+#include "platform/video/frame_renderer.hpp"
+#include "platform/video/terminal_frame_presenter.hpp"
+#include "platform/video/video_bios.hpp"
+#include "resource/bitmap_list.hpp"
+#include "resource/directory.hpp"
+#include "resource/format.hpp"
+#include "resource/resource_store.hpp"
+#include "viewer/image_drawer.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace pixva;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kLimitMs = 150.0;
+
+class SilentFeedback final : public Feedback {
+  public:
+    void showMessage(MessageCode, std::string_view) override {}
+    void beep(std::uint16_t, std::uint16_t) override {}
+    void pause(std::uint16_t) override {}
+};
+
+class NoPrinter final : public Printer {
+  public:
+    bool ready() override { return false; }
+    bool print(std::string_view) override { return false; }
+};
+
+std::uint8_t benchPalette(std::size_t palette, std::size_t entry) {
+    return static_cast<std::uint8_t>((entry * 7 + palette) % 64);
+}
+
+/// A resource with one 1024 x 768 image of busy content (diagonal bands and noise).
+void writeResource(const std::string& path) {
+    std::vector<std::uint8_t> out;
+    ResourceHeader head;
+    std::copy(kIdentification.begin(), kIdentification.end(), head.identification.begin());
+    head.hiRes = 1;
+    head.imageCount = 1;
+    const auto h = head.encode();
+    out.insert(out.end(), h.begin(), h.end());
+    for (std::size_t row = 0; row < kDirectoryRows; ++row) {
+        DirectoryEntry e;
+        e.recordNumber = static_cast<std::uint16_t>(row + 1);
+        e.name = makeName(row == 0 ? "BIG" : " ");
+        e.offset = row == 0 ? kHeadSize : 0;
+        const auto b = e.encode();
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    for (std::size_t p = 0; p < kPaletteCount; ++p)
+        for (std::size_t i = 0; i < 768; ++i)
+            out.push_back(benchPalette(p, i));
+    ImageHeader ih;
+    ih.name = makeName("BIG");
+    ih.width = 1024;
+    ih.height = 768;
+    ih.pixelCount = 1024u * 768u;
+    ih.centerX = 512;
+    ih.centerY = 384;
+    const auto b = ih.encode();
+    out.insert(out.end(), b.begin(), b.end());
+    std::uint32_t noise = 12345;
+    for (std::size_t y = 0; y < 768; ++y)
+        for (std::size_t x = 0; x < 1024; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            out.push_back(static_cast<std::uint8_t>((x + y) / 8 + ((noise >> 16) & 7)));
+        }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+}
+
+double millisecondsOf(const std::function<void()>& work, int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2]; // the median
+}
+
+void report(const std::string& what, double ms) {
+    std::printf("%-56s %8.1f ms  %s\n", what.c_str(), ms,
+                ms < kLimitMs ? "within 150 ms" : "OVER 150 ms");
+}
+
+int runCli(const std::vector<std::string>& args) {
+    std::string binary = PIXVA_BINARY_DIR "/pixva-cli";
+    std::vector<std::string> all{binary};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("show_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string resource = (dir / "BIG.RES").string();
+    writeResource(resource);
+
+    DirectorySearch search;
+    BitmapList bitmaps(search);
+    Options options;
+    NameTable names{};
+    MarkSet marks{};
+    SilentFeedback feedback;
+    NoPrinter printer;
+    ResourceStore store(options, names, marks, bitmaps, feedback, printer);
+    // As loading the resource would leave them.
+    for (std::size_t p = 0; p < kPaletteCount; ++p)
+        for (std::size_t i = 0; i < 768; ++i)
+            store.paletteBank[p][i] = benchPalette(p, i);
+
+    VideoBios bios;
+    ImageDrawer drawer(bios);
+    bool drawn = false;
+    const double draw =
+        millisecondsOf([&] { drawn = drawer.drawImage(store, resource, kHeadSize); }, runs);
+    if (!drawn) {
+        std::fprintf(stderr, "show_bench: the image could not be drawn\n");
+        return 1;
+    }
+    FrameImage frame;
+    const double capture = millisecondsOf([&] { frame = captureFrame(bios); }, runs);
+
+    std::printf("1024 x 768 image, median of %d runs\n", runs);
+    report("read and draw through the bank window", draw);
+    report("frame through the colour registers", capture);
+
+    const int devNull = open("/dev/null", O_WRONLY);
+    struct Terminal {
+        const char* name;
+        TerminalGraphics graphics;
+        TerminalArea area;
+    };
+    // A large window where the frame fits at its own size, and a small one that scales it.
+    const Terminal terminals[] = {
+        {"kitty, 220x60 cells of 10x20", TerminalGraphics::Kitty, {220, 60, 2200, 1200}},
+        {"sixel, 220x60 cells of 10x20", TerminalGraphics::Sixel, {220, 60, 2200, 1200}},
+        {"sixel, 80x25 cells of 8x16 (scaled)", TerminalGraphics::Sixel, {80, 25, 640, 400}},
+        {"iTerm2, 220x60 cells of 10x20", TerminalGraphics::Iterm2, {220, 60, 2200, 1200}},
+        {"symbols true colour, 220x60", TerminalGraphics::SymbolsTrueColor, {220, 60, 0, 0}},
+        {"symbols 256 colours, 80x25", TerminalGraphics::Symbols256, {80, 25, 0, 0}},
+    };
+    bool within = draw + capture < kLimitMs;
+    for (const Terminal& t : terminals) {
+        std::size_t bytes = 0;
+        const double render = millisecondsOf(
+            [&] {
+                const std::string out = renderFrame(frame, t.graphics, t.area);
+                bytes = out.size();
+                (void)writeAll(devNull, out);
+            },
+            runs);
+        const double total = draw + capture + render;
+        within = within && total < kLimitMs;
+        report(std::string("key to frame sent: ") + t.name, total);
+        std::printf("%-56s %8.1f ms  (%zu bytes)\n", "    of it rendering and writing", render,
+                    bytes);
+    }
+    close(devNull);
+
+    const double png = millisecondsOf([&] { (void)encodePng(frame); }, runs);
+    report("PNG of the frame", png);
+    const std::string pngPath = (dir / "big.png").string();
+    const double cli = millisecondsOf(
+        [&] {
+            runCli({"-C", dir.string(), "show", "BIG.RES", "BIG", "--png", pngPath});
+        },
+        runs);
+    report("pixva-cli show --png, whole process", cli);
+
+    std::filesystem::remove_all(dir);
+    std::printf("%s\n", within ? "all display paths within 150 ms" : "some path over 150 ms");
+    return within ? 0 : 1;
+}

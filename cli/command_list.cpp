@@ -1,0 +1,172 @@
+// pixva-cli list: the directory of a resource with each image's header, as a table or JSON.
+
+#include "cli/arguments.hpp"
+#include "cli/cli_session.hpp"
+#include "cli/command.hpp"
+#include "platform/cp437.hpp"
+#include "resource/file_stream.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+namespace pixva::cli {
+
+namespace {
+constexpr const char* kUsage = "list RESOURCE [--json]";
+
+struct ListedImage {
+    std::size_t index;
+    std::string name; // CP437
+    std::uint32_t offset;
+    ImageHeader header;
+};
+
+/// Length of the valid UTF-8 sequence at `i`, 0 when the bytes there are not one.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t length = c < 0x80                ? 1
+                         : c >= 0xC2 && c < 0xE0 ? 2
+                         : c >= 0xE0 && c < 0xF0 ? 3
+                         : c >= 0xF0 && c < 0xF5 ? 4
+                                                 : 0;
+    if (length == 0 || i + length > s.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((b(i + k) & 0xC0) != 0x80)
+            return 0;
+    // Overlong forms, surrogates and code points beyond U+10FFFF.
+    if ((c == 0xE0 && b(i + 1) < 0xA0) || (c == 0xED && b(i + 1) >= 0xA0) ||
+        (c == 0xF0 && b(i + 1) < 0x90) || (c == 0xF4 && b(i + 1) >= 0x90))
+        return 0;
+    return length;
+}
+
+/// A JSON string literal; bytes that are not UTF-8 become U+FFFD.
+std::string jsonString(std::string_view utf8) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = utf8SequenceLength(utf8, i);
+        if (length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out.append(utf8.substr(i, length));
+        }
+        i += length;
+    }
+    out.push_back('"');
+    return out;
+}
+
+/// A CP437 name for the terminal: every byte as the glyph the screen shows, so control bytes
+/// in a damaged file cannot reach the terminal.
+std::string screenText(const std::string& cp437) {
+    std::string out;
+    for (char c : cp437)
+        appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
+void printJson(std::ostream& out, const std::string& resource, const CliSession& session,
+               std::uint64_t size, const std::vector<ListedImage>& images) {
+    const auto& id = session.store.identificationBuffer;
+    const std::string identification(reinterpret_cast<const char*>(id.data()),
+                                     strnlen(reinterpret_cast<const char*>(id.data()), id.size()));
+    out << "{\"file\": " << jsonString(resource)
+        << ", \"identification\": " << jsonString(cp437ToUtf8(identification))
+        << ", \"hires\": " << (session.state.options.hiRes == 1 ? "true" : "false")
+        << ", \"count\": " << session.state.imageCount << ", \"size\": " << size
+        << ", \"images\": [";
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const ListedImage& im = images[i];
+        out << (i ? ",\n  " : "\n  ") << "{\"index\": " << im.index
+            << ", \"name\": " << jsonString(cp437ToUtf8(im.name)) << ", \"offset\": " << im.offset
+            << ", \"palette\": " << im.header.paletteNumber
+            << ", \"pixels\": " << im.header.pixelCount << ", \"width\": " << im.header.width
+            << ", \"height\": " << im.header.height << ", \"centerX\": " << im.header.centerX
+            << ", \"centerY\": " << im.header.centerY << ", \"padding\": " << im.header.rowPadding
+            << "}";
+    }
+    out << (images.empty() ? "]}\n" : "\n]}\n");
+}
+
+void printTable(std::ostream& out, const std::string& resource, const CliSession& session,
+                std::uint64_t size, const std::vector<ListedImage>& images) {
+    out << resource << ": " << session.state.imageCount << " images, " << size << " bytes, HiRes "
+        << (session.state.options.hiRes == 1 ? "on" : "off") << "\n";
+    out << std::setw(5) << "#"
+        << "  " << std::left << std::setw(8) << "Name" << std::right << std::setw(11) << "Offset"
+        << std::setw(8) << "Palette" << std::setw(7) << "Width" << std::setw(7) << "Height"
+        << std::setw(8) << "Pixels" << std::setw(8) << "CenterX" << std::setw(8) << "CenterY"
+        << std::setw(8) << "Padding"
+        << "\n";
+    for (const ListedImage& im : images) {
+        std::string name = screenText(im.name);
+        // Pad by characters, not bytes: every CP437 byte is one character.
+        name.append(im.name.size() < 8 ? 8 - im.name.size() : 0, ' ');
+        out << std::setw(5) << im.index << "  " << name << std::setw(11) << im.offset
+            << std::setw(8) << im.header.paletteNumber << std::setw(7) << im.header.width
+            << std::setw(7) << im.header.height << std::setw(8) << im.header.pixelCount
+            << std::setw(8) << im.header.centerX << std::setw(8) << im.header.centerY
+            << std::setw(8) << im.header.rowPadding << "\n";
+    }
+}
+} // namespace
+
+int runList(const Arguments& args) {
+    const auto parsed = parseArguments(args, {"--json"});
+    if (!parsed) {
+        std::cerr << "usage: pixva-cli [-C DIR] " << kUsage << "\n";
+        return kExitUsage;
+    }
+    if (parsed->positional.size() != 1)
+        return usageError(parsed->positional.empty() ? "list needs the name of the resource"
+                                                     : "list takes exactly one resource name",
+                          kUsage);
+    const std::string& resource = parsed->positional.front();
+
+    CliSession session;
+    if (!session.load(resource))
+        return kExitFailed;
+    std::uint64_t size = 0;
+    {
+        FileStream file(resource, "rb");
+        size = file.size();
+    }
+    std::vector<ListedImage> images;
+    for (std::size_t row = 0; row < session.state.imageCount; ++row) {
+        const NameRow& entry = session.state.nameTable[row];
+        // A fresh buffer per row: a header the file cannot supply reads as zeros, never as the
+        // previous image's.
+        session.store.imageHeader = ImageHeader{};
+        if (!session.store.readImageHeader(resource, entry.offset)) {
+            std::cerr << messageText(MessageCode::NotLoaded) << "\n";
+            return kExitFailed;
+        }
+        images.push_back({row, nameText(entry.name), entry.offset, session.store.imageHeader});
+    }
+    std::ostringstream text;
+    if (parsed->has("--json"))
+        printJson(text, resource, session, size, images);
+    else
+        printTable(text, resource, session, size, images);
+    std::cout << text.str();
+    return std::cout.flush() ? kExitOk : kExitFailed;
+}
+
+} // namespace pixva::cli

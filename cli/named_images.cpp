@@ -1,0 +1,39 @@
+#include "cli/named_images.hpp"
+
+#include "cli/arguments.hpp"
+
+#include <iostream>
+
+namespace pixva::cli {
+
+std::optional<std::vector<std::uint16_t>> findNamedImages(const CliSession& session,
+                                                          const std::vector<std::string>& names) {
+    std::vector<std::uint16_t> rows;
+    bool allFound = true;
+    for (const std::string& name : names) {
+        const std::optional<std::uint16_t> row = session.findImage(utf8ToCp437(name));
+        if (row) {
+            rows.push_back(*row);
+        } else {
+            std::cerr << "pixva-cli: no image " << name << " in " << session.state.resourceName
+                      << "\n";
+            allFound = false;
+        }
+    }
+    if (!allFound)
+        return std::nullopt;
+    return rows;
+}
+
+std::vector<std::uint16_t> allImages(const CliSession& session) {
+    std::vector<std::uint16_t> rows;
+    for (std::uint16_t row = 0; row < session.state.imageCount && row < kDirectoryRows; ++row)
+        rows.push_back(row);
+    return rows;
+}
+
+std::string imageNameUtf8(const CliSession& session, std::uint16_t row) {
+    return cp437ToUtf8(nameText(session.state.nameTable[row].name));
+}
+
+} // namespace pixva::cli

@@ -1,0 +1,24 @@
+#pragma once
+// The images a command names on its command line, found before anything is done.
+
+#include "cli/cli_session.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pixva::cli {
+
+/// The directory rows of the UTF-8 `names`, in the order given; nullopt after naming every
+/// unknown one on stderr.
+std::optional<std::vector<std::uint16_t>> findNamedImages(const CliSession& session,
+                                                          const std::vector<std::string>& names);
+
+/// Rows 0 to image count - 1.
+std::vector<std::uint16_t> allImages(const CliSession& session);
+
+/// The image name of a row as UTF-8, for messages.
+std::string imageNameUtf8(const CliSession& session, std::uint16_t row);
+
+} // namespace pixva::cli

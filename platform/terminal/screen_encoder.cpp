@@ -1,0 +1,407 @@
+#include "platform/terminal/screen_encoder.hpp"
+
+#include "platform/cp437.hpp"
+
+#include <array>
+
+namespace pixva {
+
+namespace {
+
+// PC colour number to ANSI colour number: the PC has blue at 1 and red at 4, ANSI the reverse.
+constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Rgb {
+    int red, green, blue;
+};
+// The VGA text palette.
+constexpr std::array<Rgb, 16> kVgaColour = {{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+std::string rgbParameters(const Rgb& c) {
+    return std::to_string(c.red) + ';' + std::to_string(c.green) + ';' + std::to_string(c.blue);
+}
+
+/// The VT100 line-drawing character for a box or block glyph, 0 when there is none.
+char lineDrawingCharacter(char32_t code) {
+    switch (code) {
+    case U'┌':
+    case U'╔':
+    case U'╒':
+    case U'╓':
+        return 'l';
+    case U'┐':
+    case U'╗':
+    case U'╕':
+    case U'╖':
+        return 'k';
+    case U'└':
+    case U'╚':
+    case U'╘':
+    case U'╙':
+        return 'm';
+    case U'┘':
+    case U'╝':
+    case U'╛':
+    case U'╜':
+        return 'j';
+    case U'─':
+    case U'═':
+        return 'q';
+    case U'│':
+    case U'║':
+        return 'x';
+    case U'├':
+    case U'╠':
+    case U'╞':
+    case U'╟':
+        return 't';
+    case U'┤':
+    case U'╣':
+    case U'╡':
+    case U'╢':
+        return 'u';
+    case U'┬':
+    case U'╦':
+    case U'╤':
+    case U'╥':
+        return 'w';
+    case U'┴':
+    case U'╩':
+    case U'╧':
+    case U'╨':
+        return 'v';
+    case U'┼':
+    case U'╬':
+    case U'╪':
+    case U'╫':
+        return 'n';
+    case U'░':
+    case U'▒':
+    case U'▓':
+        return 'a';
+    case U'█':
+    case U'▄':
+    case U'▀':
+    case U'▌':
+    case U'▐':
+    case U'■':
+        return '0';
+    case U'·':
+    case U'∙':
+        return '~';
+    case U'°':
+        return 'f';
+    case U'±':
+        return 'g';
+    case U'≤':
+        return 'y';
+    case U'≥':
+        return 'z';
+    case U'π':
+        return '{';
+    case U'£':
+        return '}';
+    case U'♦':
+        return '`';
+    default:
+        return 0;
+    }
+}
+
+/// Plain ASCII for a line-drawing character, where the terminal has no line drawing of its own.
+char asciiLine(char vt100) {
+    switch (vt100) {
+    case 'q':
+        return '-';
+    case 'x':
+        return '|';
+    case 'a':
+    case '0':
+        return '#';
+    case '~':
+        return '.';
+    case 'f':
+        return 'o';
+    case 'g':
+        return '#';
+    case 'y':
+        return '<';
+    case 'z':
+        return '>';
+    case '{':
+        return '*';
+    case '}':
+        return 'L';
+    case '`':
+        return '+';
+    default:
+        return '+';
+    }
+}
+
+/// The nearest ASCII character of a glyph: letters without their accents.
+char nearestAscii(char32_t code) {
+    if (code >= 0x20 && code < 0x7F)
+        return static_cast<char>(code);
+    // U+00C0-U+00FF, accents dropped.
+    constexpr std::string_view kLatin1 =
+        "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty";
+    if (code >= 0xC0 && code <= 0xFF)
+        return kLatin1[code - 0xC0];
+    switch (code) {
+    case 0xA0:
+        return ' ';
+    case U'¢':
+        return 'c';
+    case U'¥':
+        return 'Y';
+    case U'ª':
+        return 'a';
+    case U'º':
+        return 'o';
+    case U'¡':
+        return '!';
+    case U'¿':
+        return '?';
+    case U'«':
+        return '<';
+    case U'»':
+        return '>';
+    case U'ƒ':
+        return 'f';
+    case U'α':
+        return 'a';
+    case U'Γ':
+        return 'G';
+    case U'Σ':
+    case U'σ':
+        return 's';
+    case U'µ':
+        return 'u';
+    case U'τ':
+        return 't';
+    case U'Φ':
+    case U'φ':
+        return 'f';
+    case U'Θ':
+        return 'O';
+    case U'Ω':
+        return 'O';
+    case U'δ':
+        return 'd';
+    case U'ε':
+        return 'e';
+    case U'►':
+    case U'→':
+        return '>';
+    case U'◄':
+    case U'←':
+        return '<';
+    case U'↑':
+    case U'▲':
+        return '^';
+    case U'↓':
+    case U'▼':
+        return 'v';
+    case U'•':
+    case U'◘':
+    case U'○':
+    case U'◙':
+        return 'o';
+    case U'÷':
+        return '/';
+    case U'≈':
+        return '~';
+    case U'≡':
+        return '=';
+    case U'√':
+        return 'v';
+    case U'²':
+        return '2';
+    case U'ⁿ':
+        return 'n';
+    case U'∞':
+        return '8';
+    case U'∩':
+        return 'n';
+    case U'⌂':
+        return '^';
+    default:
+        return '?';
+    }
+}
+
+} // namespace
+
+ScreenEncoder::ScreenEncoder(TerminalCapabilities caps) : caps_(std::move(caps)) {}
+
+std::string ScreenEncoder::startSequence() const {
+    return caps_.enterScreen + caps_.hideCursor + "\x1b[0m\x1b[H\x1b[2J";
+}
+
+std::string ScreenEncoder::restoreSequence() const {
+    return mouseSequence(false) + "\x1b[0m" + caps_.leaveLineDrawing + caps_.defaultCursor +
+           caps_.showCursor + caps_.leaveScreen;
+}
+
+std::string ScreenEncoder::mouseSequence(bool on) const {
+    return on ? "\x1b[?1000h\x1b[?1002h\x1b[?1006h" : "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+}
+
+std::string ScreenEncoder::colourSequence(std::uint8_t attribute) const {
+    const int foreground = attribute & 0x0F;
+    const int background = (attribute >> 4) & 0x0F; // bit 7: bright, not blinking
+    if (caps_.trueColour)
+        return "\x1b[0;38;2;" + rgbParameters(kVgaColour[foreground]) + ";48;2;" +
+               rgbParameters(kVgaColour[background]) + 'm';
+    std::string sgr = "\x1b[0;";
+    if (foreground < 8)
+        sgr += std::to_string(30 + kAnsiColour[foreground]);
+    else if (caps_.brightColours)
+        sgr += std::to_string(90 + kAnsiColour[foreground - 8]);
+    else
+        sgr += "1;" + std::to_string(30 + kAnsiColour[foreground - 8]);
+    if (background < 8)
+        return sgr + ';' + std::to_string(40 + kAnsiColour[background]) + 'm';
+    if (caps_.brightColours)
+        return sgr + ';' + std::to_string(100 + kAnsiColour[background - 8]) + 'm';
+    return sgr + ';' + std::to_string(40 + kAnsiColour[background - 8]) + 'm';
+}
+
+void ScreenEncoder::leaveLineDrawing(std::string& out) {
+    if (lineDrawing_) {
+        out += caps_.leaveLineDrawing;
+        lineDrawing_ = false;
+    }
+}
+
+void ScreenEncoder::appendGlyph(std::string& out, std::uint8_t cp437) {
+    const char32_t code = cp437ToUnicode(cp437);
+    if (caps_.utf8) {
+        appendUtf8(out, code);
+        return;
+    }
+    const char vt100 = lineDrawingCharacter(code);
+    if (vt100 != 0 && !caps_.enterLineDrawing.empty()) {
+        if (!lineDrawing_) {
+            out += caps_.enterLineDrawing;
+            lineDrawing_ = true;
+        }
+        char shown = vt100;
+        const auto& map = caps_.lineDrawingMap;
+        for (std::size_t i = 0; i + 1 < map.size(); i += 2) {
+            if (map[i] == vt100) {
+                shown = map[i + 1];
+                break;
+            }
+        }
+        out.push_back(shown);
+        return;
+    }
+    leaveLineDrawing(out);
+    out.push_back(vt100 != 0 ? asciiLine(vt100) : nearestAscii(code));
+}
+
+void ScreenEncoder::moveTo(std::string& out, int column, int row) {
+    if (column == column_ && row == row_)
+        return;
+    out += "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
+    column_ = column;
+    row_ = row;
+}
+
+std::string ScreenEncoder::update(const CellGrid& cells, int cursorColumn, int cursorRow,
+                                  CursorShape shape) {
+    std::string out;
+    if (!valid_) {
+        out += caps_.hideCursor;
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        column_ = 1;
+        row_ = 1;
+        attribute_ = -1;
+        cursorVisible_ = false;
+        lineDrawing_ = false;
+    }
+    bool hidden = !cursorVisible_;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            const auto index = static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
+            const Cell& cell = cells[index];
+            if (valid_ && cell == shown_[index])
+                continue;
+            if (!hidden) { // no cursor flicker across the screen while cells change
+                out += caps_.hideCursor;
+                hidden = true;
+                cursorVisible_ = false;
+            }
+            moveTo(out, column, row);
+            if (cell.attribute != attribute_) {
+                leaveLineDrawing(out);
+                out += colourSequence(cell.attribute);
+                attribute_ = cell.attribute;
+            }
+            appendGlyph(out, cell.character);
+            shown_[index] = cell;
+            // The glyphs of the control codes are the likeliest to be drawn at a width other
+            // than one; the next cell is placed afresh. After column 80 the terminal may wrap.
+            const bool oddWidth = cell.character < 0x20 || cell.character == 0x7F;
+            if (oddWidth || column == kScreenColumns)
+                column_ = 0;
+            else
+                ++column_;
+        }
+    }
+    leaveLineDrawing(out);
+    valid_ = true;
+
+    if (shape == CursorShape::Hidden) {
+        if (cursorVisible_) {
+            out += caps_.hideCursor;
+            cursorVisible_ = false;
+        }
+    } else if (!cursorVisible_ || cursorColumn != cursorColumn_ || cursorRow != cursorRow_ ||
+               !out.empty()) {
+        moveTo(out, cursorColumn, cursorRow);
+        if (!cursorVisible_) {
+            out += caps_.underlineCursor;
+            out += caps_.showCursor;
+            cursorVisible_ = true;
+        }
+    }
+    cursorColumn_ = cursorColumn;
+    cursorRow_ = cursorRow;
+    return out;
+}
+
+std::string ScreenEncoder::tooSmallNotice(int columns, int rows) {
+    invalidate();
+    std::string out = caps_.hideCursor + "\x1b[0m\x1b[H\x1b[2J";
+    cursorVisible_ = false;
+    const std::string text = "Terminal zu klein (" + std::to_string(columns) + " x " +
+                             std::to_string(rows) + "): bitte auf mindestens 80 x 25 Zeichen " +
+                             "vergroessern.";
+    // Broken into lines that fit, so that the notice is readable in any width.
+    const auto width = static_cast<std::size_t>(columns > 1 ? columns - 1 : 1);
+    for (std::size_t start = 0, line = 1; start < text.size(); start += width, ++line)
+        out += "\x1b[" + std::to_string(line) + ";1H" + text.substr(start, width);
+    return out;
+}
+
+} // namespace pixva

@@ -1,0 +1,52 @@
+#pragma once
+// The bytes that make a terminal show the virtual text screen: only the cells that changed,
+// every character through the CP437 table, the PC colours mapped to the terminal's.
+
+#include "platform/terminal/terminal_capabilities.hpp"
+#include "platform/text_console.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace pixva {
+
+class ScreenEncoder {
+  public:
+    explicit ScreenEncoder(TerminalCapabilities caps);
+
+    /// The output that turns what the terminal shows into `cells` with the cursor.
+    std::string update(const CellGrid& cells, int cursorColumn, int cursorRow, CursorShape shape);
+    /// The terminal shows something else now: the next update clears it and draws every cell.
+    void invalidate() { valid_ = false; }
+
+    /// Switching to the program's screen, and back to the user's terminal as it was.
+    std::string startSequence() const;
+    std::string restoreSequence() const;
+    std::string mouseSequence(bool on) const;
+    /// Shown instead of the screen while the terminal is smaller than 80 x 25.
+    std::string tooSmallNotice(int columns, int rows);
+
+    /// The SGR sequence of a PC attribute (background << 4 | foreground).
+    std::string colourSequence(std::uint8_t attribute) const;
+    /// One cell's character as the terminal gets it.
+    void appendGlyph(std::string& out, std::uint8_t cp437);
+
+    const TerminalCapabilities& capabilities() const { return caps_; }
+
+  private:
+    void moveTo(std::string& out, int column, int row);
+    void leaveLineDrawing(std::string& out);
+
+    TerminalCapabilities caps_;
+    CellGrid shown_{};
+    bool valid_ = false;
+    int column_ = 0; // where the terminal's cursor stands; 0 when not known
+    int row_ = 0;
+    int attribute_ = -1; // colours in effect; -1 when not known
+    bool lineDrawing_ = false;
+    bool cursorVisible_ = true;
+    int cursorColumn_ = 0;
+    int cursorRow_ = 0;
+};
+
+} // namespace pixva

@@ -1,0 +1,193 @@
+#include "platform/terminal/terminal_device.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace pixva {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+} // namespace
+
+TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities caps, int resizeFd)
+    : inputFd_(inputFd), outputFd_(outputFd), resizeFd_(resizeFd), encoder_(std::move(caps)),
+      decoder_(encoder_.capabilities().utf8), onHangup_([] { std::raise(SIGHUP); }) {
+    measure();
+}
+
+void TerminalDevice::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(outputFd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN) {
+                pollfd out{outputFd_, POLLOUT, 0};
+                ::poll(&out, 1, 100);
+                continue;
+            }
+            return; // the terminal is gone; nothing left to show it on
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void TerminalDevice::measure() {
+    winsize size{};
+    if (::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        columns_ = size.ws_col;
+        rows_ = size.ws_row;
+    } else {
+        columns_ = kScreenColumns;
+        rows_ = kScreenRows;
+    }
+}
+
+void TerminalDevice::present(const CellGrid& cells, int cursorColumn, int cursorRow,
+                             CursorShape shape) {
+    cells_ = cells;
+    cursorColumn_ = cursorColumn;
+    cursorRow_ = cursorRow;
+    shape_ = shape;
+    havePresented_ = true;
+    if (suspended_)
+        return;
+    if (tooSmall()) {
+        if (!noticeShown_) {
+            send(encoder_.tooSmallNotice(columns_, rows_));
+            noticeShown_ = true;
+        }
+        return;
+    }
+    noticeShown_ = false;
+    const std::string out = encoder_.update(cells, cursorColumn, cursorRow, shape);
+    if (!out.empty())
+        send(out);
+}
+
+void TerminalDevice::redraw() {
+    if (havePresented_)
+        present(cells_, cursorColumn_, cursorRow_, shape_);
+}
+
+void TerminalDevice::invalidate() {
+    encoder_.invalidate();
+    noticeShown_ = false;
+    measure();
+}
+
+void TerminalDevice::takeResize() {
+    char drain[64];
+    while (::read(resizeFd_, drain, sizeof drain) > 0) {
+    }
+    // A terminal that changed size may have reflowed or cleared what it showed.
+    measure();
+    encoder_.invalidate();
+    noticeShown_ = false;
+    redraw();
+}
+
+void TerminalDevice::suspendForGraphics() {
+    suspended_ = true;
+    send("\x1b[0m" + encoder_.capabilities().hideCursor);
+}
+
+void TerminalDevice::resumeFromGraphics() {
+    suspended_ = false;
+    invalidate();
+}
+
+bool TerminalDevice::enableMouse(bool on) {
+    if (!encoder_.capabilities().mouse)
+        return false;
+    send(encoder_.mouseSequence(on));
+    mouseOn_ = on;
+    return on;
+}
+
+bool TerminalDevice::readInput(std::vector<InputEvent>& events) {
+    char buffer[512];
+    const ssize_t got = ::read(inputFd_, buffer, sizeof buffer);
+    if (got > 0) {
+        decoder_.feed(std::string_view{buffer, static_cast<std::size_t>(got)}, events);
+        return true;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        return true;
+    return false;
+}
+
+bool TerminalDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseState& mouse) {
+    const bool forever = timeoutMs < 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+    std::vector<InputEvent> events;
+    for (;;) {
+        // While the notice stands, input waits in the terminal until the screen can be seen.
+        const bool reading = !tooSmall() || suspended_;
+        int wait = forever ? -1 : remainingMs(deadline);
+        // The rest of a sequence may still be on its way, also when the caller does not wait.
+        if (decoder_.hasPending())
+            wait = remainingMs(pendingDeadline_);
+        // Without a resize pipe the size is looked at now and then.
+        if (resizeFd_ < 0 && !reading && (wait < 0 || wait > 250))
+            wait = 250;
+        pollfd fds[2] = {{reading ? inputFd_ : -1, POLLIN, 0}, {resizeFd_, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, wait);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0 && (fds[1].revents & POLLIN))
+            takeResize();
+        else if (resizeFd_ < 0 && ready <= 0)
+            checkSize();
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const bool wasPending = decoder_.hasPending();
+            if (!readInput(events)) {
+                if (onHangup_)
+                    onHangup_();
+                break;
+            }
+            if (decoder_.hasPending() && !wasPending)
+                pendingDeadline_ = Clock::now() + std::chrono::milliseconds(escapeTimeoutMs_);
+        } else if (decoder_.hasPending() && remainingMs(pendingDeadline_) == 0) {
+            decoder_.flush(events); // a lone ESC
+        }
+        if (decoder_.hasPending())
+            continue;
+        if (!events.empty())
+            break;
+        if (!forever && remainingMs(deadline) == 0)
+            break;
+    }
+    for (const auto& event : events) {
+        if (event.kind == InputEvent::Kind::Key)
+            keys.push_back(event.key);
+        else
+            mouse = event.mouse;
+    }
+    return !events.empty();
+}
+
+void TerminalDevice::checkSize() {
+    const int oldColumns = columns_;
+    const int oldRows = rows_;
+    measure();
+    if (columns_ != oldColumns || rows_ != oldRows) {
+        encoder_.invalidate();
+        noticeShown_ = false;
+        redraw();
+    }
+}
+
+} // namespace pixva

@@ -1,0 +1,77 @@
+#pragma once
+// The console device on a real terminal: the screen through a ScreenEncoder, the keyboard and
+// the mouse through a KeyDecoder.
+//
+// A picture may take over the terminal: suspendForGraphics() hands it over (the caller writes to
+// outputFd()), resumeFromGraphics() takes it back, and the next present draws every cell.
+
+#include "platform/terminal/key_decoder.hpp"
+#include "platform/terminal/screen_encoder.hpp"
+#include "platform/text_console.hpp"
+
+#include <chrono>
+#include <functional>
+#include <string_view>
+
+namespace pixva {
+
+class TerminalDevice final : public ConsoleDevice {
+  public:
+    /// `resizeFd`: readable when the terminal's size changed (the SIGWINCH pipe), or -1.
+    TerminalDevice(int inputFd, int outputFd, TerminalCapabilities caps, int resizeFd = -1);
+
+    void present(const CellGrid& cells, int cursorColumn, int cursorRow,
+                 CursorShape shape) override;
+    void invalidate() override;
+    bool poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseState& mouse) override;
+    bool enableMouse(bool on) override;
+
+    /// Bytes straight to the terminal (start and restore sequences, the bell).
+    void send(std::string_view bytes);
+    int outputFd() const { return outputFd_; }
+    int inputFd() const { return inputFd_; }
+    /// The terminal's size in cells as last measured.
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    bool tooSmall() const { return columns_ < kScreenColumns || rows_ < kScreenRows; }
+
+    /// Stops drawing: the terminal is the picture's until resumeFromGraphics.
+    void suspendForGraphics();
+    void resumeFromGraphics();
+
+    /// Called when the terminal's input has ended (hung up). The default raises SIGHUP.
+    void setHangupHandler(std::function<void()> handler) { onHangup_ = std::move(handler); }
+    /// How long an ESC may wait for the rest of a sequence.
+    void setEscapeTimeout(int milliseconds) { escapeTimeoutMs_ = milliseconds; }
+
+    const ScreenEncoder& encoder() const { return encoder_; }
+
+  private:
+    void measure();
+    void redraw();
+    void takeResize();
+    void checkSize();
+    /// Reads what is waiting; false when the input has ended.
+    bool readInput(std::vector<InputEvent>& events);
+
+    int inputFd_;
+    int outputFd_;
+    int resizeFd_;
+    ScreenEncoder encoder_;
+    KeyDecoder decoder_;
+    int columns_ = kScreenColumns;
+    int rows_ = kScreenRows;
+    bool noticeShown_ = false;
+    bool suspended_ = false;
+    bool mouseOn_ = false;
+    int escapeTimeoutMs_ = 50;
+    std::chrono::steady_clock::time_point pendingDeadline_{};
+    bool havePresented_ = false;
+    CellGrid cells_{};
+    int cursorColumn_ = 1;
+    int cursorRow_ = 1;
+    CursorShape shape_ = CursorShape::Hidden;
+    std::function<void()> onHangup_;
+};
+
+} // namespace pixva

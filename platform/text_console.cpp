@@ -1,0 +1,244 @@
+#include "platform/text_console.hpp"
+
+#include <algorithm>
+
+namespace pixva {
+
+namespace {
+
+constexpr std::uint8_t kNormalAttribute = 0x07; // light grey on black
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kLeftArrowScan = 75;
+
+bool insideScreen(int column, int row) {
+    return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
+}
+
+} // namespace
+
+TextConsole::TextConsole(ConsoleDevice& device, Timer& timer, Speaker& speaker)
+    : device_(device), timer_(timer), speaker_(speaker) {}
+
+void TextConsole::setTextMode3() {
+    if (!textMode_) {
+        // Back from a picture: the terminal no longer shows our cells.
+        textMode_ = true;
+        attribute_ = kNormalAttribute;
+        clearScreen();
+        device_.invalidate();
+    }
+    attribute_ = kNormalAttribute;
+}
+
+void TextConsole::reinitialise() {
+    attribute_ = kNormalAttribute;
+}
+
+void TextConsole::enterGraphicsMode() {
+    textMode_ = false;
+}
+
+void TextConsole::setTextColor(std::uint8_t colour) {
+    attribute_ = static_cast<std::uint8_t>((attribute_ & 0xF0) | (colour & 0x0F));
+}
+
+void TextConsole::setBackground(std::uint8_t colour) {
+    // The top bit is a bright background (the VGA with blinking switched off), as light cyan
+    // boxes need.
+    attribute_ = static_cast<std::uint8_t>((attribute_ & 0x0F) | ((colour & 0x0F) << 4));
+}
+
+void TextConsole::clearScreen() {
+    cells_.fill(Cell{' ', attribute_});
+    column_ = 1;
+    row_ = 1;
+}
+
+void TextConsole::moveCursor(int column, int row) {
+    column_ = std::clamp(column, 1, kScreenColumns);
+    row_ = std::clamp(row, 1, kScreenRows);
+}
+
+Cell& TextConsole::at(int column, int row) {
+    return cells_[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+}
+
+const Cell& TextConsole::cell(int column, int row) const {
+    column = std::clamp(column, 1, kScreenColumns);
+    row = std::clamp(row, 1, kScreenRows);
+    return cells_[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+}
+
+void TextConsole::lineFeed() {
+    if (row_ < kScreenRows) {
+        ++row_;
+        return;
+    }
+    // Below the last row the screen scrolls up, as a text console does.
+    std::copy(cells_.begin() + kScreenColumns, cells_.end(), cells_.begin());
+    std::fill(cells_.end() - kScreenColumns, cells_.end(), Cell{' ', attribute_});
+}
+
+void TextConsole::write(std::string_view cp437) {
+    for (char c : cp437) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte == '\n') {
+            lineFeed();
+            continue;
+        }
+        if (byte == '\r') {
+            column_ = 1;
+            continue;
+        }
+        // The wrap is deferred until a character needs the next cell, so writing the last column
+        // of the last row does not scroll the screen.
+        if (column_ > kScreenColumns) {
+            column_ = 1;
+            lineFeed();
+        }
+        at(column_, row_) = Cell{byte, attribute_};
+        ++column_;
+    }
+}
+
+void TextConsole::setCursorShape(CursorShape shape) {
+    shape_ = shape;
+}
+
+void TextConsole::saveRect(int left, int top, int right, int bottom,
+                           std::span<std::uint8_t> out) const {
+    std::size_t index = 0;
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            if (index + 2 > out.size())
+                return;
+            const Cell blank{};
+            const Cell& source = insideScreen(column, row) ? cell(column, row) : blank;
+            out[index++] = source.character;
+            out[index++] = source.attribute;
+        }
+    }
+}
+
+void TextConsole::restoreRect(int left, int top, int right, int bottom,
+                              std::span<const std::uint8_t> in) {
+    std::size_t index = 0;
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            if (index + 2 > in.size())
+                return;
+            const Cell saved{in[index], in[index + 1]};
+            index += 2;
+            if (insideScreen(column, row))
+                at(column, row) = saved;
+        }
+    }
+}
+
+void TextConsole::readLine(std::span<std::uint8_t> line) {
+    if (line.size() < 3) {
+        if (line.size() >= 2)
+            line[1] = 0;
+        return;
+    }
+    // Room for the text and its terminating zero after the two count bytes.
+    const std::size_t room = line.size() - 3;
+    const std::size_t capacity = line[0] == 0 ? 0 : std::size_t{line[0]} - 1;
+    const std::size_t limit = std::min(capacity, room);
+    std::size_t count = 0;
+    for (;;) {
+        const std::uint16_t key = readKey();
+        const auto character = static_cast<std::uint8_t>(key & 0xFF);
+        const auto scan = static_cast<std::uint8_t>(key >> 8);
+        if (character == kEnter)
+            break;
+        const bool erase = character == kBackspace || (character == 0 && scan == kLeftArrowScan);
+        if (erase) {
+            if (count > 0) {
+                --count;
+                moveCursor(column_ - 1, row_);
+                write(" ");
+                moveCursor(column_ - 1, row_);
+            }
+            continue;
+        }
+        if (character == 0)
+            continue; // other extended keys
+        if (count < limit) {
+            line[2 + count] = character;
+            ++count;
+            write(std::string_view{reinterpret_cast<const char*>(&character), 1});
+        }
+    }
+    line[2 + count] = 0;
+    line[1] = static_cast<std::uint8_t>(count);
+}
+
+void TextConsole::waitKey() {
+    (void)readKey();
+}
+
+std::uint16_t TextConsole::peekKey() {
+    takeWaitingInput(0);
+    if (keys_.empty())
+        return 0;
+    return keys_.front() == 0 ? 0xFFFF : keys_.front();
+}
+
+bool TextConsole::keyAvailable() {
+    takeWaitingInput(0);
+    return !keys_.empty();
+}
+
+std::uint16_t TextConsole::readKey() {
+    while (keys_.empty())
+        takeWaitingInput(-1);
+    const std::uint16_t key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+void TextConsole::pause(std::uint16_t milliseconds) {
+    present();
+    timer_.sleepMilliseconds(milliseconds);
+}
+
+void TextConsole::toneOn(std::uint16_t hertz) {
+    speaker_.toneOn(hertz);
+}
+
+void TextConsole::toneOff() {
+    speaker_.toneOff();
+}
+
+MouseState TextConsole::mouse() {
+    takeWaitingInput(0);
+    return mouse_;
+}
+
+bool TextConsole::enableMouse(bool on) {
+    return device_.enableMouse(on);
+}
+
+void TextConsole::waitForInput(int timeoutMs) {
+    if (!keys_.empty()) {
+        present();
+        return;
+    }
+    takeWaitingInput(timeoutMs);
+}
+
+void TextConsole::present() {
+    // While a picture owns the terminal the text cells stay in memory only.
+    if (!textMode_)
+        return;
+    device_.present(cells_, std::min(column_, kScreenColumns), row_, shape_);
+}
+
+void TextConsole::takeWaitingInput(int timeoutMs) {
+    present();
+    device_.poll(timeoutMs, keys_, mouse_);
+}
+
+} // namespace pixva

@@ -1,0 +1,29 @@
+#include "platform/video/frame_image.hpp"
+
+namespace pixva {
+
+FrameImage captureFrame(const VideoBios& bios) {
+    FrameImage image;
+    if (!bios.graphicsMode())
+        return image;
+    image.width = bios.width();
+    image.height = bios.height();
+    const auto& dac = bios.palette();
+    std::array<std::uint8_t, kColourRegisters * 3> wide{};
+    for (std::size_t i = 0; i < wide.size(); ++i)
+        wide[i] = widenSixBit(dac[i]);
+    const auto frame = bios.frame();
+    image.rgb.resize(frame.size() * 3);
+    std::uint8_t* out = image.rgb.data();
+    for (std::uint8_t index : frame) {
+        const std::uint8_t* colour = &wide[std::size_t{index} * 3];
+        out[0] = colour[0];
+        out[1] = colour[1];
+        out[2] = colour[2];
+        out += 3;
+    }
+    image.background = {wide[0], wide[1], wide[2]};
+    return image;
+}
+
+} // namespace pixva

@@ -1,0 +1,31 @@
+#pragma once
+// The picture a graphics mode shows: the card's frame through its colour registers, in 8-bit
+// RGB, as a monitor would see it.
+
+#include "platform/video/video_bios.hpp"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pixva {
+
+/// A 6-bit colour register value spread over 8 bits, so that 63 becomes 255.
+inline std::uint8_t widenSixBit(std::uint8_t v) {
+    v &= 0x3F;
+    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
+struct FrameImage {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::vector<std::uint8_t> rgb;            // width x height x 3, top row first
+    std::array<std::uint8_t, 3> background{}; // colour register 0, for the area around the frame
+
+    bool empty() const { return width == 0 || height == 0; }
+};
+
+/// The whole frame of the current mode; empty in text mode.
+FrameImage captureFrame(const VideoBios& bios);
+
+} // namespace pixva

@@ -1,0 +1,17 @@
+#pragma once
+// Where a finished frame becomes visible: the terminal, or a test double.
+
+#include "platform/video/frame_image.hpp"
+
+namespace pixva {
+
+class FramePresenter {
+  public:
+    virtual ~FramePresenter() = default;
+    /// Replaces whatever the display shows with the frame.
+    virtual void showFrame(const FrameImage& frame) = 0;
+    /// Removes the frame; the display is blank until the text screen is drawn again.
+    virtual void clearFrame() = 0;
+};
+
+} // namespace pixva

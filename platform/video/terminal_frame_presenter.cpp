@@ -1,0 +1,50 @@
+#include "platform/video/terminal_frame_presenter.hpp"
+
+#include "platform/terminal/terminal_device.hpp"
+#include "platform/video/frame_renderer.hpp"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace pixva {
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+TerminalFramePresenter::TerminalFramePresenter(int fd, TerminalGraphics graphics)
+    : fd_(fd), graphics_(graphics) {}
+
+TerminalFramePresenter::TerminalFramePresenter(TerminalDevice& device, TerminalGraphics graphics)
+    : fd_(device.outputFd()), device_(&device), graphics_(graphics) {}
+
+void TerminalFramePresenter::showFrame(const FrameImage& frame) {
+    if (device_ && !shown_)
+        device_->suspendForGraphics();
+    shown_ = true;
+    // Asked each time: the window may have been resized since the last picture.
+    send(renderFrame(frame, graphics_, queryTerminalArea(fd_)));
+}
+
+void TerminalFramePresenter::clearFrame() {
+    send(clearFrameSequence(graphics_));
+    if (device_ && shown_)
+        device_->resumeFromGraphics();
+    shown_ = false;
+}
+
+void TerminalFramePresenter::send(const std::string& bytes) {
+    (void)writeAll(fd_, bytes);
+}
+
+} // namespace pixva

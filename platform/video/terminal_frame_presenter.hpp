@@ -1,0 +1,35 @@
+#pragma once
+// Shows frames on a terminal: straight to a file descriptor, or through the program's terminal
+// device, which stops drawing the text screen while the picture is up and redraws every cell
+// once it is gone.
+
+#include "platform/video/frame_presenter.hpp"
+#include "platform/video/terminal_graphics.hpp"
+
+#include <string>
+
+namespace pixva {
+
+class TerminalDevice;
+
+class TerminalFramePresenter final : public FramePresenter {
+  public:
+    TerminalFramePresenter(int fd, TerminalGraphics graphics);
+    TerminalFramePresenter(TerminalDevice& device, TerminalGraphics graphics);
+
+    void showFrame(const FrameImage& frame) override;
+    void clearFrame() override;
+
+  private:
+    void send(const std::string& bytes);
+
+    int fd_;
+    TerminalDevice* device_ = nullptr;
+    TerminalGraphics graphics_;
+    bool shown_ = false;
+};
+
+/// Writes all bytes, across short writes and interruptions; false on an error.
+bool writeAll(int fd, const std::string& bytes);
+
+} // namespace pixva

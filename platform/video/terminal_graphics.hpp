@@ -1,0 +1,45 @@
+#pragma once
+// How a terminal can show a picture, and how large its drawing area is.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pixva {
+
+enum class TerminalGraphics {
+    Kitty,            // kitty graphics protocol, in pixels
+    Sixel,            // DEC sixel, in pixels
+    Iterm2,           // iTerm2 inline images, in pixels
+    SymbolsTrueColor, // Unicode block symbols in 24-bit colour
+    Symbols256,       // Unicode block symbols in the 256-colour palette
+};
+
+/// The environment variables that tell the terminal's abilities, as the composition root read
+/// them (empty when unset).
+struct TerminalEnvironment {
+    std::string term;             // TERM
+    std::string termProgram;      // TERM_PROGRAM
+    std::string kittyWindowId;    // KITTY_WINDOW_ID
+    std::string colorTerm;        // COLORTERM
+    std::string graphicsOverride; // PIXVA_GRAPHICS: kitty, sixel, iterm2, truecolor, 256
+};
+
+/// PIXVA_GRAPHICS first; then kitty, iTerm2 and WezTerm, sixel in TERM; else symbols, in true
+/// colour when COLORTERM says so.
+TerminalGraphics detectTerminalGraphics(const TerminalEnvironment& env);
+std::optional<TerminalGraphics> parseTerminalGraphics(std::string_view name);
+bool isPixelGraphics(TerminalGraphics graphics);
+
+/// Cells of the terminal and, where it tells them, its size in pixels (0 when unknown).
+struct TerminalArea {
+    int columns = 80;
+    int rows = 25;
+    int widthPixels = 0;
+    int heightPixels = 0;
+};
+
+/// The window size of the terminal on `fd`; 80 x 25 without pixels when it cannot be asked.
+TerminalArea queryTerminalArea(int fd);
+
+} // namespace pixva

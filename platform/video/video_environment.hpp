@@ -1,0 +1,17 @@
+#pragma once
+// The environment variables that configure the video side, read by the composition roots only:
+// PIXVA_VBE=absent removes the VESA BIOS, PIXVA_VBE_MODES=101,103 limits its modes (hexadecimal
+// numbers), PIXVA_GRAPHICS forces a way of showing pictures on the terminal.
+
+#include "platform/video/terminal_graphics.hpp"
+#include "platform/video/video_bios.hpp"
+
+namespace pixva {
+
+/// `vbe` and `modes` are the variables' values, nullptr when unset.
+VideoConfig videoConfigFrom(const char* vbe, const char* modes);
+/// From the process environment.
+VideoConfig readVideoConfig();
+TerminalEnvironment readTerminalEnvironment();
+
+} // namespace pixva

@@ -1,0 +1,91 @@
+// Export bitmap: one image of a resource written back as an uncompressed 8-bit bitmap.
+
+#include "resource/file_stream.hpp"
+#include "resource/image_block.hpp"
+#include "resource/plain_name.hpp"
+#include "resource/resource_store.hpp"
+
+#include <array>
+#include <limits>
+#include <vector>
+
+namespace pixva {
+
+namespace {
+constexpr std::uint32_t kInfoHeaderSize = 40;
+
+BmpHeader exportHeader(const ImageHeader& image) {
+    BmpHeader h;
+    h.bfType = kBitmapSignature;
+    h.bfSize = (static_cast<std::uint32_t>(image.width) + image.rowPadding) * image.height +
+               kExportPixelOffset;
+    h.bfOffBits = kExportPixelOffset;
+    h.biSize = kInfoHeaderSize;
+    h.biWidth = image.width;
+    h.biHeight = image.height;
+    h.biPlanes = 1;
+    h.biBitCount = 8;
+    return h; // every other field is 0
+}
+
+std::array<std::uint8_t, 1024> exportColourTable(const Palette& palette) {
+    std::array<std::uint8_t, 1024> table{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        table[4 * i + 0] = toEightBit(palette[3 * i + 2]);
+        table[4 * i + 1] = toEightBit(palette[3 * i + 1]);
+        table[4 * i + 2] = toEightBit(palette[3 * i + 0]);
+    }
+    return table;
+}
+
+/// The rows bottom first, each padded with zeros; false on a short read or a failed write.
+bool copyRows(FileStream& resource, std::uint32_t offset, const ImageHeader& image,
+              FileStream& bitmap) {
+    const std::uint64_t base = static_cast<std::uint64_t>(offset) + ImageHeader::kSize;
+    std::vector<std::uint8_t> row(image.width);
+    const std::vector<std::uint8_t> padding(image.rowPadding, 0);
+    for (std::uint32_t r = image.height; r-- > 0;) {
+        if (!resource.seek(base + static_cast<std::uint64_t>(r) * image.width) ||
+            !resource.read(row) || !bitmap.write(row) || !bitmap.write(padding))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offset) {
+    FileStream resource(fileName, "rb+");
+    if (!resource)
+        return false;
+    const std::optional<ImageHeader> header = readImageBlockHeader(resource, offset);
+    if (!header)
+        return false; // an empty or damaged row never becomes a bitmap
+    imageHeader = *header;
+    const std::uint64_t length =
+        (static_cast<std::uint64_t>(imageHeader.width) + imageHeader.rowPadding) *
+            imageHeader.height +
+        kExportPixelOffset;
+    if (length > std::numeric_limits<std::uint32_t>::max())
+        return false; // bfSize could not state the file's length
+
+    const std::string imageName = nameText(imageHeader.name);
+    if (!isPlainName(imageName))
+        return false;
+    const std::string target = bitmapFileName(imageName);
+    if (isWriteProtected(target))
+        return false;
+    ReplacingFile bitmap(target);
+    if (!bitmap.isOpen())
+        return false;
+    feedback_.showMessage(MessageCode::Exported, target);
+
+    bitmapHeader = exportHeader(imageHeader);
+    FileStream& out = bitmap.stream();
+    if (!out.write(bitmapHeader.encode()) ||
+        !out.write(exportColourTable(paletteBank[imageHeader.paletteNumber])) ||
+        !copyRows(resource, offset, imageHeader, out))
+        return false; // the temporary goes, an earlier export of the name stays
+    return bitmap.commit();
+}
+
+} // namespace pixva

@@ -1,0 +1,128 @@
+#include "resource/bitmap_list.hpp"
+
+#include "resource/file_stream.hpp"
+#include "resource/format.hpp"
+#include "resource/resource_store.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
+
+namespace pixva {
+
+namespace {
+constexpr std::size_t kDosBaseLength = 8;
+constexpr std::size_t kDosExtensionLength = 3;
+constexpr std::size_t kDosNameLength = 12;
+constexpr std::string_view kNotDosName = "Dateiname ist kein DOS-Name (8.3)!";
+constexpr std::string_view kTooShort = "Datei ist k\x81rzer als ihre Bilddaten!";
+
+/// Characters DOS never allows in a file name, besides blanks and control codes.
+bool isReservedDosCharacter(char c) {
+    return std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr;
+}
+
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+bool isSameFile(const std::optional<FileIdentity>& excluded, const std::string& name) {
+    if (!excluded)
+        return false;
+    const auto found = identityOf(name);
+    return found && found->device == excluded->device && found->inode == excluded->inode;
+}
+
+/// The header of an open candidate; all zero for a file shorter than a header, so a short file
+/// never borrows the header of the file read before it.
+BmpHeader readCandidateHeader(FileStream& file) {
+    std::array<std::uint8_t, BmpHeader::kSize> bytes{};
+    if (!file.read(bytes))
+        return BmpHeader{};
+    return BmpHeader::decode(bytes);
+}
+} // namespace
+
+bool isDosFileName(std::string_view name) {
+    if (name.empty() || name.size() > kDosNameLength)
+        return false;
+    const std::size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+    if (base.empty() || base.size() > kDosBaseLength || extension.size() > kDosExtensionLength)
+        return false;
+    const auto valid = [](char c) {
+        return c > ' ' && c < 0x7F && c != '.' && !isReservedDosCharacter(c);
+    };
+    return std::all_of(base.begin(), base.end(), valid) &&
+           std::all_of(extension.begin(), extension.end(), valid);
+}
+
+std::uint64_t bitmapBytesNeeded(const BmpHeader& header) {
+    if (header.biWidth == 0 || header.biHeight == 0)
+        return BmpHeader::kSize;
+    const std::uint64_t stride =
+        static_cast<std::uint64_t>(header.biWidth) + bitmapRowPadding(header);
+    const std::uint64_t lastRowEnd =
+        header.bfOffBits + (header.biHeight - 1ull) * stride + header.biWidth;
+    return std::max<std::uint64_t>(BmpHeader::kSize, lastRowEnd);
+}
+
+std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedName) {
+    std::uint16_t count = 0;
+    const std::string excluded(excludedName);
+    const auto excludedIdentity = identityOf(excluded);
+    for (const FoundFile& found : search_.find("*.bmp")) {
+        if (count == kDirectoryRows)
+            break; // further files are neither opened nor logged
+        if (found.name == excluded || isSameFile(excludedIdentity, found.name))
+            continue;
+        if (!isDosFileName(found.name)) {
+            store.logRejectedFile(found.name, kNotDosName);
+            continue;
+        }
+        FileStream file(found.name, "rb");
+        if (!file)
+            continue; // unreadable files are skipped without a log entry
+        const BmpHeader header = readCandidateHeader(file);
+        const std::uint64_t size = file.size();
+        file.close();
+        if (!isAcceptableBitmap(header, store.maxWidth, store.maxHeight)) {
+            store.logRejectedBitmap(found.name, header);
+        } else if (size < bitmapBytesNeeded(header)) {
+            // A build would have to invent the missing pixels.
+            store.logRejectedFile(found.name, kTooShort);
+        } else {
+            FileName& row = fileNames_[count++];
+            row.fill(0);
+            std::copy(found.name.begin(), found.name.end(), row.begin());
+        }
+    }
+    if (store.options().sortByName == 1) {
+        // Byte-wise, case-sensitive, bytes as unsigned values (strcmp compares that way).
+        std::sort(fileNames_.begin(), fileNames_.begin() + count,
+                  [](const FileName& a, const FileName& b) {
+                      return std::strcmp(a.data(), b.data()) < 0;
+                  });
+    }
+    return count;
+}
+
+std::string BitmapList::fileName(std::size_t row) const {
+    if (row >= fileNames_.size())
+        return {};
+    const FileName& name = fileNames_[row];
+    return std::string(name.data(), strnlen(name.data(), name.size()));
+}
+
+} // namespace pixva

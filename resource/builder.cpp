@@ -1,0 +1,216 @@
+// Building a resource: a first pass plans every block from the bitmap headers, the head is
+// written in one go, a second pass appends the blocks. The file replaces its target only when
+// it is complete, so a failed build leaves an existing file of that name as it was.
+
+#include "resource/resource_store.hpp"
+
+#include "resource/bitmap_list.hpp"
+#include "resource/colour_table.hpp"
+#include "resource/file_stream.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace pixva {
+
+namespace {
+constexpr std::uint16_t kFailureBeepHertz = 100;
+constexpr std::uint16_t kFailureBeepMilliseconds = 300;
+constexpr std::size_t kImageNameLength = 8;
+
+// 4000 blocks of 1024 x 768 pixels end below 4 GiB, so every offset fits the 32-bit field.
+static_assert(kHeadSize + kDirectoryRows * (ImageHeader::kSize + 1024ull * 768ull) <=
+              0xFFFFFFFFull);
+
+/// A bitmap the first pass took, with the header the second pass must find again.
+struct PlannedImage {
+    std::string fileName;
+    BmpHeader header;
+};
+
+std::optional<BmpHeader> readBitmapHeader(FileStream& file) {
+    std::array<std::uint8_t, BmpHeader::kSize> bytes{};
+    if (!file.read(bytes))
+        return std::nullopt;
+    return BmpHeader::decode(bytes);
+}
+
+std::uint64_t rowStride(const BmpHeader& header) {
+    return static_cast<std::uint64_t>(header.biWidth) + bitmapRowPadding(header);
+}
+
+/// The characters of a file name before its first dot, at most 8.
+std::string imageNameOf(const std::string& fileName) {
+    return fileName.substr(0, std::min(fileName.find('.'), kImageNameLength));
+}
+
+bool sameHeader(const BmpHeader& a, const BmpHeader& b) {
+    return a.encode() == b.encode();
+}
+
+/// First pass: scans, then re-reads each accepted bitmap's header and colour table. A bitmap
+/// that cannot be read again, no longer passes, or is too short for its pixels is dropped, and
+/// the rows after it move up, so the directory only names blocks the second pass can write.
+std::vector<PlannedImage> collectBitmaps(ResourceStore& store, BitmapList& bitmaps,
+                                         const std::string& excludedName) {
+    store.feedback().showMessage(
+        store.options().sortByName == 1 ? MessageCode::Sorting : MessageCode::Checking, {});
+    const std::uint16_t scanned = bitmaps.scan(store, excludedName);
+    std::vector<PlannedImage> planned;
+    planned.reserve(scanned);
+    std::uint32_t runningOffset = kHeadSize;
+    for (std::size_t i = 0; i < scanned; ++i) {
+        const std::string fileName = bitmaps.fileName(i);
+        FileStream file(fileName, "rb");
+        if (!file)
+            continue;
+        const auto header = readBitmapHeader(file);
+        if (!header)
+            continue;
+        store.bitmapHeader = *header;
+        store.feedback().showMessage(MessageCode::ReadingHeader, fileName);
+        if (!isAcceptableBitmap(*header, store.maxWidth, store.maxHeight) ||
+            file.size() < bitmapBytesNeeded(*header))
+            continue;
+        Palette palette{};
+        if (!readBitmapColourTable(file, *header, palette))
+            continue;
+        const std::size_t row = planned.size();
+        store.names()[row].name = makeName(imageNameOf(fileName));
+        store.names()[row].offset = runningOffset;
+        runningOffset +=
+            static_cast<std::uint32_t>(ImageHeader::kSize) + header->biWidth * header->biHeight;
+        store.workingPalette = palette;
+        if (row < kPaletteCount)
+            store.paletteBank[row] = palette;
+        planned.push_back({fileName, *header});
+    }
+    return planned;
+}
+
+bool writeHead(ResourceStore& store, FileStream& out, std::uint16_t count) {
+    std::vector<std::uint8_t> head;
+    head.reserve(kHeadSize);
+    ResourceHeader resourceHeader;
+    std::copy(kIdentification.begin(), kIdentification.end(),
+              resourceHeader.identification.begin());
+    resourceHeader.hiRes = store.options().hiRes;
+    resourceHeader.imageCount = count;
+    const auto headerBytes = resourceHeader.encode();
+    head.insert(head.end(), headerBytes.begin(), headerBytes.end());
+    for (std::size_t row = 0; row < kDirectoryRows; ++row) {
+        DirectoryEntry entry;
+        entry.recordNumber = static_cast<std::uint16_t>(row + 1);
+        entry.name = store.names()[row].name;
+        entry.offset = store.names()[row].offset;
+        const auto entryBytes = entry.encode();
+        head.insert(head.end(), entryBytes.begin(), entryBytes.end());
+    }
+    for (const Palette& palette : store.paletteBank)
+        head.insert(head.end(), palette.begin(), palette.end());
+    return out.write(head);
+}
+
+/// Two fixed buffers through which the pixels pass: the memory a build needs does not depend on
+/// the size or number of the images.
+struct RowBuffers {
+    static constexpr std::size_t kBytes = 64 * 1024;
+    std::vector<std::uint8_t> in = std::vector<std::uint8_t>(kBytes);
+    std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kBytes);
+};
+
+/// Appends the bitmap's rows top row first and without their padding. The rows are taken from
+/// the last in the file to the first, as many whole rows per read as fit a buffer, so a picture
+/// of small rows costs a few reads rather than one seek and read per row.
+bool copyRowsTopDown(FileStream& bitmap, const BmpHeader& header, RowBuffers& buffers,
+                     FileStream& out) {
+    const std::uint64_t width = header.biWidth;
+    const std::uint64_t stride = rowStride(header);
+    const std::uint64_t rowsPerRead = std::max<std::uint64_t>(1, RowBuffers::kBytes / stride);
+    // Width is at most 1024, so one row always fits.
+    static_assert(RowBuffers::kBytes >= 1024);
+    std::uint64_t end = header.biHeight; // file rows [first, end) are read next
+    while (end > 0) {
+        const std::uint64_t first = end > rowsPerRead ? end - rowsPerRead : 0;
+        const std::uint64_t rows = end - first;
+        const auto span = static_cast<std::size_t>((rows - 1) * stride + width);
+        if (!bitmap.seek(header.bfOffBits + first * stride) ||
+            !bitmap.read(std::span(buffers.in.data(), span)))
+            return false;
+        std::size_t written = 0;
+        for (std::uint64_t r = rows; r-- > 0;) {
+            std::copy_n(buffers.in.begin() + static_cast<std::ptrdiff_t>(r * stride), width,
+                        buffers.out.begin() + static_cast<std::ptrdiff_t>(written));
+            written += width;
+        }
+        if (!out.write(std::span<const std::uint8_t>(buffers.out.data(), written)))
+            return false;
+        end = first;
+    }
+    return true;
+}
+
+/// Second pass: one block per planned bitmap. False
+/// when a bitmap cannot be read as the first pass found it, or the resource cannot be written.
+bool writeImageBlocks(ResourceStore& store, const std::vector<PlannedImage>& planned,
+                      FileStream& out) {
+    RowBuffers buffers;
+    for (std::size_t k = 0; k < planned.size(); ++k) {
+        const PlannedImage& image = planned[k];
+        FileStream file(image.fileName, "rb");
+        if (!file)
+            return false;
+        store.feedback().showMessage(MessageCode::ReadingImages, image.fileName);
+        const auto header = readBitmapHeader(file);
+        if (!header || !sameHeader(*header, image.header) ||
+            file.size() < bitmapBytesNeeded(*header))
+            return false;
+        store.bitmapHeader = *header;
+
+        ImageHeader& block = store.imageHeader;
+        block = ImageHeader{};
+        block.name = store.names()[k].name;
+        block.paletteNumber = 0;
+        block.pixelCount = header->biWidth * header->biHeight;
+        block.width = static_cast<std::uint16_t>(header->biWidth);
+        block.height = static_cast<std::uint16_t>(header->biHeight);
+        block.centerX = static_cast<std::uint16_t>(header->biWidth / 2);
+        block.centerY = static_cast<std::uint16_t>(header->biHeight / 2);
+        block.rowPadding = bitmapRowPadding(*header);
+        if (!out.write(block.encode()))
+            return false;
+
+        if (!copyRowsTopDown(file, *header, buffers, out))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+std::uint16_t ResourceStore::buildResource(const std::string& fileName) {
+    ReplacingFile target(fileName);
+    if (!target.isOpen()) {
+        feedback_.beep(kFailureBeepHertz, kFailureBeepMilliseconds);
+        return 0;
+    }
+    const PaletteBank previousPalettes = paletteBank;
+    const std::vector<PlannedImage> planned = collectBitmaps(*this, bitmaps_, fileName);
+    const auto count = static_cast<std::uint16_t>(planned.size());
+    const bool complete = writeHead(*this, target.stream(), count) &&
+                          writeImageBlocks(*this, planned, target.stream()) && target.commit();
+    if (!complete) {
+        // Nothing was replaced: the directory and palettes must not describe a file that
+        // does not exist.
+        for (std::size_t row = 0; row < count; ++row) {
+            names_[row].name = makeName(" ");
+            names_[row].offset = 0;
+        }
+        paletteBank = previousPalettes;
+        feedback_.beep(kFailureBeepHertz, kFailureBeepMilliseconds);
+        return 0;
+    }
+    return count;
+}
+
+} // namespace pixva

@@ -1,0 +1,59 @@
+// Write C header: "pixva.h", the sprite array and the numbering of the image names.
+
+#include "resource/file_stream.hpp"
+#include "resource/plain_name.hpp"
+#include "resource/resource_store.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace pixva {
+
+namespace {
+// CP437: 0x81 is u umlaut, 0x94 o umlaut.
+constexpr const char* kHead = "#ifndef __PIXVA.H\n"
+                              "#define __PIXVA.H\n"
+                              "//Name     : PIXVA.H - Header f\x81r Grafik-Resourcen\n"
+                              "//Compiler : C (getestet mit BC++3.1)\n"
+                              "//Modell   : Large\n"
+                              "//Programm : PixelVaultMaker V2.20\n"
+                              "//Autor    : PixelVault Team\n\n"
+                              "//********************************************\n"
+                              "#include <defin.h>\n\n"
+                              "//Es folgt der Datentyp SPRITE (s. DEFIN.H):\n\n"
+                              "//struct SPRITE { \n"
+                              "//                DWORD offset;   //Absolute Sprungadresse zum "
+                              "Bildheader\n"
+                              "//                int x;          //Bildbreite\n"
+                              "//                int y;          //Bildh\x94he\n"
+                              "//                BYTE far *color;//Far-Pointer auf das Bild\n"
+                              "//              };\n"
+                              "//Es folgt die Deklaration der Sprites:\n";
+
+constexpr const char* kEnumHead = "SPRITE far Sprite[SPRITE_NUM];\n\n"
+                                  "//Es folgt die Durchnummerierung der Spritenamen:\n"
+                                  "//(Von 0 bis Anzahl der Bilder -1)\n"
+                                  "enum{\n";
+
+constexpr const char* kTail = "    };\n"
+                              "#endif\n";
+} // namespace
+
+bool ResourceStore::writeCHeader(std::uint16_t imageCount) {
+    if (isWriteProtected(kCHeaderName))
+        return false;
+    ReplacingFile header(kCHeaderName);
+    if (!header.isOpen())
+        return false;
+    std::string text = kHead;
+    text += "const WORD SPRITE_NUM=" + std::to_string(imageCount) + ";\n\n";
+    text += kEnumHead;
+    const std::size_t rows = std::min<std::size_t>(imageCount, kDirectoryRows);
+    for (std::size_t row = 0; row < rows; ++row)
+        text += "       " + nameText(names_[row].name) + ",\n";
+    text += kTail;
+    // A full disk leaves the previous header in place and is reported as a failure.
+    return header.stream().writeText(text) && header.commit();
+}
+
+} // namespace pixva

@@ -1,0 +1,47 @@
+#include "resource/colour_table.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace pixva {
+
+namespace {
+constexpr std::uint64_t kFileHeaderSize = 14;
+constexpr std::size_t kEntryBytes = 4; // blue, green, red, reserved
+constexpr std::size_t kMaxEntries = 256;
+} // namespace
+
+std::uint64_t colourTableOffset(const BmpHeader& header) {
+    return kFileHeaderSize + static_cast<std::uint64_t>(header.biSize);
+}
+
+std::size_t colourTableEntries(const BmpHeader& header) {
+    const std::uint64_t start = colourTableOffset(header);
+    if (header.bfOffBits <= start)
+        return 0;
+    const std::uint64_t room = (header.bfOffBits - start) / kEntryBytes;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(room, kMaxEntries));
+}
+
+bool readBitmapColourTable(FileStream& bitmap, const BmpHeader& header, Palette& palette) {
+    palette.fill(0);
+    const std::size_t entries = colourTableEntries(header);
+    if (entries == 0)
+        return true;
+    if (!bitmap.seek(colourTableOffset(header)))
+        return false;
+    std::array<std::uint8_t, kMaxEntries * kEntryBytes> table{};
+    const std::size_t wanted = entries * kEntryBytes;
+    const std::size_t got = bitmap.readSome(std::span(table.data(), wanted));
+    // Whole entries that arrived are kept; the rest stays black.
+    const std::size_t complete = got / kEntryBytes;
+    for (std::size_t i = 0; i < complete; ++i) {
+        const std::uint8_t* e = &table[i * kEntryBytes];
+        palette[3 * i + 0] = toSixBit(e[2]);
+        palette[3 * i + 1] = toSixBit(e[1]);
+        palette[3 * i + 2] = toSixBit(e[0]);
+    }
+    return got == wanted;
+}
+
+} // namespace pixva

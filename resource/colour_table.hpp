@@ -1,0 +1,20 @@
+#pragma once
+// The colour table of an 8-bit bitmap, read where the bitmap format puts it.
+
+#include "resource/file_stream.hpp"
+#include "resource/format.hpp"
+
+namespace pixva {
+
+/// Where the colour table of `header`'s bitmap begins: right after its information header.
+std::uint64_t colourTableOffset(const BmpHeader& header);
+
+/// How many 4-byte entries (at most 256) lie between the colour table and bfOffBits.
+std::size_t colourTableEntries(const BmpHeader& header);
+
+/// Fills `palette` with the bitmap's colours in the 6-bit range: the table at 14 + biSize, no
+/// more entries than lie before bfOffBits; entries the table does not hold are 0. Reads from an
+/// open stream positioned anywhere; false when the stream could not deliver the entries.
+bool readBitmapColourTable(FileStream& bitmap, const BmpHeader& header, Palette& palette);
+
+} // namespace pixva

@@ -1,0 +1,67 @@
+// The entries of "pixva.log": one per bitmap a scan refused, CP437 text with DOS line ends.
+
+#include "resource/resource_store.hpp"
+
+#include "platform/cp437.hpp"
+#include "resource/file_stream.hpp"
+
+#include <string>
+
+namespace pixva {
+
+namespace {
+/// The file name as a CP437 line fragment. Control characters become "?", so a hostile file
+/// name cannot add lines of its own to the log.
+std::string loggedName(const std::string& fileName) {
+    std::string name = utf8ToCp437(fileName);
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return name;
+}
+
+/// Appends one entry: the first line, the reasons, the closing empty line.
+void appendEntry(const std::string& fileName, const std::string& reasons) {
+    FileStream log(kErrorLogName, "at");
+    if (!log)
+        return; // a log that cannot be written loses the entry, nothing else
+    std::string entry = "Datei " + loggedName(fileName) + " konnte nicht eingelesen werden!\n";
+    entry += reasons;
+    entry += "\n";
+    log.writeText(entry);
+    log.close();
+}
+} // namespace
+
+bool ResourceStore::logRejectedBitmap(const std::string& fileName, const BmpHeader& header) {
+    if (options_.logFile == 0)
+        return false;
+    std::string reasons;
+    if (header.bfType != kBitmapSignature) {
+        reasons = "Dateikennung unbekannt!\n";
+    } else {
+        if (header.biBitCount != 8)
+            reasons += "Falsche Farbtiefe: " + std::to_string(header.biBitCount) + " Bit!\n";
+        if (header.biWidth > maxWidth)
+            reasons +=
+                "Falsche Bildbreite: " + std::to_string(static_cast<std::int32_t>(header.biWidth)) +
+                " Pixel breit!\n";
+        if (header.biHeight > maxHeight)
+            reasons += "Falsche Bildh\x94he: " +
+                       std::to_string(static_cast<std::int32_t>(header.biHeight)) +
+                       " Pixel hoch!\n";
+    }
+    appendEntry(fileName, reasons);
+    return true;
+}
+
+bool ResourceStore::logRejectedFile(const std::string& fileName, std::string_view reason) {
+    if (options_.logFile == 0)
+        return false;
+    appendEntry(fileName, std::string(reason) + "\n");
+    return true;
+}
+
+} // namespace pixva

@@ -1,0 +1,97 @@
+// Reading a resource's fixed head, and single image headers, from an existing file.
+
+#include "resource/resource_store.hpp"
+
+#include "resource/file_stream.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace pixva {
+
+namespace {
+constexpr std::uint16_t kFailureBeepHertz = 100;
+constexpr std::uint16_t kFailureBeepMilliseconds = 300;
+constexpr std::size_t kDirectoryBytes = kDirectoryRows * DirectoryEntry::kSize;
+constexpr std::size_t kPaletteBankBytes = kPaletteCount * kPaletteBytes;
+
+/// Copies the bytes of `source` that the file supplied (`available` of them, counted from
+/// `first`) over `target`; a short file leaves the rest of the target as it was.
+template <typename Bytes>
+void overlay(Bytes& target, const std::vector<std::uint8_t>& source, std::size_t first,
+             std::size_t available) {
+    for (std::size_t i = 0; i < target.size() && first + i < available; ++i)
+        target[i] = source[first + i];
+}
+
+void overlayOffset(std::uint32_t& offset, const std::vector<std::uint8_t>& source,
+                   std::size_t first, std::size_t available) {
+    std::array<std::uint8_t, 4> bytes{
+        static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8),
+        static_cast<std::uint8_t>(offset >> 16), static_cast<std::uint8_t>(offset >> 24)};
+    overlay(bytes, source, first, available);
+    offset = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+             static_cast<std::uint32_t>(bytes[2]) << 16 |
+             static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+} // namespace
+
+std::uint16_t ResourceStore::loadResource(const std::string& fileName) {
+    FileStream file(fileName, "rb+");
+    if (!file) {
+        feedback_.beep(kFailureBeepHertz, kFailureBeepMilliseconds);
+        return 0;
+    }
+    identificationBuffer.fill(0);
+    if (!file.read(identificationBuffer) ||
+        std::memcmp(identificationBuffer.data(), kIdentification.data(), kIdentification.size()) !=
+            0)
+        return 0;
+
+    const int hiRes = file.readByte();
+    if (hiRes < 0)
+        return 0;
+    options_.hiRes = static_cast<std::uint8_t>(hiRes);
+    applySizeLimits();
+
+    std::array<std::uint8_t, 2> countBytes{};
+    const std::size_t countRead = file.readSome(countBytes);
+    std::uint16_t count = 0;
+    if (countRead == countBytes.size())
+        count = static_cast<std::uint16_t>(countBytes[0] | countBytes[1] << 8);
+    // The rest of the program addresses 4000 rows; a damaged count must not make it go further.
+    count = std::min<std::uint16_t>(count, kDirectoryRows);
+
+    // The rest of the head in two reads; whatever a short file does not cover stays as it was.
+    std::vector<std::uint8_t> directory(kDirectoryBytes);
+    const std::size_t directoryRead = countRead == countBytes.size() ? file.readSome(directory) : 0;
+    for (std::size_t row = 0; row < kDirectoryRows; ++row) {
+        const std::size_t record = row * DirectoryEntry::kSize;
+        overlay(names_[row].name, directory, record + 2, directoryRead);
+        overlayOffset(names_[row].offset, directory, record + 2 + kNameBytes, directoryRead);
+    }
+    std::vector<std::uint8_t> palettes(kPaletteBankBytes);
+    const std::size_t palettesRead = directoryRead == kDirectoryBytes ? file.readSome(palettes) : 0;
+    for (std::size_t p = 0; p < kPaletteCount; ++p)
+        overlay(paletteBank[p], palettes, p * kPaletteBytes, palettesRead);
+    return count;
+}
+
+bool ResourceStore::readImageHeader(const std::string& fileName, std::uint32_t offset) {
+    FileStream file(fileName, "rb+");
+    if (!file)
+        return false;
+    if (offset == 0) {
+        imageHeader.clear();
+        return true;
+    }
+    std::array<std::uint8_t, ImageHeader::kSize> bytes = imageHeader.encode();
+    std::vector<std::uint8_t> read(ImageHeader::kSize);
+    const std::size_t got = file.seek(offset) ? file.readSome(read) : 0;
+    overlay(bytes, read, 0, got);
+    imageHeader = ImageHeader::decode(bytes);
+    return true;
+}
+
+} // namespace pixva

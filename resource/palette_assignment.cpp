@@ -1,0 +1,76 @@
+// Assign palette: a new palette number in one image's header, and on request the palette of the
+// image's bitmap copied into that bank slot.
+
+#include "resource/colour_table.hpp"
+#include "resource/file_stream.hpp"
+#include "resource/image_block.hpp"
+#include "resource/plain_name.hpp"
+#include "resource/resource_store.hpp"
+
+#include <array>
+
+namespace pixva {
+
+namespace {
+constexpr std::uint16_t kPaletteCopiedPause = 300;
+
+std::uint64_t bankSlotOffset(std::uint8_t number) {
+    return kPaletteBankOffset + static_cast<std::uint64_t>(number) * kPaletteBytes;
+}
+} // namespace
+
+bool ResourceStore::assignPalette(const std::string& fileName, std::uint32_t offset,
+                                  std::uint8_t number, bool copyPalette) {
+    if (number >= kPaletteCount)
+        return false;
+    FileStream resource(fileName, "rb+");
+    if (!resource)
+        return false;
+    const std::optional<ImageHeader> header = readImageBlockHeader(resource, offset);
+    if (!header)
+        return false; // an empty or damaged row: the head is never written over
+    imageHeader = *header;
+    imageHeader.paletteNumber = number;
+    if (!resource.seek(offset) || !resource.write(imageHeader.encode()))
+        return false;
+    if (!copyPalette)
+        return resource.close();
+
+    const std::string imageName = nameText(imageHeader.name);
+    if (!isPlainName(imageName)) {
+        feedback_.showMessage(MessageCode::FileNotFound, {});
+        resource.close();
+        return false;
+    }
+    const std::string bitmapName = findFileIgnoringCase(bitmapFileName(imageName));
+    FileStream bitmap;
+    if (!bitmapName.empty())
+        bitmap = FileStream(bitmapName, "rb");
+    if (!bitmap) {
+        feedback_.showMessage(MessageCode::FileNotFound, {});
+        return resource.close();
+    }
+
+    std::array<std::uint8_t, BmpHeader::kSize> headerBytes{};
+    const bool headerRead = bitmap.read(headerBytes);
+    bitmapHeader = BmpHeader::decode(headerBytes);
+    // A bitmap that ends inside its colour table is refused like one of the wrong kind: a
+    // slot half filled from nothing would show wrong colours for every image using it.
+    if (!headerRead || !isAcceptableBitmap(bitmapHeader, maxWidth, maxHeight) ||
+        !readBitmapColourTable(bitmap, bitmapHeader, workingPalette)) {
+        feedback_.showMessage(MessageCode::WrongBitmapFormat, {});
+        resource.close();
+        return false;
+    }
+    bitmap.close();
+
+    if (!resource.seek(bankSlotOffset(number)) || !resource.write(workingPalette) ||
+        !resource.close())
+        return false;
+    paletteBank[number] = workingPalette;
+    feedback_.showMessage(MessageCode::PaletteCopied, bitmapName);
+    feedback_.pause(kPaletteCopiedPause);
+    return true;
+}
+
+} // namespace pixva

@@ -1,0 +1,60 @@
+#include "resource/plain_name.hpp"
+
+#include "platform/directory_search.hpp"
+
+#include <sys/stat.h>
+
+namespace pixva {
+
+namespace {
+char foldLetter(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldLetter(a[i]) != foldLetter(b[i]))
+            return false;
+    return true;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+} // namespace
+
+bool isPlainName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+std::string findFileIgnoringCase(const std::string& fileName) {
+    if (isRegularFile(fileName))
+        return fileName;
+    // Wildcards in a stored name must not widen the search to other files.
+    if (fileName.find_first_of("*?") != std::string::npos)
+        return {};
+    const DirectorySearch search;
+    for (const FoundFile& found : search.find(fileName))
+        if (equalIgnoringCase(found.name, fileName))
+            return found.name;
+    return {};
+}
+
+bool isWriteProtected(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace pixva

@@ -1,0 +1,26 @@
+#pragma once
+// Image names from a resource file become file names only when they cannot leave the current
+// directory.
+
+#include <string>
+#include <string_view>
+
+namespace pixva {
+
+/// True for a name without "/" or "\", not "." or "..", not empty, without control characters.
+bool isPlainName(std::string_view name);
+
+/// The bitmap of an image in the current directory: the name as stored plus ".bmp".
+inline std::string bitmapFileName(std::string_view imageName) {
+    return std::string(imageName) + ".bmp";
+}
+
+/// The existing file of the current directory named `fileName`, letters a-z matched whatever
+/// their case, the exact spelling first; empty when there is none.
+std::string findFileIgnoringCase(const std::string& fileName);
+
+/// True when `path` exists and carries no write permission at all: the read-only attribute,
+/// which stops the super-user as well.
+bool isWriteProtected(const std::string& path);
+
+} // namespace pixva

@@ -1,0 +1,115 @@
+// The main loop over the scripted console: what a pass reads, when it ends, when it waits.
+#include "app/command_code.hpp"
+#include "tests/app/app_harness.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace pixva::test {
+namespace {
+
+MouseState at(int column, int row, std::uint16_t buttons) {
+    return {static_cast<std::uint16_t>((column - 1) * 8), static_cast<std::uint16_t>((row - 1) * 8),
+            buttons};
+}
+
+std::size_t pausesOf(const AppHarness& h, std::uint16_t milliseconds) {
+    const auto p = h.timer.pauses();
+    return static_cast<std::size_t>(std::count(p.begin(), p.end(), milliseconds));
+}
+
+class MainLoopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        h.startUp();
+        h.load(numberedImages(30));
+        h.run(CmdNone);
+        h.timer.shots.clear();
+    }
+    AppHarness h;
+};
+
+TEST_F(MainLoopTest, KeysRunInOrderAndAltXEndsTheLoop) {
+    h.device.gated = true;
+    h.device.pushKeys({keys::Down, keys::Down, keys::Space, keys::AltX, keys::Down});
+    h.loop.run();
+    EXPECT_EQ(h.state.focusIndex, 3);
+    EXPECT_EQ(h.state.marks[2], 1);
+    EXPECT_EQ(h.state.command, 0);
+    EXPECT_EQ(h.console.readKey(), keys::Down) << "keys after Alt+X stay unread";
+}
+
+TEST_F(MainLoopTest, UnknownKeysAreReadAndDropped) {
+    h.device.gated = true;
+    h.device.pushKeys({0x011B, 0x0F09, 0x1E61, 0x0635, 0x4D00, 0x2D78, keys::AltX});
+    const AppState before = h.state;
+    h.loop.run();
+    EXPECT_EQ(h.state.focusIndex, before.focusIndex);
+    EXPECT_EQ(h.state.topIndex, before.topIndex);
+    EXPECT_TRUE(h.state.marks == before.marks);
+    EXPECT_TRUE(h.timer.shots.empty()) << "no command ran";
+    EXPECT_FALSE(h.console.keyAvailable());
+}
+
+TEST_F(MainLoopTest, ExitClickEndsThePassBeforeAKeyOfTheSamePassRuns) {
+    h.device.pushMouse(at(5, 25, 1));
+    h.device.pushKey(keys::F2);
+    h.device.pushText("X.RES\r");
+    h.loop.run();
+    EXPECT_FALSE(std::filesystem::exists(h.dir.file("X.RES")));
+    EXPECT_TRUE(h.timer.shots.empty());
+    EXPECT_EQ(h.state.resourceName, "TEST.RES");
+}
+
+TEST_F(MainLoopTest, AltXWithTheButtonHeldOnTheHeaderLabelWritesTheHeaderFirst) {
+    h.device.pushMouse(at(70, 11, 1));
+    h.device.pushKey(keys::AltX);
+    h.loop.run();
+    EXPECT_TRUE(std::filesystem::exists(h.dir.file("pixva.h")));
+    EXPECT_EQ(pausesOf(h, 800), 1u);
+}
+
+TEST_F(MainLoopTest, HeldButtonOnTheHiResBoxTogglesOnEveryPass) {
+    h.device.gated = true;
+    h.device.spinLimit = 40;
+    h.device.pushMouse(at(66, 16, 1));
+    h.device.pushMouse(at(66, 16, 0));
+    h.device.pushKey(keys::AltX);
+    h.loop.run();
+    const std::size_t toggles = pausesOf(h, 200);
+    EXPECT_GE(toggles, 2u);
+    EXPECT_EQ(h.state.options.hiRes, toggles % 2);
+}
+
+TEST_F(MainLoopTest, IdleLoopWaitsForInputInsteadOfSpinning) {
+    h.device.gated = true;
+    h.device.pushKey(0x1E61);          // a key without a command
+    h.device.pushMouse(at(50, 12, 1)); // a click outside every region
+    h.device.pushMouse(at(50, 12, 0));
+    h.device.pushKey(keys::AltX);
+    h.loop.run();
+    EXPECT_EQ(h.device.spinsReleased, 0) << "the loop polled on without new input";
+    EXPECT_GE(h.device.blockingPolls, 4);
+}
+
+TEST_F(MainLoopTest, ClicksOnListAndLabelsRaiseTheirCommands) {
+    h.device.gated = true;
+    h.device.pushMouse(at(30, 5, 1)); // list row 3, column 30: image 2
+    h.device.pushMouse(at(30, 5, 0));
+    h.device.pushMouse(at(66, 15, 2)); // right button on the Log box: nothing
+    h.device.pushMouse(at(66, 15, 0));
+    h.device.pushMouse(at(31, 5, 1)); // the frame beside the list: nothing
+    h.device.pushMouse(at(31, 5, 0));
+    h.device.pushKey(keys::AltX);
+    h.loop.run();
+    EXPECT_EQ(h.state.focusIndex, 2);
+    // The held button shows the image again after every return, until it is released.
+    ASSERT_GE(h.display.calls.size(), 1u);
+    for (const auto& call : h.display.calls)
+        EXPECT_EQ(call.offset, h.state.nameTable[2].offset);
+    EXPECT_EQ(h.state.options.logFile, 1);
+}
+
+} // namespace
+} // namespace pixva::test

@@ -1,0 +1,185 @@
+// pixva-cli build and list, run as the real binary in a directory of fixture bitmaps.
+
+#include "tests/cli/cli_run.hpp"
+#include "tests/support/bitmap_fixture.hpp"
+#include "tests/support/pty_terminal.hpp"
+#include "tests/support/resource_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include "resource/format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace pixva::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliBuildList : public ::testing::Test {
+  protected:
+    CliBuildList() {
+        writeBitmap(work.file("A.BMP"), a);
+        writeBitmap(work.file("ball.bmp"), ball);
+        writeBitmap(work.file("BIG.BMP"), big);
+        writeTextFile(work.file("TXT.BMP"), "just text, no bitmap at all");
+    }
+
+    CliRun cli(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-C", work.path()});
+        return runCli(args, scratch.path());
+    }
+
+    const BitmapSpec a{.width = 3, .height = 2, .seed = 1};
+    const BitmapSpec ball{.width = 32, .height = 32, .seed = 2};
+    const BitmapSpec big{.width = 640, .height = 480, .seed = 3};
+    TempDir work;
+    TempDir scratch;
+};
+
+TEST_F(CliBuildList, BuildWritesTheResourceAndTheLogAndListShowsIt) {
+    writeTextFile(work.file("pixva.log"), "left over from an earlier run\n");
+    const CliRun build = cli({"build", "OUT.RES"});
+    EXPECT_EQ(build.status, 0) << build.err;
+    EXPECT_EQ(build.out, "OUT.RES: 2 images\n");
+    EXPECT_EQ(build.err, ""); // progress only goes to a terminal
+
+    const std::string log = readFileText(work.file("pixva.log"));
+    EXPECT_EQ(log.find("left over"), std::string::npos);
+    EXPECT_NE(log.find("Datei BIG.BMP konnte nicht eingelesen werden!\r\n"
+                       "Falsche Bildbreite: 640 Pixel breit!\r\n"
+                       "Falsche Bildh\x94he: 480 Pixel hoch!\r\n\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Datei TXT.BMP konnte nicht eingelesen werden!\r\n"
+                       "Dateikennung unbekannt!\r\n\r\n"),
+              std::string::npos);
+
+    // The blocks hold the bitmaps' pixels top row first.
+    const auto file = readFileBytes(work.file("OUT.RES"));
+    ASSERT_EQ(file.size(), kHeadSize + 26 + 6 + 26 + 1024);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(file.begin() + kHeadSize + 26, file.begin() + kHeadSize + 32),
+        bitmapPixels(a));
+    EXPECT_EQ(std::vector<std::uint8_t>(file.end() - 1024, file.end()), bitmapPixels(ball));
+
+    const CliRun json = cli({"list", "OUT.RES", "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out,
+              "{\"file\": \"OUT.RES\", \"identification\": \"PixelVaultMaker220\", \"hires\": "
+              "false, \"count\": 2, \"size\": 72784, \"images\": [\n"
+              "  {\"index\": 0, \"name\": \"A\", \"offset\": 71702, \"palette\": 0, \"pixels\": 6, "
+              "\"width\": 3, \"height\": 2, \"centerX\": 1, \"centerY\": 1, \"padding\": 1},\n"
+              "  {\"index\": 1, \"name\": \"ball\", \"offset\": 71734, \"palette\": 0, \"pixels\": "
+              "1024, \"width\": 32, \"height\": 32, \"centerX\": 16, \"centerY\": 16, \"padding\": "
+              "0}\n]}\n");
+
+    const CliRun table = cli({"list", "OUT.RES"});
+    EXPECT_EQ(table.status, 0);
+    EXPECT_NE(table.out.find("OUT.RES: 2 images, 72784 bytes, HiRes off\n"), std::string::npos);
+    EXPECT_NE(table.out.find("    1  ball          71734       0     32     32    1024      16"),
+              std::string::npos)
+        << table.out;
+}
+
+TEST_F(CliBuildList, FlagsSetTheThreeOptions) {
+    const CliRun hires = cli({"build", "HI.RES", "--hires", "--no-log"});
+    EXPECT_EQ(hires.status, 0) << hires.err;
+    EXPECT_EQ(hires.out, "HI.RES: 3 images\n");
+    EXPECT_FALSE(fs::exists(work.file("pixva.log")));
+    const CliRun json = cli({"list", "HI.RES", "--json"});
+    EXPECT_NE(json.out.find("\"hires\": true"), std::string::npos);
+    EXPECT_EQ(readFileBytes(work.file("HI.RES"))[19], 1);
+
+    ASSERT_EQ(cli({"build", "UNSORTED.RES", "--no-sort"}).status, 0);
+    std::vector<std::string> searchOrder;
+    {
+        ScopedChdir in(work.path());
+        for (const FoundFile& f : DirectorySearch{}.find("*.bmp"))
+            if (f.name == "A.BMP" || f.name == "ball.bmp")
+                searchOrder.push_back(f.name.substr(0, f.name.find('.')));
+    }
+    const CliRun listed = cli({"list", "UNSORTED.RES", "--json"});
+    EXPECT_LT(listed.out.find("\"" + searchOrder[0] + "\""),
+              listed.out.find("\"" + searchOrder[1] + "\""));
+}
+
+TEST_F(CliBuildList, ExitStatusSaysWhatWentWrong) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    } const cases[] = {
+        {{"build"}, 2, "build needs the name of the resource"},
+        {{"build", "A.RES", "B.RES"}, 2, "usage: pixva-cli [-C DIR] build RESOURCE"},
+        {{"build", "A.RES", "--sort"}, 2, "unknown option --sort"},
+        {{"list"}, 2, "usage: pixva-cli [-C DIR] list RESOURCE [--json]"},
+        {{"list", "X.RES", "--hires"}, 2, "unknown option --hires"},
+        {{"build", "missing/X.RES"}, 1, "Resource konnte nicht erstellt werden!"},
+        {{"list", "NOSUCH.RES"}, 1, "Resource konnte nicht geladen werden!"},
+        {{"list", "A.BMP"}, 1, "Resource konnte nicht geladen werden!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(CliBuildList, OnATerminalTheBuildShowsItsProgress) {
+    PtyTerminal pty(PIXVA_BINARY_DIR "/pixva-cli", {"build", "OUT.RES"}, work.path());
+    ASSERT_EQ(pty.waitForExit(), 0) << pty.output();
+    const std::string& shown = pty.output();
+    const std::vector<std::string> steps = {"Bildnamen werden sortiert...",
+                                            "Bildheader wird eingelesen! Datei: A.BMP",
+                                            "Bildheader wird eingelesen! Datei: ball.bmp",
+                                            "Bilder werden eingelesen! Datei: A.BMP",
+                                            "Bilder werden eingelesen! Datei: ball.bmp",
+                                            "OUT.RES: 2 images"};
+    std::size_t at = 0;
+    for (const std::string& step : steps) {
+        at = shown.find(step, at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << shown;
+    }
+    // Each progress line overwrites the one before; the result follows on its own line.
+    EXPECT_EQ(pty.rowText(1).rfind("[5] Bilder werden eingelesen! Datei: ball.bmp", 0), 0u)
+        << pty.dump();
+    EXPECT_EQ(pty.rowText(2).rfind("OUT.RES: 2 images", 0), 0u) << pty.dump();
+}
+
+TEST_F(CliBuildList, ABuildWithoutBitmapsFails) {
+    TempDir empty;
+    const CliRun run = runCli({"-C", empty.path(), "build", "E.RES"}, scratch.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no acceptable bitmap"), std::string::npos);
+    EXPECT_EQ(fs::file_size(empty.file("E.RES")), kHeadSize);
+}
+
+TEST_F(CliBuildList, NamesAreUtf8AndEscapedInJsonAndGlyphsInTheTable) {
+    ResourceFixture fixture;
+    fixture.images = {patternImage("\"\x8E\\\x01", 2, 2), patternImage("OK", 1, 1)};
+    // A directory row whose offset points past the end: listed with an empty header.
+    fixture.write(work.file("ODD.RES"));
+    auto bytes = readFileBytes(work.file("ODD.RES"));
+    const std::size_t offsetField = kDirectoryOffset + 16 + 12;
+    bytes[offsetField + 3] = 0x7F;
+    writeFileBytes(work.file("ODD.RES"), bytes);
+
+    const CliRun json = cli({"list", "ODD.RES", "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"name\": \"\\\"\xC3\x84\\\\\\u0001\""), std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"name\": \"OK\", \"offset\": 2130778164, \"palette\": 0, "
+                            "\"pixels\": 0, \"width\": 0"),
+              std::string::npos)
+        << json.out;
+
+    const CliRun table = cli({"list", "ODD.RES"});
+    EXPECT_NE(table.out.find("\"\xC3\x84\\\xE2\x98\xBA    "), std::string::npos) << table.out;
+    EXPECT_EQ(table.out.find('\x01'), std::string::npos);
+}
+
+} // namespace
+} // namespace pixva::test

@@ -1,0 +1,165 @@
+// pixva-cli show, run as the real binary on resources that pixva-cli build made: the PNG of the
+// frame, the refusals, and the picture on a pseudo-terminal until a key is pressed.
+
+#include "tests/cli/cli_run.hpp"
+#include "tests/support/bitmap_fixture.hpp"
+#include "tests/support/pty_terminal.hpp"
+#include "tests/support/resource_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include "platform/video/frame_image.hpp"
+#include "platform/video/frame_png.hpp"
+#include "resource/file_stream.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace pixva::test {
+namespace {
+
+class CliShow : public ::testing::Test {
+  protected:
+    CliRun cli(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-C", work.path()});
+        return runCli(args, scratch.path());
+    }
+    void build(bool hiRes) {
+        std::vector<std::string> args{"build", "OUT.RES"};
+        if (hiRes)
+            args.push_back("--hires");
+        const CliRun run = cli(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    FrameImage png(const std::string& name) {
+        const auto bytes = readFileBytes(work.file(name));
+        auto image = decodePng(bytes);
+        if (!image) {
+            ADD_FAILURE() << name << " is no PNG";
+            return {};
+        }
+        return *image;
+    }
+    /// The bitmap's pixels through its palette as the resource keeps it and the card shows it,
+    /// at the top left of a frame of colour 0.
+    static void expectFrameShows(const FrameImage& frame, const BitmapSpec& spec,
+                                 std::uint16_t frameWidth, std::uint16_t frameHeight,
+                                 const BitmapSpec* paletteFrom = nullptr) {
+        ASSERT_EQ(frame.width, frameWidth);
+        ASSERT_EQ(frame.height, frameHeight);
+        const Palette palette = sixBitPalette(paletteFrom ? *paletteFrom : spec);
+        const auto pixels = bitmapPixels(spec);
+        const auto width = static_cast<std::size_t>(spec.width);
+        const auto height = static_cast<std::size_t>(spec.height);
+        for (std::size_t y = 0; y < frameHeight; ++y)
+            for (std::size_t x = 0; x < frameWidth; ++x) {
+                const std::size_t index = (x < width && y < height) ? pixels[y * width + x] : 0;
+                for (std::size_t c = 0; c < 3; ++c)
+                    ASSERT_EQ(frame.rgb[(y * frameWidth + x) * 3 + c],
+                              widenSixBit(palette[3 * index + c]))
+                        << x << "," << y << " channel " << c;
+            }
+    }
+
+    TempDir work;
+    TempDir scratch;
+};
+
+TEST_F(CliShow, PngOfAMode13hImageIsTheBitmapThroughItsPalette) {
+    const BitmapSpec spec{.width = 37, .height = 21, .seed = 5};
+    writeBitmap(work.file("SMALL.BMP"), spec);
+    build(false);
+
+    const CliRun run = cli({"show", "OUT.RES", "small", "--png", "small.png"});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    expectFrameShows(png("small.png"), spec, 320, 200);
+}
+
+TEST_F(CliShow, PngOfAHiResImageHasTheSizeOfItsVesaMode) {
+    const BitmapSpec wide{.width = 641, .height = 300, .seed = 7};
+    const BitmapSpec tall{.width = 500, .height = 601, .seed = 9};
+    writeBitmap(work.file("WIDE.BMP"), wide);
+    writeBitmap(work.file("TALL.BMP"), tall);
+    build(true);
+
+    ASSERT_EQ(cli({"show", "OUT.RES", "WIDE", "--png", "wide.png"}).status, 0);
+    ASSERT_EQ(cli({"show", "OUT.RES", "TALL", "--png", "tall.png"}).status, 0);
+    // Every image starts with palette 0, the palette of the first bitmap by name; palette 1 is
+    // WIDE's own.
+    const CliRun assign = cli({"palette", "OUT.RES", "1", "WIDE"});
+    ASSERT_EQ(assign.status, 0) << assign.err;
+    ASSERT_EQ(cli({"show", "OUT.RES", "WIDE", "--png", "wide1.png"}).status, 0);
+
+    expectFrameShows(png("wide.png"), wide, 800, 600, &tall);
+    expectFrameShows(png("tall.png"), tall, 1024, 768);
+    expectFrameShows(png("wide1.png"), wide, 800, 600);
+}
+
+TEST_F(CliShow, WithoutVesaOnlyMode13hImagesCanBeShown) {
+    const BitmapSpec small{.width = 320, .height = 200, .seed = 1};
+    const BitmapSpec big{.width = 640, .height = 480, .seed = 2};
+    writeBitmap(work.file("SMALL.BMP"), small);
+    writeBitmap(work.file("BIG.BMP"), big);
+    build(true);
+    ::setenv("PIXVA_VBE", "absent", 1);
+    const CliRun smallRun = cli({"show", "OUT.RES", "SMALL", "--png", "small.png"});
+    const CliRun bigRun = cli({"show", "OUT.RES", "BIG", "--png", "big.png"});
+    ::unsetenv("PIXVA_VBE");
+    ::setenv("PIXVA_VBE_MODES", "103,105", 1);
+    const CliRun noMode101 = cli({"show", "OUT.RES", "BIG", "--png", "big.png"});
+    ::unsetenv("PIXVA_VBE_MODES");
+
+    EXPECT_EQ(smallRun.status, 0) << smallRun.err;
+    EXPECT_EQ(bigRun.status, 1);
+    EXPECT_NE(bigRun.err.find("SVGA-Modus konnte nicht initialisiert werden"), std::string::npos)
+        << bigRun.err;
+    EXPECT_EQ(noMode101.status, 1);
+    EXPECT_FALSE(fileExists(work.file("big.png"))) << "nothing is written for a failed display";
+}
+
+TEST_F(CliShow, RefusalsNameTheirReason) {
+    writeBitmap(work.file("A.BMP"), BitmapSpec{.width = 4, .height = 4});
+    build(false);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string error;
+    };
+    for (const Case& c : {Case{{"show", "OUT.RES", "NOPE", "--png", "x.png"}, 1, "NOPE"},
+                          Case{{"show", "MISSING.RES", "A", "--png", "x.png"}, 1, "nicht"},
+                          Case{{"show", "OUT.RES"}, 2, "usage"},
+                          Case{{"show", "OUT.RES", "A", "--png"}, 2, "usage"},
+                          Case{{"show", "OUT.RES", "A"}, 1, "terminal"}}) {
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.back() << ": " << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << c.args.back() << ": " << run.err;
+    }
+    EXPECT_FALSE(fileExists(work.file("x.png")));
+}
+
+TEST_F(CliShow, OnATerminalThePictureStaysUntilAKeyIsPressed) {
+    writeBitmap(work.file("WHITE.BMP"), BitmapSpec{.width = 320,
+                                                   .height = 200,
+                                                   .pixels = std::vector<std::uint8_t>(64000, 0),
+                                                   .palette = {{255, 255, 255}}});
+    build(false);
+    PtyTerminal pty("pixva-cli", {"show", "OUT.RES", "WHITE"}, work.path(),
+                    {{"PIXVA_GRAPHICS", "truecolor"}});
+
+    // A white picture: white cells as blocks or as blanks on white, over most of the screen.
+    const auto white = [&](int column, int row) {
+        const std::string cell = pty.cellText(column, row);
+        return (cell == " " && pty.background(column, row) == 15) ||
+               (cell == "\u2588" && pty.foreground(column, row) == 15);
+    };
+    const bool shown = pty.waitFor([&] { return white(1, 1) && white(70, 20); });
+    ASSERT_TRUE(shown) << pty.dump();
+    EXPECT_TRUE(pty.running());
+    pty.send("q");
+    EXPECT_EQ(pty.waitForExit(), 0);
+}
+
+} // namespace
+} // namespace pixva::test

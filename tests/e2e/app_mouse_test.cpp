@@ -1,0 +1,112 @@
+// Clicks in a real terminal: the option boxes, the edges of the click regions, a held button.
+#include "tests/e2e/app_session.hpp"
+#include "tests/support/resource_fixture.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace pixva::test {
+namespace {
+
+void writeResource(const AppSession& s, std::size_t count) {
+    ResourceFixture f;
+    for (std::size_t i = 0; i < count; ++i)
+        f.images.push_back(
+            patternImage("IMG" + std::to_string(i), 2, 2, static_cast<std::uint8_t>(i)));
+    f.write(s.file("GAME.RES"));
+}
+
+TEST(AppMouseTest, ClicksOnTheOptionBoxesToggleThem) {
+    AppSession s;
+    s.start();
+    ASSERT_TRUE(s.waitForMainScreen());
+    s.term().click(66, 16);
+    EXPECT_TRUE(s.term().waitFor([&] { return s.term().cellText(66, 16) == "X"; }));
+    s.term().click(79, 15);
+    EXPECT_TRUE(s.term().waitFor([&] { return s.term().cellText(66, 15) == " "; }));
+    s.term().click(65, 17);
+    EXPECT_TRUE(s.term().waitFor([&] { return s.term().cellText(66, 17) == " "; }));
+    s.term().click(66, 16);
+    EXPECT_TRUE(s.term().waitFor([&] { return s.term().cellText(66, 16) == " "; }));
+    EXPECT_EQ(s.term().cellText(66, 15), " ");
+    EXPECT_EQ(s.quit(), 0);
+}
+
+TEST(AppMouseTest, HeldButtonOnHiResTogglesUntilReleased) {
+    AppSession s;
+    s.start();
+    ASSERT_TRUE(s.waitForMainScreen());
+    s.term().press(66, 16);
+    for (const char* shown : {"X", " ", "X", " "})
+        ASSERT_TRUE(s.term().waitFor([&] { return s.term().cellText(66, 16) == shown; },
+                                     std::chrono::seconds(5), std::chrono::milliseconds(0)))
+            << shown;
+    s.term().release(66, 16);
+    s.term().settle(std::chrono::milliseconds(500));
+    const std::string settled = s.term().cellText(66, 16);
+    s.term().settle(std::chrono::milliseconds(500));
+    EXPECT_EQ(s.term().cellText(66, 16), settled) << "still toggling after the release";
+    EXPECT_EQ(s.quit(), 0);
+}
+
+TEST(AppMouseTest, ClickRegionEdges) {
+    AppSession s;
+    writeResource(s, 30);
+    s.start({"GAME.RES"});
+    ASSERT_TRUE(s.waitForMainScreen());
+
+    // Column 30 of row 5 is still the list: row 2 is focused and its image shown until a key.
+    s.term().click(30, 5);
+    ASSERT_TRUE(s.term().waitFor([&] { return s.term().text(1, 25, 16) != " Beenden: ALT+X "; }))
+        << s.term().dump();
+    s.term().sendKey(Key::Escape);
+    ASSERT_TRUE(s.waitForMainScreen());
+    EXPECT_EQ(s.focusedScreenRow(), 5);
+
+    // None of these raises anything; the Down that follows proves the focus stayed on row 5.
+    struct Click {
+        int column, row;
+        MouseButton button;
+    };
+    const Click nothing[] = {
+        {31, 5, MouseButton::Left}, {10, 2, MouseButton::Left},  {10, 24, MouseButton::Left},
+        {80, 5, MouseButton::Left}, {64, 6, MouseButton::Left},  {70, 3, MouseButton::Left},
+        {70, 4, MouseButton::Left}, {10, 9, MouseButton::Right}, {70, 7, MouseButton::Right}};
+    for (const Click& c : nothing)
+        s.term().click(c.column, c.row, c.button);
+    s.term().sendKey(Key::Down);
+    EXPECT_TRUE(s.waitForFocusRow(6)) << s.term().dump();
+    EXPECT_EQ(s.term().text(36, 18, 20).find("Bildname"), std::string::npos) << "no prompt";
+    EXPECT_EQ(s.quit(), 0);
+}
+
+TEST(AppMouseTest, ClickBelowTheLastPageFocusesRow3999) {
+    AppSession s;
+    s.start();
+    ASSERT_TRUE(s.waitForMainScreen());
+    s.term().sendKey(Key::End);
+    ASSERT_TRUE(s.term().waitFor([&] { return s.listRow(3).starts_with("3991"); }));
+    const int bells = s.term().bells();
+    s.term().click(10, 23);
+    ASSERT_TRUE(s.waitForFocusRow(12)) << s.term().dump();
+    EXPECT_TRUE(s.term().waitFor([&] { return s.term().bells() > bells; }))
+        << "an empty row only beeps";
+    EXPECT_EQ(s.quit(), 0);
+}
+
+TEST(AppMouseTest, AltXWhileTheButtonIsHeldOnF8WritesTheHeaderThenEnds) {
+    AppSession s;
+    writeResource(s, 3);
+    s.start({"GAME.RES"});
+    ASSERT_TRUE(s.waitForMainScreen());
+    s.term().press(70, 11);
+    // The pressed label beside the message box (columns 65 and 66 lie under the box).
+    ASSERT_TRUE(s.term().waitFor([&] { return s.term().spanHasColours(67, 11, 13, kPressedLabel); },
+                                 std::chrono::seconds(10), std::chrono::milliseconds(0)));
+    s.term().sendKey(Key::AltX);
+    EXPECT_EQ(s.term().waitForExit(), 0);
+    EXPECT_TRUE(std::filesystem::exists(s.file("pixva.h")));
+}
+
+} // namespace
+} // namespace pixva::test

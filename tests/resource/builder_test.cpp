@@ -1,0 +1,471 @@
+// Building a resource: the file's bytes, the directory and palettes it leaves in memory, and
+// what happens when bitmaps change under the build or the disk fills up.
+
+#include "tests/support/bitmap_fixture.hpp"
+#include "tests/support/resource_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include "resource/byte_codec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <sys/resource.h>
+
+namespace pixva::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kResource = "OUT.RES";
+
+/// Records like FixtureFeedback and lets a test act at a given message (a file changing
+/// between the passes).
+class HookFeedback final : public Feedback {
+  public:
+    void showMessage(MessageCode code, std::string_view text) override {
+        messages.push_back({code, std::string(text)});
+        if (hook)
+            hook(code, std::string(text));
+    }
+    void beep(std::uint16_t hertz, std::uint16_t milliseconds) override {
+        beeps.push_back({hertz, milliseconds});
+    }
+    void pause(std::uint16_t) override {}
+
+    std::function<void(MessageCode, const std::string&)> hook;
+    std::vector<FixtureFeedback::Message> messages;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> beeps;
+};
+
+struct BuildEngine {
+    BuildEngine() : store(options, names, marks, bitmaps, feedback, printer) { clear(); }
+    void clear() {
+        for (auto& row : names) {
+            row.name = makeName(" ");
+            row.offset = 0;
+        }
+    }
+    DirectorySearch search;
+    BitmapList bitmaps{search};
+    Options options;
+    NameTable names{};
+    MarkSet marks{};
+    HookFeedback feedback;
+    FixturePrinter printer;
+    ResourceStore store;
+};
+
+struct StoredHead {
+    ResourceHeader header;
+    std::vector<DirectoryEntry> rows;
+    PaletteBank palettes{};
+};
+
+StoredHead decodeHead(const std::vector<std::uint8_t>& file) {
+    StoredHead head;
+    std::array<std::uint8_t, ResourceHeader::kSize> h{};
+    std::copy_n(file.begin(), h.size(), h.begin());
+    head.header = ResourceHeader::decode(h);
+    for (std::size_t row = 0; row < kDirectoryRows; ++row) {
+        std::array<std::uint8_t, DirectoryEntry::kSize> e{};
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(kDirectoryOffset + 16 * row), 16,
+                    e.begin());
+        head.rows.push_back(DirectoryEntry::decode(e));
+    }
+    for (std::size_t p = 0; p < kPaletteCount; ++p)
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(kPaletteBankOffset + 768 * p), 768,
+                    head.palettes[p].begin());
+    return head;
+}
+
+ImageHeader blockHeader(const std::vector<std::uint8_t>& file, std::uint32_t offset) {
+    std::array<std::uint8_t, ImageHeader::kSize> b{};
+    std::copy_n(file.begin() + offset, b.size(), b.begin());
+    return ImageHeader::decode(b);
+}
+
+std::vector<std::uint8_t> blockPixels(const std::vector<std::uint8_t>& file, std::uint32_t offset,
+                                      std::size_t count) {
+    const auto first = file.begin() + offset + ImageHeader::kSize;
+    return {first, first + static_cast<std::ptrdiff_t>(count)};
+}
+
+bool hasTemporaryFiles() {
+    for (const auto& e : fs::directory_iterator("."))
+        if (e.path().filename().string().rfind(".pixva-", 0) == 0)
+            return true;
+    return false;
+}
+
+class Builder : public ::testing::Test {
+  protected:
+    TempWorkDir dir;
+    BuildEngine engine;
+};
+
+TEST_F(Builder, WithoutBitmapsTheFileIsTheHeadAlone) {
+    EXPECT_EQ(engine.store.buildResource(kResource), 0);
+    const auto file = readFileBytes(kResource);
+    ASSERT_EQ(file.size(), kHeadSize);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 19), std::string(kIdentification));
+    EXPECT_EQ(file[19], 0);
+    EXPECT_EQ(file[20], 0);
+    EXPECT_EQ(file[21], 0);
+    const StoredHead head = decodeHead(file);
+    for (std::size_t row = 0; row < kDirectoryRows; ++row) {
+        EXPECT_EQ(head.rows[row].recordNumber, row + 1);
+        EXPECT_EQ(head.rows[row].name, makeName(" "));
+        EXPECT_EQ(head.rows[row].offset, 0u);
+    }
+    EXPECT_EQ(head.palettes, PaletteBank{});
+    EXPECT_TRUE(engine.feedback.beeps.empty());
+}
+
+TEST_F(Builder, TwoBitmapsSortedGiveTheDocumentedLayout) {
+    const BitmapSpec sprite{.width = 32, .height = 16, .seed = 5};
+    const BitmapSpec a{.width = 3, .height = 2, .seed = 9};
+    writeBitmap("SPRITE01.BMP", sprite);
+    writeBitmap("A.BMP", a);
+    ASSERT_EQ(engine.store.buildResource(kResource), 2);
+
+    const auto file = readFileBytes(kResource);
+    EXPECT_EQ(file.size(), 72272u);
+    const StoredHead head = decodeHead(file);
+    EXPECT_EQ(head.header.imageCount, 2);
+    EXPECT_EQ(head.rows[0].name, makeName("A"));
+    EXPECT_EQ(head.rows[0].offset, 71702u);
+    EXPECT_EQ(head.rows[1].name, makeName("SPRITE01"));
+    EXPECT_EQ(head.rows[1].offset, 71734u);
+    EXPECT_EQ(head.rows[2].recordNumber, 3);
+    EXPECT_EQ(head.rows[2].offset, 0u);
+
+    const ImageHeader ha = blockHeader(file, 71702);
+    EXPECT_EQ(nameText(ha.name), "A");
+    EXPECT_EQ(ha.pixelCount, 6u);
+    EXPECT_EQ(ha.width, 3);
+    EXPECT_EQ(ha.height, 2);
+    EXPECT_EQ(ha.centerX, 1);
+    EXPECT_EQ(ha.centerY, 1);
+    EXPECT_EQ(ha.rowPadding, 1);
+    EXPECT_EQ(ha.paletteNumber, 0);
+    EXPECT_EQ(blockPixels(file, 71702, 6), bitmapPixels(a));
+    const ImageHeader hs = blockHeader(file, 71734);
+    EXPECT_EQ(hs.rowPadding, 0);
+    EXPECT_EQ(hs.centerX, 16);
+    EXPECT_EQ(hs.centerY, 8);
+    EXPECT_EQ(blockPixels(file, 71734, 512), bitmapPixels(sprite));
+
+    EXPECT_EQ(head.palettes[0], sixBitPalette(a));
+    EXPECT_EQ(head.palettes[1], sixBitPalette(sprite));
+    // What the build leaves in memory describes the file.
+    EXPECT_EQ(engine.store.paletteBank, head.palettes);
+    EXPECT_EQ(engine.names[1].offset, 71734u);
+    EXPECT_EQ(nameText(engine.names[1].name), "SPRITE01");
+}
+
+TEST_F(Builder, UnsortedRowsFollowTheSearchOrder) {
+    engine.options.sortByName = 0;
+    writeBitmap("SPRITE01.BMP", {.width = 32, .height = 16, .seed = 5});
+    writeBitmap("A.BMP", {.width = 3, .height = 2, .seed = 9});
+    ASSERT_EQ(engine.store.buildResource(kResource), 2);
+    const std::string first = engine.search.find("*.bmp").front().name;
+    const auto head = decodeHead(readFileBytes(kResource));
+    if (first == "SPRITE01.BMP") {
+        EXPECT_EQ(nameText(head.rows[0].name), "SPRITE01");
+        EXPECT_EQ(head.rows[1].offset, 72240u);
+    } else {
+        EXPECT_EQ(nameText(head.rows[0].name), "A");
+        EXPECT_EQ(head.rows[1].offset, 71734u);
+    }
+    EXPECT_EQ(engine.feedback.messages.front().code, MessageCode::Checking);
+}
+
+TEST_F(Builder, ProgressMessagesNameEachFile) {
+    writeBitmap("B.BMP", {});
+    writeBitmap("A.BMP", {});
+    engine.store.buildResource(kResource);
+    std::vector<std::pair<MessageCode, std::string>> said;
+    for (const auto& m : engine.feedback.messages)
+        said.emplace_back(m.code, m.text);
+    EXPECT_EQ(said, (std::vector<std::pair<MessageCode, std::string>>{
+                        {MessageCode::Sorting, ""},
+                        {MessageCode::ReadingHeader, "A.BMP"},
+                        {MessageCode::ReadingHeader, "B.BMP"},
+                        {MessageCode::ReadingImages, "A.BMP"},
+                        {MessageCode::ReadingImages, "B.BMP"}}));
+}
+
+TEST_F(Builder, PalettesComeFromTheFirstTenBitmapsTheRestAreKept) {
+    struct Case {
+        int bitmaps;
+        bool loadedBefore;
+    } const cases[] = {{3, false}, {3, true}, {12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bitmaps) + (c.loadedBefore ? " after a load" : ""));
+        TempWorkDir caseDir;
+        BuildEngine e;
+        PaletteBank before{};
+        if (c.loadedBefore) {
+            ResourceFixture other;
+            other.fillDistinctPalettes();
+            before = other.palettes;
+            e.store.paletteBank = before;
+        }
+        std::vector<BitmapSpec> specs;
+        for (int i = 0; i < c.bitmaps; ++i) {
+            specs.push_back({.width = 4, .height = 4, .seed = static_cast<std::uint8_t>(i + 1)});
+            writeBitmap("P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".BMP",
+                        specs.back());
+        }
+        ASSERT_EQ(e.store.buildResource(kResource), c.bitmaps);
+        const auto head = decodeHead(readFileBytes(kResource));
+        for (std::size_t p = 0; p < kPaletteCount; ++p) {
+            const Palette expected = p < specs.size() ? sixBitPalette(specs[p]) : before[p];
+            EXPECT_EQ(head.palettes[p], expected) << "palette " << p;
+        }
+        EXPECT_EQ(e.store.workingPalette, sixBitPalette(specs.back()));
+    }
+}
+
+TEST_F(Builder, RowsAreTurnedTopDownWithoutTheirPadding) {
+    BitmapSpec spec{.width = 2, .height = 2, .pixels = {3, 4, 1, 2}, .paddingByte = 0xEE};
+    writeBitmap("TWO.BMP", spec);
+    const auto bytes = readFileBytes("TWO.BMP");
+    ASSERT_EQ(std::vector<std::uint8_t>(bytes.begin() + 1078, bytes.end()),
+              (std::vector<std::uint8_t>{1, 2, 0xEE, 0xEE, 3, 4, 0xEE, 0xEE}));
+    ASSERT_EQ(engine.store.buildResource(kResource), 1);
+    const auto file = readFileBytes(kResource);
+    EXPECT_EQ(blockPixels(file, kHeadSize, 4), (std::vector<std::uint8_t>{3, 4, 1, 2}));
+    EXPECT_EQ(blockHeader(file, kHeadSize).rowPadding, 2);
+    EXPECT_EQ(file.size(), kHeadSize + 26 + 4);
+}
+
+TEST_F(Builder, RowPaddingComesFromTheFileSizeOrFromTheWidth) {
+    struct Case {
+        const char* label;
+        BitmapSpec spec;
+        std::uint16_t padding;
+    } const cases[] = {
+        {"3 x 2 exact", {.width = 3, .height = 2}, 1},
+        {"7 x 5 exact", {.width = 7, .height = 5}, 1},
+        {"5 x 3 exact", {.width = 5, .height = 3}, 3},
+        {"unusual padding 6", {.width = 6, .height = 3, .rowPadding = 6}, 6},
+        {"bfSize 0", {.width = 5, .height = 3, .bfSize = 0}, 3},
+        {"bfSize too small", {.width = 6, .height = 3, .bfSize = 1078 + 10}, 2},
+        {"height 0", {.width = 5, .height = 0}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempWorkDir caseDir;
+        BuildEngine e;
+        BitmapSpec spec = c.spec;
+        spec.paddingByte = 0xEE;
+        writeBitmap("PIC.BMP", spec);
+        ASSERT_EQ(e.store.buildResource(kResource), 1);
+        const auto file = readFileBytes(kResource);
+        const ImageHeader h = blockHeader(file, kHeadSize);
+        EXPECT_EQ(h.rowPadding, c.padding);
+        EXPECT_EQ(h.pixelCount, spec.width * static_cast<std::uint32_t>(spec.height));
+        EXPECT_EQ(h.centerX, spec.width / 2);
+        EXPECT_EQ(h.centerY, spec.height / 2);
+        EXPECT_EQ(file.size(), kHeadSize + 26 + h.pixelCount);
+        EXPECT_EQ(blockPixels(file, kHeadSize, h.pixelCount), bitmapPixels(spec));
+    }
+}
+
+TEST_F(Builder, TheColourTableIsReadWhereTheBitmapPutsIt) {
+    std::vector<Rgb> colours(256);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 77};
+    colours[7] = {.red = 3, .green = 129, .blue = 255};
+    struct Case {
+        const char* label;
+        std::uint32_t biSize;
+        std::uint32_t entries;
+    } const cases[] = {
+        {"classic", 40, 256}, {"V5 header", 124, 256}, {"16 entries", 40, 16}, {"no table", 40, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempWorkDir caseDir;
+        BuildEngine e;
+        const BitmapSpec spec{.width = 4,
+                              .height = 2,
+                              .palette = colours,
+                              .biSize = c.biSize,
+                              .colourTableEntries = c.entries};
+        writeBitmap("PIC.BMP", spec);
+        ASSERT_EQ(e.store.buildResource(kResource), 1);
+        const auto head = decodeHead(readFileBytes(kResource));
+        const Palette expected = sixBitPalette(spec);
+        EXPECT_EQ(head.palettes[0], expected);
+        for (std::size_t i = c.entries; i < 256; ++i)
+            ASSERT_EQ(expected[3 * i] | expected[3 * i + 1] | expected[3 * i + 2], 0);
+        if (c.entries > 7) {
+            EXPECT_EQ(head.palettes[0][21], 0);
+            EXPECT_EQ(head.palettes[0][22], 32);
+            EXPECT_EQ(head.palettes[0][23], 63);
+        }
+        EXPECT_EQ(blockPixels(readFileBytes(kResource), kHeadSize, 8), bitmapPixels(spec));
+    }
+}
+
+TEST_F(Builder, HiResByteFollowsTheOption) {
+    writeBitmap("BIG.BMP", {.width = 640, .height = 480});
+    engine.options.hiRes = 1;
+    engine.store.applySizeLimits();
+    ASSERT_EQ(engine.store.buildResource(kResource), 1);
+    EXPECT_EQ(readFileBytes(kResource)[19], 1);
+
+    engine.clear();
+    engine.options.hiRes = 0;
+    engine.store.applySizeLimits();
+    EXPECT_EQ(engine.store.buildResource(kResource), 0);
+    EXPECT_EQ(readFileBytes(kResource)[19], 0);
+}
+
+TEST_F(Builder, FileNamesOfEveryCaseBuildAndTheTargetIsReplacedWhole) {
+    writeFileBytes(kResource, std::vector<std::uint8_t>(300000, 0xAB));
+    writeBitmap("a.bmp", {.width = 3, .height = 3});
+    writeBitmap("Bb.BmP", {.width = 2, .height = 2});
+    ASSERT_EQ(engine.store.buildResource(kResource), 2);
+    const auto file = readFileBytes(kResource);
+    EXPECT_EQ(file.size(), kHeadSize + 26 + 4 + 26 + 9);
+    EXPECT_EQ(nameText(decodeHead(file).rows[0].name), "Bb");
+    EXPECT_EQ(nameText(decodeHead(file).rows[1].name), "a");
+    EXPECT_FALSE(hasTemporaryFiles());
+}
+
+TEST_F(Builder, AResourceNamedLikeABitmapIsNotPackedIntoItself) {
+    writeBitmap("PIC.BMP", {.width = 4, .height = 4});
+    writeBitmap("SPRITES.BMP", {.width = 8, .height = 8});
+    ASSERT_EQ(engine.store.buildResource("SPRITES.BMP"), 1);
+    EXPECT_EQ(nameText(engine.names[0].name), "PIC");
+    EXPECT_EQ(fs::file_size("SPRITES.BMP"), kHeadSize + 26 + 16);
+}
+
+TEST_F(Builder, ATargetThatCannotBeCreatedBeepsAndChangesNothing) {
+    engine.store.paletteBank[0][0] = 17;
+    writeBitmap("PIC.BMP", {});
+    for (const std::string name : {"", "missing/OUT.RES"}) {
+        EXPECT_EQ(engine.store.buildResource(name), 0);
+        EXPECT_FALSE(fs::exists("missing"));
+    }
+    EXPECT_EQ(engine.feedback.beeps,
+              (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{100, 300}, {100, 300}}));
+    EXPECT_TRUE(engine.feedback.messages.empty());
+    EXPECT_EQ(engine.store.paletteBank[0][0], 17);
+    EXPECT_EQ(engine.names[0].name, makeName(" "));
+}
+
+// A bitmap that changes after the scan accepted it is dropped in the first pass: later rows
+// move up, and the file's directory and blocks still agree.
+TEST_F(Builder, BitmapsThatChangeBeforeTheirHeaderIsReadAreDropped) {
+    const BitmapSpec a{.width = 3, .height = 2, .seed = 1};
+    const BitmapSpec c{.width = 5, .height = 3, .seed = 3};
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"deleted", [] { fs::remove("B.BMP"); }},
+        {"now 24 bit", [] { writeBitmap("B.BMP", {.width = 4, .height = 4, .biBitCount = 24}); }},
+        {"too short for its pixels",
+         [] { writeBitmap("B.BMP", {.width = 4, .height = 4, .bfSize = 1094, .rowsWritten = 3}); }},
+        {"shorter than a header", [] { writeTextFile("B.BMP", "BM"); }},
+    };
+    for (const auto& [label, change] : changes) {
+        SCOPED_TRACE(label);
+        TempWorkDir caseDir;
+        BuildEngine e;
+        writeBitmap("A.BMP", a);
+        writeBitmap("B.BMP", {.width = 4, .height = 4, .seed = 2});
+        writeBitmap("C.BMP", c);
+        e.feedback.hook = [&](MessageCode code, const std::string& file) {
+            if (code == MessageCode::ReadingHeader && file == "A.BMP")
+                change();
+        };
+        ASSERT_EQ(e.store.buildResource(kResource), 2);
+        const auto file = readFileBytes(kResource);
+        const auto head = decodeHead(file);
+        EXPECT_EQ(head.header.imageCount, 2);
+        EXPECT_EQ(nameText(head.rows[1].name), "C");
+        EXPECT_EQ(head.rows[1].offset, kHeadSize + 26 + 6);
+        EXPECT_EQ(head.rows[2].name, makeName(" "));
+        EXPECT_EQ(head.rows[2].offset, 0u);
+        EXPECT_EQ(head.palettes[1], sixBitPalette(c));
+        EXPECT_EQ(file.size(), kHeadSize + 26 + 6 + 26 + 15);
+        EXPECT_EQ(blockPixels(file, head.rows[1].offset, 15), bitmapPixels(c));
+        EXPECT_EQ(nameText(e.names[1].name), "C");
+        EXPECT_EQ(e.names[2].offset, 0u);
+    }
+}
+
+// Once the head is written, a bitmap that cannot be copied as planned fails the whole build:
+// an existing file of the target's name stays as it was.
+TEST_F(Builder, BitmapsThatChangeDuringTheSecondPassFailTheBuild) {
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"deleted", [] { fs::remove("B.BMP"); }},
+        {"truncated", [] { fs::resize_file("B.BMP", 1078 + 10); }},
+        {"other size", [] { writeBitmap("B.BMP", {.width = 4, .height = 3}); }},
+    };
+    for (const auto& [label, change] : changes) {
+        SCOPED_TRACE(label);
+        TempWorkDir caseDir;
+        BuildEngine e;
+        const std::vector<std::uint8_t> previous(1000, 0x5A);
+        writeFileBytes(kResource, previous);
+        e.store.paletteBank[3][0] = 42;
+        writeBitmap("A.BMP", {.width = 3, .height = 2, .seed = 1});
+        writeBitmap("B.BMP", {.width = 4, .height = 4, .seed = 2});
+        e.feedback.hook = [&](MessageCode code, const std::string& file) {
+            if (code == MessageCode::ReadingImages && file == "A.BMP")
+                change();
+        };
+        EXPECT_EQ(e.store.buildResource(kResource), 0);
+        EXPECT_EQ(readFileBytes(kResource), previous);
+        EXPECT_FALSE(hasTemporaryFiles());
+        EXPECT_EQ(e.feedback.beeps,
+                  (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{100, 300}}));
+        EXPECT_EQ(e.names[0].name, makeName(" "));
+        EXPECT_EQ(e.names[0].offset, 0u);
+        EXPECT_EQ(e.store.paletteBank[3][0], 42);
+        EXPECT_EQ(e.store.paletteBank[0], Palette{});
+    }
+}
+
+/// Files of this process cannot grow beyond `bytes` while it lives: a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(Builder, AFullDiskFailsTheBuildAndKeepsTheOldFile) {
+    for (int i = 0; i < 3; ++i)
+        writeBitmap("P" + std::to_string(i) + ".BMP", {.width = 320, .height = 200});
+    const std::vector<std::uint8_t> previous(100, 1);
+    writeFileBytes(kResource, previous);
+    std::uint16_t count = 0;
+    {
+        const FileSizeLimit limit(150000); // the head and about one image
+        count = engine.store.buildResource(kResource);
+    }
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(readFileBytes(kResource), previous);
+    EXPECT_FALSE(hasTemporaryFiles());
+    EXPECT_EQ(engine.feedback.beeps.size(), 1u);
+}
+
+} // namespace
+} // namespace pixva::test

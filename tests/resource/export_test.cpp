@@ -1,0 +1,278 @@
+// Export bitmap: the bytes of the file written, and what a damaged resource or a failing disk
+// must never produce.
+
+#include "resource/byte_codec.hpp"
+#include "tests/support/bitmap_fixture.hpp"
+#include "tests/support/resource_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace pixva::test {
+namespace {
+
+constexpr const char* kResource = "test.res";
+
+BmpHeader headerOf(const std::vector<std::uint8_t>& file) {
+    std::array<std::uint8_t, BmpHeader::kSize> bytes{};
+    std::copy_n(file.begin(), bytes.size(), bytes.begin());
+    return BmpHeader::decode(bytes);
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Export : public ::testing::Test {
+  protected:
+    void use(const ResourceFixture& f) {
+        fixture = f;
+        fixture.write(kResource);
+        engine.take(fixture);
+    }
+    bool exportImage(std::size_t image) {
+        return engine.store.exportBitmap(kResource, fixture.offsetOf(image));
+    }
+
+    TempWorkDir dir;
+    ResourceFixture fixture;
+    FixtureStore engine;
+};
+
+TEST_F(Export, ThreeByTwoGivesTheRowsBottomFirstWithTheirPadding) {
+    ResourceFixture f;
+    FixtureImage image = patternImage("HAUS", 3, 2);
+    image.pixels = {1, 2, 3, 4, 5, 6};
+    image.rowPadding = 1;
+    f.images = {image};
+    use(f);
+
+    ASSERT_TRUE(exportImage(0));
+    const auto file = readFileBytes("HAUS.bmp");
+    ASSERT_EQ(file.size(), 1086u);
+    BmpHeader expected;
+    expected.bfType = 19778;
+    expected.bfSize = 1086;
+    expected.bfOffBits = 1078;
+    expected.biSize = 40;
+    expected.biWidth = 3;
+    expected.biHeight = 2;
+    expected.biPlanes = 1;
+    expected.biBitCount = 8;
+    const auto header = expected.encode();
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 1078, file.end()),
+              (std::vector<std::uint8_t>{4, 5, 6, 0, 1, 2, 3, 0}));
+    EXPECT_EQ(engine.feedback.messages.size(), 1u);
+    EXPECT_EQ(engine.feedback.messages[0].code, MessageCode::Exported);
+    EXPECT_EQ(engine.feedback.messages[0].text, "HAUS.bmp");
+}
+
+TEST_F(Export, FileLengthFollowsWidthPaddingAndHeight) {
+    struct Case {
+        std::uint16_t width, height, padding;
+        std::uint32_t length;
+    };
+    for (const Case c : {Case{320, 200, 0, 65078}, Case{5, 3, 3, 1102}, Case{4, 1, 0, 1082},
+                         Case{7, 5, 2, 1123}, Case{1, 1, 7, 1086}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " + " << c.padding);
+        ResourceFixture f;
+        f.images = {patternImage("BILD", c.width, c.height, 3)};
+        f.images[0].rowPadding = c.padding;
+        use(f);
+        ASSERT_TRUE(exportImage(0));
+        const auto file = readFileBytes("BILD.bmp");
+        EXPECT_EQ(file.size(), c.length);
+        EXPECT_EQ(headerOf(file).bfSize, c.length);
+        // Row r of the picture is file row height - 1 - r; its padding is zero.
+        const std::size_t stride = c.width + c.padding;
+        const auto pixels = f.pixelsOf(0);
+        for (std::size_t r = 0; r < c.height; ++r) {
+            const auto row =
+                file.begin() + static_cast<std::ptrdiff_t>(1078 + (c.height - 1 - r) * stride);
+            EXPECT_TRUE(std::equal(row, row + c.width,
+                                   pixels.begin() + static_cast<std::ptrdiff_t>(r * c.width)))
+                << "row " << r;
+            EXPECT_TRUE(std::all_of(row + c.width, row + static_cast<std::ptrdiff_t>(stride),
+                                    [](std::uint8_t b) { return b == 0; }));
+        }
+    }
+}
+
+TEST_F(Export, TheColourTableIsTheImagesSlotWidenedToEightBits) {
+    ResourceFixture f;
+    f.fillDistinctPalettes();
+    f.images = {patternImage("HAUS", 3, 2)};
+    f.images[0].paletteNumber = 7;
+    f.palettes[7][0] = 63; // red
+    f.palettes[7][1] = 0;  // green
+    f.palettes[7][2] = 32; // blue
+    use(f);
+    ASSERT_TRUE(exportImage(0));
+    const auto file = readFileBytes("HAUS.bmp");
+    EXPECT_EQ(std::vector<int>(file.begin() + 54, file.begin() + 58),
+              (std::vector<int>{128, 0, 252, 0}));
+    for (std::size_t i = 1; i < 256; ++i) {
+        const std::size_t at = 54 + 4 * i;
+        ASSERT_EQ(file[at], f.palettes[7][3 * i + 2] * 4) << "entry " << i;
+        ASSERT_EQ(file[at + 1], f.palettes[7][3 * i + 1] * 4);
+        ASSERT_EQ(file[at + 2], f.palettes[7][3 * i] * 4);
+        ASSERT_EQ(file[at + 3], 0);
+    }
+}
+
+TEST_F(Export, ABuiltBitmapComesBackRowForRow) {
+    BitmapSpec source;
+    source.width = 7;
+    source.height = 5;
+    source.seed = 21;
+    source.paddingByte = 0xEE; // the export pads with zeros whatever the source held
+    for (int i = 0; i < 256; ++i)
+        source.palette.push_back(
+            Rgb{static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i), 255});
+    writeBitmap("HAUS.bmp", source);
+    const auto original = readFileBytes("HAUS.bmp");
+    ASSERT_EQ(engine.store.buildResource(kResource), 1);
+
+    ASSERT_TRUE(engine.store.exportBitmap(kResource, engine.names[0].offset));
+    const auto exported = readFileBytes("HAUS.bmp");
+    ASSERT_EQ(exported.size(), original.size());
+    const BmpHeader h = headerOf(exported);
+    EXPECT_EQ(h.bfSize, original.size());
+    EXPECT_EQ(h.biXPelsPerMeter, 0u); // the source's resolution is not carried over
+    EXPECT_EQ(h.biSizeImage, 0u);
+    for (std::size_t row = 0; row < 5; ++row) {
+        const auto at = static_cast<std::ptrdiff_t>(1078 + row * 8);
+        EXPECT_TRUE(
+            std::equal(original.begin() + at, original.begin() + at + 7, exported.begin() + at))
+            << "file row " << row;
+        EXPECT_EQ(exported[static_cast<std::size_t>(at) + 7], 0);
+    }
+    EXPECT_EQ(exported[54 + 2], 252); // red 255 of entry 0
+    EXPECT_EQ(exported[54 + 4 * 255 + 1], 252);
+}
+
+TEST_F(Export, AnExistingFileIsReplacedAndExportingTwiceGivesTheSameBytes) {
+    ResourceFixture f;
+    f.images = {patternImage("HAUS", 5, 4)};
+    use(f);
+    writeTextFile("HAUS.bmp", std::string(5000, 'x'));
+    ASSERT_TRUE(exportImage(0));
+    const auto first = readFileBytes("HAUS.bmp");
+    EXPECT_EQ(first.size(), 1078u + 8 * 4);
+    ASSERT_TRUE(exportImage(0));
+    EXPECT_EQ(readFileBytes("HAUS.bmp"), first);
+    EXPECT_EQ(filesIn("."), (std::vector<std::string>{"HAUS.bmp", kResource}));
+}
+
+TEST_F(Export, AReadOnlyTargetStays) {
+    ResourceFixture f;
+    f.images = {patternImage("HAUS", 5, 4)};
+    use(f);
+    writeTextFile("HAUS.bmp", "old");
+    ::chmod("HAUS.bmp", 0444);
+    EXPECT_FALSE(exportImage(0));
+    EXPECT_EQ(readFileText("HAUS.bmp"), "old");
+    EXPECT_EQ(filesIn("."), (std::vector<std::string>{"HAUS.bmp", kResource}));
+}
+
+TEST_F(Export, ADamagedRowWritesNoBitmap) {
+    struct Case {
+        const char* what;
+        std::uint32_t offset;
+        std::int64_t pixelCount = -1;
+        std::uint16_t palette = 0;
+        std::size_t cut = 0; // bytes cut off the end of the file
+    };
+    const Case cases[] = {
+        {"offset 0", 0},
+        {"offset inside the directory", 22},
+        {"offset inside the palettes", kPaletteBankOffset + 5},
+        {"offset one before the first block", kHeadSize - 1},
+        {"offset past the end", 200000},
+        {"pixel count above width x height", kHeadSize, 21},
+        {"pixel count below width x height", kHeadSize, 19},
+        {"palette number 10", kHeadSize, -1, 10},
+        {"palette number 65535", kHeadSize, -1, 65535},
+        {"block cut by the end of the file", kHeadSize, -1, 0, 1},
+        {"header cut by the end of the file", kHeadSize, -1, 0, 20 + 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResourceFixture f;
+        f.images = {patternImage("HAUS", 5, 4)};
+        f.images[0].pixelCountOverride = c.pixelCount;
+        f.images[0].paletteNumber = c.palette;
+        auto bytes = f.bytes();
+        bytes.resize(bytes.size() - c.cut);
+        writeFileBytes(kResource, bytes);
+        writeTextFile("HAUS.bmp", "exported before");
+        EXPECT_FALSE(engine.store.exportBitmap(kResource, c.offset));
+        EXPECT_EQ(readFileText("HAUS.bmp"), "exported before");
+        EXPECT_EQ(readFileBytes(kResource), bytes);
+        EXPECT_EQ(filesIn("."), (std::vector<std::string>{"HAUS.bmp", kResource}));
+    }
+}
+
+TEST_F(Export, ANameThatIsNoPlainFileNameIsRefused) {
+    std::filesystem::create_directory("work");
+    ScopedChdir inner("work");
+    for (const char* name : {"../OUT", "a/b", "..", ".", "", "A\\B", "X\x1b", "\x7f"}) {
+        SCOPED_TRACE(name);
+        ResourceFixture f;
+        f.images = {patternImage(name, 3, 2)};
+        use(f);
+        EXPECT_FALSE(exportImage(0));
+        EXPECT_EQ(filesIn("."), std::vector<std::string>{kResource});
+        EXPECT_EQ(filesIn(".."), std::vector<std::string>{"work"});
+    }
+    // Letters outside ASCII, blanks and dots inside a name are plain.
+    for (const char* name : {"H\x8eUS", "A B", "A.B", "-X"}) {
+        SCOPED_TRACE(name);
+        ResourceFixture f;
+        f.images = {patternImage(name, 3, 2)};
+        use(f);
+        EXPECT_TRUE(exportImage(0));
+        EXPECT_TRUE(std::filesystem::exists(std::string(name) + ".bmp"));
+    }
+}
+
+TEST_F(Export, AFullDiskLeavesNoHalfWrittenBitmap) {
+    ResourceFixture f;
+    f.images = {patternImage("HAUS", 320, 200)};
+    use(f);
+    writeTextFile("HAUS.bmp", "exported before");
+
+    // A file size limit makes the write fail as a full disk would.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool result = exportImage(0);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(readFileText("HAUS.bmp"), "exported before");
+    EXPECT_EQ(filesIn("."), (std::vector<std::string>{"HAUS.bmp", kResource}));
+}
+
+TEST_F(Export, AMissingResourceCreatesNothing) {
+    EXPECT_FALSE(engine.store.exportBitmap("missing.res", kHeadSize));
+    EXPECT_TRUE(filesIn(".").empty());
+    EXPECT_TRUE(engine.feedback.messages.empty());
+}
+
+} // namespace
+} // namespace pixva::test

@@ -1,0 +1,307 @@
+// Assign palette: which bytes of the resource change, and when the bitmap's palette is taken.
+
+#include "tests/support/bitmap_fixture.hpp"
+#include "tests/support/resource_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace pixva::test {
+namespace {
+
+constexpr const char* kResource = "test.res";
+
+BitmapSpec bmp(std::uint32_t width, std::int32_t height, std::uint8_t seed = 0) {
+    BitmapSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.seed = seed;
+    return spec;
+}
+
+template <class Change>
+BitmapSpec bmp(std::uint32_t width, std::int32_t height, std::uint8_t seed, Change change) {
+    BitmapSpec spec = bmp(width, height, seed);
+    change(spec);
+    return spec;
+}
+
+/// Offsets at which two files of the same length differ.
+std::set<std::size_t> changedBytes(const std::vector<std::uint8_t>& before,
+                                   const std::vector<std::uint8_t>& after) {
+    EXPECT_EQ(before.size(), after.size());
+    std::set<std::size_t> changed;
+    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+        if (before[i] != after[i])
+            changed.insert(i);
+    return changed;
+}
+
+std::uint16_t storedPaletteNumber(const std::vector<std::uint8_t>& file, std::uint32_t offset) {
+    return static_cast<std::uint16_t>(file[offset + 10] | (file[offset + 11] << 8));
+}
+
+Palette storedSlot(const std::vector<std::uint8_t>& file, std::size_t slot) {
+    Palette p{};
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(kPaletteBankOffset + slot * 768), 768,
+                p.begin());
+    return p;
+}
+
+class PaletteAssignment : public ::testing::Test {
+  protected:
+    PaletteAssignment() {
+        fixture.images = {patternImage("HAUS", 3, 2), patternImage("BAUM", 7, 5, 9)};
+        fixture.images[1].paletteNumber = 4;
+        fixture.fillDistinctPalettes();
+        fixture.write(kResource);
+        engine.take(fixture);
+        original = readFileBytes(kResource);
+    }
+
+    bool assign(std::size_t image, std::uint8_t number, bool copy) {
+        return engine.store.assignPalette(kResource, fixture.offsetOf(image), number, copy);
+    }
+
+    TempWorkDir dir;
+    ResourceFixture fixture;
+    FixtureStore engine;
+    std::vector<std::uint8_t> original;
+};
+
+TEST_F(PaletteAssignment, WithoutCopyOnlyThePaletteNumberChanges) {
+    struct Case {
+        std::size_t image;
+        std::uint8_t number;
+    };
+    for (const Case c : {Case{0, 1}, Case{0, 9}, Case{1, 0}, Case{1, 7}}) {
+        SCOPED_TRACE(testing::Message() << "image " << c.image << " number " << int(c.number));
+        fixture.write(kResource);
+        writeBitmap(fixture.images[c.image].name + ".bmp", bmp(3, 2));
+        ASSERT_TRUE(assign(c.image, c.number, false));
+        const auto after = readFileBytes(kResource);
+        const std::uint32_t at = fixture.offsetOf(c.image);
+        EXPECT_EQ(storedPaletteNumber(after, at), c.number);
+        for (std::size_t changed : changedBytes(original, after))
+            EXPECT_TRUE(changed == at + 10 || changed == at + 11) << "byte " << changed;
+        EXPECT_EQ(engine.store.imageHeader.paletteNumber, c.number);
+        EXPECT_EQ(engine.store.paletteBank, fixture.palettes); // no bitmap was read
+        EXPECT_TRUE(engine.feedback.messages.empty());
+    }
+}
+
+TEST_F(PaletteAssignment, CopyIntoSlotNineWritesOnlyThatSlotAndTheNumber) {
+    const BitmapSpec bitmap = bmp(3, 2, 77);
+    writeBitmap("HAUS.bmp", bitmap);
+    ASSERT_TRUE(assign(0, 9, true));
+
+    const auto after = readFileBytes(kResource);
+    const std::uint32_t at = fixture.offsetOf(0);
+    for (std::size_t changed : changedBytes(original, after)) {
+        const bool inSlot = changed >= 70934 && changed <= 71701;
+        EXPECT_TRUE(inSlot || changed == at + 10 || changed == at + 11) << "byte " << changed;
+    }
+    EXPECT_EQ(storedSlot(after, 9), sixBitPalette(bitmap));
+    EXPECT_EQ(engine.store.paletteBank[9], sixBitPalette(bitmap));
+    for (std::size_t slot = 0; slot < 9; ++slot)
+        EXPECT_EQ(engine.store.paletteBank[slot], fixture.palettes[slot]);
+    ASSERT_EQ(engine.feedback.messages.size(), 1u);
+    EXPECT_EQ(engine.feedback.messages[0].code, MessageCode::PaletteCopied);
+    EXPECT_EQ(engine.feedback.messages[0].text, "HAUS.bmp");
+    EXPECT_EQ(engine.feedback.pauses, std::vector<std::uint16_t>{300});
+}
+
+TEST_F(PaletteAssignment, ColoursAreNarrowedToSixBits) {
+    BitmapSpec bitmap = bmp(3, 2);
+    bitmap.palette = {{.red = 128, .green = 3, .blue = 255}, {.red = 3, .green = 129, .blue = 255}};
+    writeBitmap("HAUS.bmp", bitmap);
+    ASSERT_TRUE(assign(0, 2, true));
+    const Palette& slot = engine.store.paletteBank[2];
+    EXPECT_EQ(std::vector<int>(slot.begin(), slot.begin() + 9),
+              (std::vector<int>{32, 0, 63, 0, 32, 63, 0, 0, 0}));
+    EXPECT_EQ(storedSlot(readFileBytes(kResource), 2), slot);
+}
+
+TEST_F(PaletteAssignment, TheColourTableIsTakenWhereTheBitmapPutsIt) {
+    struct Case {
+        const char* what;
+        BitmapSpec bitmap;
+    };
+    const Case cases[] = {
+        {"version 5 information header", bmp(3, 2, 5, [](BitmapSpec& s) { s.biSize = 124; })},
+        {"sixteen colours only", bmp(3, 2, 6,
+                                     [](BitmapSpec& s) {
+                                         s.colourTableEntries = 16;
+                                         s.biClrUsed = 16;
+                                     })},
+        {"no colour table", bmp(3, 2, 0, [](BitmapSpec& s) { s.colourTableEntries = 0; })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBitmap("HAUS.bmp", c.bitmap);
+        ASSERT_TRUE(assign(0, 3, true));
+        EXPECT_EQ(engine.store.paletteBank[3], sixBitPalette(c.bitmap));
+        EXPECT_EQ(storedSlot(readFileBytes(kResource), 3), sixBitPalette(c.bitmap));
+    }
+    // The short table leaves the entries it does not hold black.
+    writeBitmap("HAUS.bmp", cases[1].bitmap);
+    ASSERT_TRUE(assign(0, 3, true));
+    const Palette& slot = engine.store.paletteBank[3];
+    EXPECT_TRUE(std::all_of(slot.begin() + 48, slot.end(), [](std::uint8_t v) { return v == 0; }));
+    EXPECT_NE(slot[3 * 15 + 2], 0); // entry 15 is the blue of the ramp
+}
+
+TEST_F(PaletteAssignment, TheBitmapDecidesWhetherTheSlotIsReplaced) {
+    struct Case {
+        const char* what;
+        std::optional<BitmapSpec> bitmap; // nothing: no file
+        std::uint8_t hiRes;
+        bool result;
+        std::optional<MessageCode> message;
+        bool slotCopied;
+    };
+    const Case cases[] = {
+        {"missing bitmap", std::nullopt, 0, true, MessageCode::FileNotFound, false},
+        {"640 x 480 with HiRes off", bmp(640, 480), 0, false, MessageCode::WrongBitmapFormat,
+         false},
+        {"640 x 480 with HiRes on", bmp(640, 480), 1, true, MessageCode::PaletteCopied, true},
+        {"4-bit bitmap", bmp(3, 2, 0, [](BitmapSpec& s) { s.biBitCount = 4; }), 0, false,
+         MessageCode::WrongBitmapFormat, false},
+        {"not BM", bmp(3, 2, 0, [](BitmapSpec& s) { s.bfType = 0x4142; }), 0, false,
+         MessageCode::WrongBitmapFormat, false},
+        {"top-down", bmp(3, -2), 1, false, MessageCode::WrongBitmapFormat, false},
+        {"ends inside its colour table",
+         bmp(3, 2, 3,
+             [](BitmapSpec& s) {
+                 s.colourTableEntries = 100;
+                 s.bfOffBits = 1078;
+                 s.rowsWritten = 0;
+             }),
+         0, false, MessageCode::WrongBitmapFormat, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture.write(kResource);
+        engine.take(fixture);
+        engine.feedback = FixtureFeedback{};
+        std::filesystem::remove("HAUS.bmp");
+        if (c.bitmap)
+            writeBitmap("HAUS.bmp", *c.bitmap);
+        engine.store.maxWidth = c.hiRes ? 1024 : 320;
+        engine.store.maxHeight = c.hiRes ? 768 : 200;
+
+        EXPECT_EQ(assign(0, 5, true), c.result);
+        const auto after = readFileBytes(kResource);
+        EXPECT_EQ(storedPaletteNumber(after, fixture.offsetOf(0)), 5); // the number always
+        EXPECT_EQ(storedSlot(after, 5) != fixture.palettes[5], c.slotCopied);
+        EXPECT_EQ(engine.store.paletteBank[5] != fixture.palettes[5], c.slotCopied);
+        ASSERT_FALSE(engine.feedback.messages.empty());
+        EXPECT_EQ(engine.feedback.messages.back().code, *c.message);
+    }
+}
+
+TEST_F(PaletteAssignment, TheBitmapIsFoundWhateverTheCaseOfItsName) {
+    const BitmapSpec lower = bmp(3, 2, 11);
+    const BitmapSpec exact = bmp(3, 2, 12);
+    writeBitmap("haus.BMP", lower);
+    ASSERT_TRUE(assign(0, 1, true));
+    EXPECT_EQ(engine.store.paletteBank[1], sixBitPalette(lower));
+    EXPECT_EQ(engine.feedback.messages.back().text, "haus.BMP");
+
+    writeBitmap("HAUS.bmp", exact);
+    ASSERT_TRUE(assign(0, 1, true));
+    EXPECT_EQ(engine.store.paletteBank[1], sixBitPalette(exact)); // the exact name first
+    EXPECT_EQ(engine.feedback.messages.back().text, "HAUS.bmp");
+}
+
+TEST_F(PaletteAssignment, ADamagedRowWritesNothing) {
+    struct Case {
+        const char* what;
+        std::uint32_t offset;
+        std::uint8_t number;
+    };
+    const std::uint32_t size = static_cast<std::uint32_t>(original.size());
+    const Case cases[] = {
+        {"offset 0", 0, 1},
+        {"offset inside the directory", 1000, 1},
+        {"offset of a palette slot", kPaletteBankOffset, 1},
+        {"offset just before the first block", kHeadSize - 1, 1},
+        {"offset past the end", size, 1},
+        {"header cut by the end of the file", size - 20, 1},
+        {"palette number 10", fixture.offsetOf(0), 10},
+        {"palette number 255", fixture.offsetOf(0), 255},
+    };
+    writeBitmap("HAUS.bmp", bmp(3, 2, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool copy : {false, true}) {
+            EXPECT_FALSE(engine.store.assignPalette(kResource, c.offset, c.number, copy));
+            EXPECT_EQ(readFileBytes(kResource), original);
+            EXPECT_EQ(engine.store.paletteBank, fixture.palettes);
+        }
+    }
+}
+
+TEST_F(PaletteAssignment, AHeaderThatDoesNotFitItsBlockWritesNothing) {
+    struct Case {
+        const char* what;
+        std::int64_t pixelCount;
+        bool truncate;
+    };
+    for (const Case c :
+         {Case{"pixel count one too many", 7, false}, Case{"pixel count zero", 0, false},
+          Case{"block cut by the end of the file", -1, true}}) {
+        SCOPED_TRACE(c.what);
+        ResourceFixture damaged;
+        damaged.images = {patternImage("HAUS", 3, 2)};
+        damaged.images[0].pixelCountOverride = c.pixelCount;
+        auto bytes = damaged.bytes();
+        if (c.truncate)
+            bytes.resize(bytes.size() - 1);
+        writeFileBytes(kResource, bytes);
+        EXPECT_FALSE(engine.store.assignPalette(kResource, kHeadSize, 3, false));
+        EXPECT_EQ(readFileBytes(kResource), bytes);
+    }
+}
+
+TEST_F(PaletteAssignment, ZerosInTheHeadDoNotPassForAnImage) {
+    // An all-black bank reads like the header of an image of 0 x 0 pixels.
+    ResourceFixture black;
+    black.images = {patternImage("HAUS", 3, 2)};
+    black.write(kResource);
+    const auto before = readFileBytes(kResource);
+    for (const std::uint32_t offset : {kPaletteBankOffset, kPaletteBankOffset + 768 * 9}) {
+        EXPECT_FALSE(engine.store.assignPalette(kResource, offset, 5, false));
+        EXPECT_EQ(readFileBytes(kResource), before);
+    }
+}
+
+TEST_F(PaletteAssignment, ANameThatIsNoPlainFileNameIsNeverOpened) {
+    // The working directory is a folder inside the temporary one; the bitmaps lie above it.
+    std::filesystem::create_directory("work");
+    writeBitmap("X.bmp", bmp(3, 2, 40));
+    writeBitmap("..bmp", bmp(3, 2, 41));
+    ScopedChdir inner("work");
+    for (const char* name : {"../X", "..", ".", "", "a\\b", "X\x01"}) {
+        SCOPED_TRACE(name);
+        ResourceFixture unsafe;
+        unsafe.images = {patternImage(name, 3, 2)};
+        unsafe.fillDistinctPalettes();
+        unsafe.write(kResource);
+        engine.take(unsafe);
+        EXPECT_FALSE(engine.store.assignPalette(kResource, kHeadSize, 6, true));
+        EXPECT_EQ(engine.store.paletteBank[6], unsafe.palettes[6]);
+        EXPECT_EQ(storedSlot(readFileBytes(kResource), 6), unsafe.palettes[6]);
+    }
+}
+
+TEST_F(PaletteAssignment, AMissingResourceIsReportedAsFailureWithoutAMessage) {
+    EXPECT_FALSE(engine.store.assignPalette("missing.res", kHeadSize, 1, true));
+    EXPECT_TRUE(engine.feedback.messages.empty());
+}
+
+} // namespace
+} // namespace pixva::test

@@ -1,0 +1,142 @@
+// The printed report: its exact lines, which rows it prints, and what reaches the printer.
+
+#include "tests/support/resource_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace pixva::test {
+namespace {
+
+constexpr const char* kResource = "test.res";
+const std::string kTitle =
+    "################# PixelVaultMaker V2.20  Resourcen-Info #################\n\r\n\r";
+
+std::string head(const std::string& name, unsigned count) {
+    return kTitle + "Resourcen-Name: " + name + "   Anzahl Bilder: " + std::to_string(count) +
+           "\n\r\n\r";
+}
+
+class Report : public ::testing::Test {
+  protected:
+    void use(const ResourceFixture& f) {
+        fixture = f;
+        fixture.write(kResource);
+        engine.take(fixture);
+    }
+    std::string text(bool all) {
+        return engine.store.reportText(kResource, all, engine.imageCount);
+    }
+
+    TempWorkDir dir;
+    ResourceFixture fixture;
+    FixtureStore engine;
+};
+
+TEST_F(Report, TheLineOfAnImageHasItsSevenFields) {
+    ResourceFixture f;
+    f.images = {patternImage("HAUS", 320, 200), patternImage("ABCDEFGH", 7, 5)};
+    f.images[1].paletteNumber = 9;
+    use(f);
+    const std::string haus =
+        "Nr.:   1      HAUS  Offs:     71702  Pal:0  Pixel: 64000  X: 320  Y: 200";
+    ASSERT_EQ(haus.size(), 72u);
+    const std::string full =
+        "Nr.:   2  ABCDEFGH  Offs:    135728  Pal:9  Pixel:    35  X:   7  Y:   5";
+    EXPECT_EQ(text(true), head(kResource, 2) + haus + "\n\r" + full + "\n\r");
+}
+
+TEST_F(Report, WhichRowsArePrinted) {
+    ResourceFixture f;
+    f.images = {patternImage("A", 1, 1), patternImage("B", 2, 1), patternImage("C", 3, 1)};
+    use(f);
+    auto lineCount = [](const std::string& t) {
+        std::size_t n = 0;
+        for (std::size_t at = t.find("Nr.:"); at != std::string::npos; at = t.find("Nr.:", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(lineCount(text(true)), 3u);
+    EXPECT_EQ(text(false), head(kResource, 3)); // no marks: the head only
+    engine.marks[2] = 1;
+    engine.marks[5] = 1; // beyond the count
+    const std::string marked = text(false);
+    EXPECT_EQ(lineCount(marked), 1u);
+    EXPECT_NE(marked.find("Nr.:   3         C"), std::string::npos);
+    engine.imageCount = 0;
+    EXPECT_EQ(text(true), head(kResource, 0));
+}
+
+TEST_F(Report, TheLastRowOfAFullDirectory) {
+    ResourceFixture f;
+    use(f);
+    engine.imageCount = 4000;
+    engine.names[3999].name = makeName("ABCDEFGH"); // an empty row: offset 0
+    engine.marks[3999] = 1;
+    EXPECT_EQ(text(false),
+              head(kResource, 4000) +
+                  "Nr.:4000  ABCDEFGH  Offs:         0  Pal:0  Pixel:     0  X:   0  Y:   0\n\r");
+}
+
+TEST_F(Report, ARowWhoseHeaderCannotBeReadShowsZeros) {
+    ResourceFixture f;
+    f.images = {patternImage("HAUS", 320, 200), patternImage("BAUM", 7, 5)};
+    f.images[0].paletteNumber = 3;
+    use(f);
+    const std::string zeros = "  Pal:0  Pixel:     0  X:   0  Y:   0\n\r";
+
+    // The second row's header lies past the end, or half of it does.
+    for (const std::uint32_t past : {5000u, 13u}) {
+        SCOPED_TRACE(past);
+        auto bytes = fixture.bytes();
+        engine.names[1].offset = static_cast<std::uint32_t>(bytes.size()) - 26 + past;
+        const std::string t = text(true);
+        EXPECT_NE(t.find("Pal:3  Pixel: 64000"), std::string::npos);
+        EXPECT_EQ(t.substr(t.size() - zeros.size()), zeros);
+    }
+
+    // Deleted after loading: every row shows zeros.
+    std::filesystem::remove(kResource);
+    const std::string gone = text(true);
+    EXPECT_EQ(gone.find("64000"), std::string::npos);
+    EXPECT_NE(gone.find("Offs:     71702" + zeros), std::string::npos);
+}
+
+TEST_F(Report, PrintingSendsTheTextAsOneJob) {
+    ResourceFixture f;
+    f.images = {patternImage("HAUS", 3, 2)};
+    use(f);
+    ASSERT_TRUE(engine.store.printReport(kResource, true, 1));
+    ASSERT_EQ(engine.printer.jobs.size(), 1u);
+    EXPECT_EQ(engine.printer.jobs[0], text(true));
+    ASSERT_EQ(engine.feedback.messages.size(), 1u);
+    EXPECT_EQ(engine.feedback.messages[0].code, MessageCode::Printing);
+    EXPECT_EQ(engine.feedback.pauses, std::vector<std::uint16_t>{200});
+}
+
+TEST_F(Report, APrinterThatIsNotReadyOrFailsIsReported) {
+    ResourceFixture f;
+    f.images = {patternImage("HAUS", 3, 2)};
+    use(f);
+    struct Case {
+        bool ready;
+        bool accepts;
+        std::size_t jobs;
+    };
+    for (const Case c : {Case{false, true, 0}, Case{true, false, 1}}) {
+        engine.printer.isReady = c.ready;
+        engine.printer.accepts = c.accepts;
+        engine.printer.jobs.clear();
+        engine.feedback = FixtureFeedback{};
+        EXPECT_FALSE(engine.store.printReport(kResource, true, 1));
+        EXPECT_EQ(engine.printer.jobs.size(), c.jobs);
+        ASSERT_EQ(engine.feedback.messages.size(), 2u);
+        EXPECT_EQ(engine.feedback.messages[0].code, MessageCode::Printing);
+        EXPECT_EQ(engine.feedback.messages[1].code, MessageCode::PrinterNotReady);
+    }
+}
+
+} // namespace
+} // namespace pixva::test

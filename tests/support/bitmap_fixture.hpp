@@ -1,0 +1,68 @@
+#pragma once
+// Bitmap files written for tests: classic 8-bit bitmaps and every way of bending one (other
+// header sizes, short colour tables, odd padding, wrong file sizes, other bit depths).
+
+#include "resource/format.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pixva::test {
+
+/// An 8-bit colour as a bitmap's colour table holds it (0..255 each).
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
+
+struct BitmapSpec {
+    std::uint32_t width = 1;
+    /// Stored as biHeight; a negative value (a top-down bitmap) is written as such, and then
+    /// only the header and colour table are written.
+    std::int32_t height = 1;
+    /// width x height indices, top row first; empty: pixel (x, y) = x + 16 y + seed.
+    std::vector<std::uint8_t> pixels{};
+    std::uint8_t seed = 0;
+    /// Colour table entries in order; missing entries are black. Empty: a grey ramp with a tint
+    /// from `seed`, so two seeds give two different palettes.
+    std::vector<Rgb> palette{};
+    /// Bytes after each row; the usual padding to a multiple of 4 when not set.
+    std::optional<std::uint32_t> rowPadding{};
+    std::uint8_t paddingByte = 0;
+    /// Written instead of the exact file size.
+    std::optional<std::uint32_t> bfSize{};
+    /// Written instead of the real start of the pixel rows (the rows still follow the table).
+    std::optional<std::uint32_t> bfOffBits{};
+    std::uint16_t bfType = kBitmapSignature;
+    std::uint16_t biBitCount = 8;
+    /// The information header's size; bytes beyond the 40 read ones are written as zero.
+    std::uint32_t biSize = 40;
+    /// Entries of the colour table in the file (4 bytes each).
+    std::uint32_t colourTableEntries = 256;
+    std::uint32_t biClrUsed = 0;
+    /// Pixel rows written; all of them when not set (fewer make a short file).
+    std::optional<std::uint32_t> rowsWritten{};
+};
+
+/// The file's bytes.
+std::vector<std::uint8_t> bitmapBytes(const BitmapSpec& spec);
+void writeBitmap(const std::string& path, const BitmapSpec& spec);
+
+/// The header as the file states it.
+BmpHeader bitmapHeader(const BitmapSpec& spec);
+/// The pixels of the spec, top row first (the pattern when `pixels` is empty).
+std::vector<std::uint8_t> bitmapPixels(const BitmapSpec& spec);
+/// The colour table entry `index` as the spec writes it.
+Rgb bitmapColour(const BitmapSpec& spec, std::size_t index);
+/// The palette a reader takes from the spec's colour table: 6-bit red, green, blue, entries
+/// beyond the table 0.
+Palette sixBitPalette(const BitmapSpec& spec);
+
+/// Any file content, for the names of bitmaps that are not bitmaps.
+void writeTextFile(const std::string& path, const std::string& text);
+
+} // namespace pixva::test

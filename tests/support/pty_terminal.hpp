@@ -1,0 +1,155 @@
+#pragma once
+// Runs a program of the build in an 80 x 25 pseudo-terminal and keeps what it shows in a
+// terminal emulator, so that end-to-end tests can type, click and read cells and colours.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace pixva::test {
+
+enum class Key {
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    Enter,
+    Space,
+    Up,
+    Down,
+    Left,
+    Right,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    AltX,
+    Escape,
+    Backspace,
+    Tab,
+};
+
+/// The bytes xterm sends for a key.
+std::string_view keySequence(Key key);
+
+enum class MouseButton { Left = 0, Middle = 1, Right = 2 };
+
+/// A cell's colours as PC text colour numbers 0-15.
+struct CellColours {
+    int foreground = 7;
+    int background = 0;
+    bool operator==(const CellColours&) const = default;
+};
+
+/// The PC colour number nearest to an RGB colour of the VGA text palette.
+int pcColourFromRgb(int red, int green, int blue);
+/// The PC colour number of an ANSI/xterm colour index 0-15 (blue and red swap places).
+int pcColourFromAnsiIndex(int index);
+
+class PtyTerminal {
+  public:
+    static constexpr int kColumns = 80;
+    static constexpr int kRows = 25;
+    using Clock = std::chrono::steady_clock;
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
+    /// Starts `program` (a path, or a name looked up in PIXVA_BINARY_DIR) with `args` in
+    /// `workingDirectory`. TERM, LANG and LC_ALL are set for an xterm speaking UTF-8; `extraEnv`
+    /// adds or replaces variables.
+    PtyTerminal(const std::string& program, std::vector<std::string> args,
+                const std::filesystem::path& workingDirectory, const Environment& extraEnv = {});
+    /// Kills the program if it still runs.
+    ~PtyTerminal();
+    PtyTerminal(const PtyTerminal&) = delete;
+    PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+    /// The interactive program of this build.
+    static std::string pixvaPath();
+
+    void send(std::string_view bytes);
+    void sendKey(Key key) { send(keySequence(key)); }
+    /// Types text as it stands (UTF-8), then Enter when asked.
+    void type(std::string_view text, bool enter = false);
+
+    /// SGR mouse reports; columns and rows count from 1.
+    void press(int column, int row, MouseButton button = MouseButton::Left);
+    void release(int column, int row, MouseButton button = MouseButton::Left);
+    /// Press, and release once the program has read the press (the program samples the
+    /// buttons; a press and release read together would be a click it never sees).
+    void click(int column, int row, MouseButton button = MouseButton::Left);
+    /// Pumps until the program has read everything sent to it; false on timeout.
+    bool waitForInputRead(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    /// Reads what the program wrote so far, waiting at most `timeout` for the first byte.
+    /// Returns true when something arrived.
+    bool pump(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+    /// Pumps until `done` holds with the output quiet for `quiet`, or until `timeout`.
+    bool waitFor(const std::function<bool()>& done,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                 std::chrono::milliseconds quiet = std::chrono::milliseconds(40));
+    /// Pumps until `text` stands on `row` (anywhere in it, or from `column` when given).
+    bool waitForText(int row, std::string_view text,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10), int column = 0);
+    /// Pumps until no output came for `quiet`.
+    void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
+                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    /// Pumps until the program has ended; its exit status, or nullopt on timeout or a signal.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool running();
+
+    /// The text of a row (1-25), 80 cells as UTF-8, blanks kept.
+    std::string rowText(int row) const;
+    /// `length` cells from `column` of `row`.
+    std::string text(int column, int row, int length) const;
+    /// One cell as UTF-8.
+    std::string cellText(int column, int row) const { return text(column, row, 1); }
+    CellColours colours(int column, int row) const;
+    int foreground(int column, int row) const { return colours(column, row).foreground; }
+    int background(int column, int row) const { return colours(column, row).background; }
+    /// True when every cell of the range has these colours.
+    bool spanHasColours(int column, int row, int length, CellColours expected) const;
+    /// Whole screen, one line a row, for failure messages.
+    std::string dump() const;
+
+    bool cursorVisible() const { return cursorVisible_; }
+    /// 1 block, 2 underline, 3 bar (libvterm's numbers).
+    int cursorShape() const { return cursorShape_; }
+    std::pair<int, int> cursorPosition() const;
+    /// The mouse mode the program asked for (0 = off), as libvterm tracks it.
+    int mouseMode() const { return mouseMode_; }
+    /// Number of BEL characters seen.
+    int bells() const { return bells_; }
+    /// Every byte the program wrote, in order.
+    const std::string& output() const { return output_; }
+
+  private:
+    friend struct PtyCallbacks;
+    void reap(bool block);
+
+    int master_ = -1;
+    int slave_ = -1; // kept open to see how much input the program has not read yet
+    int pid_ = -1;
+    std::optional<int> exitStatus_;
+    bool signalled_ = false;
+    VTerm* vterm_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    std::string output_;
+    bool cursorVisible_ = true;
+    int cursorShape_ = 1;
+    int mouseMode_ = 0;
+    int bells_ = 0;
+};
+
+} // namespace pixva::test

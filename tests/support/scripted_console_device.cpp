@@ -1,0 +1,68 @@
+#include "tests/support/scripted_console_device.hpp"
+
+namespace pixva::test {
+
+void ScriptedConsoleDevice::pushKeys(std::initializer_list<std::uint16_t> codes) {
+    for (auto code : codes)
+        pushKey(code);
+}
+
+void ScriptedConsoleDevice::pushText(std::string_view text) {
+    for (char c : text)
+        pushKey(static_cast<std::uint8_t>(c));
+}
+
+void ScriptedConsoleDevice::pushClick(int column, int row) {
+    const auto x = static_cast<std::uint16_t>((column - 1) * 8);
+    const auto y = static_cast<std::uint16_t>((row - 1) * 8);
+    pushMouse({x, y, 1});
+    pushMouse({x, y, 0});
+}
+
+void ScriptedConsoleDevice::present(const CellGrid& cells, int cursorColumn, int cursorRow,
+                                    CursorShape shape) {
+    ++presents;
+    lastCells = cells;
+    lastCursorColumn = cursorColumn;
+    lastCursorRow = cursorRow;
+    lastShape = shape;
+}
+
+bool ScriptedConsoleDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys,
+                                 MouseState& mouse) {
+    ++polls;
+    if (script_.empty()) {
+        if (timeoutMs < 0 || ++idlePolls > idlePollLimit)
+            throw ScriptExhausted{};
+        return false;
+    }
+    idlePolls = 0;
+    std::size_t handed = 0;
+    while (!script_.empty() && handed < keysPerPoll_) {
+        if (const auto* state = std::get_if<MouseState>(&script_.front())) {
+            if (handed > 0)
+                break;
+            mouse = *state;
+            script_.pop_front();
+            return true;
+        }
+        keys.push_back(std::get<std::uint16_t>(script_.front()));
+        script_.pop_front();
+        ++handed;
+    }
+    return handed > 0;
+}
+
+bool ScriptedConsoleDevice::enableMouse(bool on) {
+    mouseEnabled = on && mouseAvailable;
+    return mouseEnabled;
+}
+
+std::string rowText(const TextConsole& console, int row, int first, int last) {
+    std::string text;
+    for (int column = first; column <= last; ++column)
+        text.push_back(static_cast<char>(console.cell(column, row).character));
+    return text;
+}
+
+} // namespace pixva::test

@@ -1,0 +1,209 @@
+// Drawing an image of a resource file into the emulated card: the mode chosen by its size, the
+// colour registers, and where its pixels end up.
+
+#include "platform/video/video_bios.hpp"
+#include "tests/support/resource_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "viewer/image_drawer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <filesystem>
+
+namespace pixva {
+namespace {
+
+using test::FixtureStore;
+using test::patternImage;
+using test::ResourceFixture;
+using test::TempDir;
+
+struct ModeCase {
+    std::uint16_t width;
+    std::uint16_t height;
+    std::uint16_t mode; // 0: refused
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height << " -> " << std::hex << c.mode;
+}
+
+class ModeChoice : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(ModeChoice, SmallestModeThatHoldsBothSides) {
+    const ModeCase& c = GetParam();
+    VideoBios bios;
+    ImageDrawer drawer(bios);
+    EXPECT_EQ(drawer.chooseAndSetMode(c.width, c.height), c.mode != 0);
+    if (c.mode != 0) {
+        EXPECT_EQ(bios.mode(), c.mode);
+    } else {
+        EXPECT_FALSE(bios.graphicsMode());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewer, ModeChoice,
+    testing::Values(ModeCase{320, 200, kMode13h}, ModeCase{0, 0, kMode13h},
+                    ModeCase{321, 200, kVesa640x480}, ModeCase{320, 201, kVesa640x480},
+                    ModeCase{300, 400, kVesa640x480}, ModeCase{640, 480, kVesa640x480},
+                    ModeCase{641, 480, kVesa800x600}, ModeCase{640, 481, kVesa800x600},
+                    ModeCase{800, 601, kVesa1024x768}, ModeCase{1024, 768, kVesa1024x768},
+                    ModeCase{1025, 768, 0}, ModeCase{1024, 769, 0}, ModeCase{65535, 10, 0}));
+
+TEST(Viewer, ModeChoiceWithoutTheNeededVesaSupport) {
+    VideoConfig absent;
+    absent.vbePresent = false;
+    VideoBios noVbe(absent);
+    ImageDrawer drawer(noVbe);
+    EXPECT_TRUE(drawer.chooseAndSetMode(320, 200)) << "mode 13h needs no VBE";
+    EXPECT_FALSE(ImageDrawer(noVbe).chooseAndSetMode(640, 480));
+
+    VideoConfig limited;
+    limited.vesaModes = {kVesa640x480, kVesa800x600};
+    VideoBios card(limited);
+    ImageDrawer limitedDrawer(card);
+    EXPECT_FALSE(limitedDrawer.chooseAndSetMode(800, 601));
+    EXPECT_FALSE(card.graphicsMode());
+    EXPECT_TRUE(limitedDrawer.chooseAndSetMode(800, 600));
+}
+
+class DrawImage : public testing::Test {
+  protected:
+    void write(const ResourceFixture& fixture) {
+        fixture.write(path);
+        engine.take(fixture);
+    }
+
+    TempDir dir;
+    std::string path = dir.file("art.res");
+    FixtureStore engine;
+};
+
+TEST_F(DrawImage, SmallImageInTheTopLeftCornerOfMode13h) {
+    ResourceFixture fixture;
+    fixture.fillDistinctPalettes();
+    fixture.images.push_back(patternImage("A", 5, 5, 1));
+    fixture.images.push_back(patternImage("TEN", 10, 10, 1));
+    fixture.images.back().paletteNumber = 3;
+    write(fixture);
+    VideoBios bios;
+    ImageDrawer drawer(bios);
+
+    ASSERT_TRUE(drawer.drawImage(engine.store, path, fixture.offsetOf(1)));
+
+    EXPECT_EQ(bios.mode(), kMode13h);
+    EXPECT_EQ(nameText(engine.store.imageHeader.name), "TEN");
+    EXPECT_EQ(engine.store.imageHeader.width, 10);
+    const auto pixels = fixture.pixelsOf(1);
+    const auto frame = bios.frame();
+    ASSERT_EQ(frame.size(), 64000u);
+    for (std::size_t y = 0; y < 200; ++y)
+        for (std::size_t x = 0; x < 320; ++x) {
+            const std::uint8_t expected = (x < 10 && y < 10) ? pixels[y * 10 + x] : 0;
+            ASSERT_EQ(frame[y * 320 + x], expected) << x << "," << y;
+        }
+    for (std::size_t i = 0; i < kPaletteBytes; ++i)
+        ASSERT_EQ(bios.palette()[i], fixture.palettes[3][i]) << i;
+}
+
+TEST_F(DrawImage, VesaImageRowsUseTheModeWidthAndOneWindowCallPerBank) {
+    ResourceFixture fixture;
+    fixture.images.push_back(patternImage("WIDE", 330, 210, 1));
+    write(fixture);
+    VideoBios bios;
+    ImageDrawer drawer(bios);
+
+    ASSERT_TRUE(drawer.drawImage(engine.store, path, fixture.offsetOf(0)));
+
+    ASSERT_EQ(bios.mode(), kVesa640x480);
+    const auto pixels = fixture.pixelsOf(0);
+    const auto frame = bios.frame();
+    for (std::size_t y = 0; y < 210; ++y)
+        for (std::size_t x = 0; x < 330; ++x)
+            ASSERT_EQ(frame[y * 640 + x], pixels[y * 330 + x]) << x << "," << y;
+    EXPECT_EQ(frame[330], 0) << "right of the image";
+    EXPECT_EQ(frame[210 * 640], 0) << "below the image";
+    // The last pixel lies at 209 * 640 + 329 = 134089: banks 0, 1 and 2.
+    EXPECT_EQ(bios.windowMoves(), 3u);
+}
+
+TEST_F(DrawImage, BytesMissingAtTheEndOfAShortFileAreColourZero) {
+    ResourceFixture fixture;
+    fixture.images.push_back(patternImage("CUT", 8, 4, 1));
+    write(fixture);
+    // Keep the header and 8 + 3 pixels: row 1 breaks off after three bytes.
+    std::filesystem::resize_file(path, fixture.offsetOf(0) + ImageHeader::kSize + 11);
+    VideoBios bios;
+    ImageDrawer drawer(bios);
+
+    ASSERT_TRUE(drawer.drawImage(engine.store, path, fixture.offsetOf(0)));
+
+    const auto pixels = fixture.pixelsOf(0);
+    const auto frame = bios.frame();
+    for (std::size_t y = 0; y < 4; ++y)
+        for (std::size_t x = 0; x < 8; ++x) {
+            const std::size_t index = y * 8 + x;
+            ASSERT_NE(pixels[index], 0);
+            EXPECT_EQ(frame[y * 320 + x], index < 11 ? pixels[index] : 0) << x << "," << y;
+        }
+}
+
+TEST_F(DrawImage, RefusedBeforeAnyModeSwitch) {
+    struct Case {
+        const char* what;
+        std::uint16_t width;
+        std::uint16_t height;
+        std::uint16_t palette;
+    };
+    for (const Case& c : {Case{"palette 10", 4, 4, 10}, Case{"palette 255", 4, 4, 255},
+                          Case{"too wide", 1025, 1, 0}, Case{"too tall", 1, 769, 0}}) {
+        ResourceFixture fixture;
+        fixture.images.push_back(patternImage("BAD", c.width, c.height, 1));
+        fixture.images.back().paletteNumber = c.palette;
+        write(fixture);
+        VideoBios bios;
+        ImageDrawer drawer(bios);
+        EXPECT_FALSE(drawer.drawImage(engine.store, path, fixture.offsetOf(0))) << c.what;
+        EXPECT_FALSE(bios.graphicsMode()) << c.what;
+        EXPECT_EQ(engine.store.imageHeader.width, c.width) << c.what << ": the header is kept";
+    }
+}
+
+TEST_F(DrawImage, PaletteNumberUsesItsLowByte) {
+    ResourceFixture fixture;
+    fixture.fillDistinctPalettes();
+    fixture.images.push_back(patternImage("HIGH", 4, 4, 1));
+    fixture.images.back().paletteNumber = 0x0102;
+    write(fixture);
+    VideoBios bios;
+    ImageDrawer drawer(bios);
+    ASSERT_TRUE(drawer.drawImage(engine.store, path, fixture.offsetOf(0)));
+    for (std::size_t i = 0; i < kPaletteBytes; ++i)
+        ASSERT_EQ(bios.palette()[i], fixture.palettes[2][i]) << i;
+}
+
+TEST_F(DrawImage, MissingFileFails) {
+    VideoBios bios;
+    ImageDrawer drawer(bios);
+    EXPECT_FALSE(drawer.drawImage(engine.store, dir.file("gone.res"), kHeadSize));
+    EXPECT_FALSE(bios.graphicsMode());
+}
+
+TEST(Viewer, PaletteLoadReplacesTheModeDefaultsAndKeepsSixBits) {
+    VideoBios bios;
+    ImageDrawer drawer(bios);
+    test::FixtureStore engine;
+    for (std::size_t i = 0; i < kPaletteBytes; ++i)
+        engine.store.paletteBank[9][i] = static_cast<std::uint8_t>(i % 64);
+    ASSERT_TRUE(drawer.chooseAndSetMode(10, 10));
+    ASSERT_NE(bios.palette()[3 * 15], 0) << "the mode switch loads a default palette";
+    drawer.loadPalette(engine.store, 9);
+    for (std::size_t i = 0; i < kPaletteBytes; ++i)
+        ASSERT_EQ(bios.palette()[i], i % 64) << i;
+}
+
+} // namespace
+} // namespace pixva

@@ -1,0 +1,81 @@
+// The variable contents of the main screen: list rows, info panel values and option marks.
+#include "ui/screen_colours.hpp"
+#include "ui/text_screen.hpp"
+
+#include <string>
+
+namespace pixva {
+
+namespace {
+
+using namespace colour;
+
+constexpr int kValueColumn = 44;
+
+void writeAt(TextConsole& console, int column, int row, std::string_view text) {
+    console.moveCursor(column, row);
+    console.write(text);
+}
+
+/// Blanks first where a shorter value must not leave digits of a longer one behind.
+void writeValue(TextConsole& console, int row, std::size_t blanks, std::string_view value) {
+    if (blanks > 0)
+        writeAt(console, kValueColumn, row, std::string(blanks, ' '));
+    writeAt(console, kValueColumn, row, value);
+}
+
+std::string signedText(std::uint16_t field) {
+    return std::to_string(static_cast<std::int16_t>(field));
+}
+
+} // namespace
+
+void TextScreen::writeListRow(std::uint16_t number, std::string_view name, std::uint32_t offset,
+                              int row, bool focused) {
+    console_.setTextColor(focused ? kRed : kWhite);
+    console_.setBackground(focused ? kLightGrey : kBlack);
+    writeAt(console_, 3, row, std::string(27, ' '));
+    writeAt(console_, 3, row, std::to_string(number));
+    console_.setTextColor(focused ? kBlue : kLightGrey);
+    writeAt(console_, 8, row, name);
+    writeAt(console_, 21, row, std::to_string(offset));
+}
+
+void TextScreen::showResourceInfo(std::string_view name, std::string_view identification,
+                                  std::uint16_t count) {
+    console_.setTextColor(kYellow);
+    console_.setBackground(kBlack);
+    writeAt(console_, kValueColumn, 3, name);
+    writeAt(console_, kValueColumn, 4, identification);
+    writeAt(console_, kValueColumn, 5, std::to_string(count));
+    std::uint64_t size = 0;
+    if (!name.empty()) {
+        const auto found = search_.find(name);
+        if (!found.empty())
+            size = found.front().size;
+    }
+    writeAt(console_, kValueColumn, 6, std::to_string(size) + " Bytes");
+}
+
+void TextScreen::showImageInfo(ImageHeader header) {
+    console_.setTextColor(kLightCyan);
+    console_.setBackground(kBlack);
+    const std::uint32_t blockSize = header.pixelCount == 0 ? 0 : header.pixelCount + 26;
+    writeValue(console_, 10, 0, signedText(header.paletteNumber));
+    writeValue(console_, 11, 7, std::to_string(header.pixelCount));
+    writeValue(console_, 12, 4, signedText(header.width));
+    writeValue(console_, 13, 4, signedText(header.height));
+    writeValue(console_, 14, 3, signedText(header.centerX));
+    writeValue(console_, 15, 3, signedText(header.centerY));
+    writeValue(console_, 16, 15, std::to_string(blockSize) + " Bytes");
+}
+
+void TextScreen::showOptions(std::uint8_t hiRes, std::uint8_t log, std::uint8_t sort) {
+    console_.setTextColor(kBlack);
+    console_.setBackground(kLightGrey);
+    writeAt(console_, 66, 16, hiRes == 1 ? "X" : " ");
+    writeAt(console_, 66, 15, log == 1 ? "X" : " ");
+    writeAt(console_, 66, 17, sort == 1 ? "X" : " ");
+}
+
+} // namespace pixva

@@ -1,0 +1,157 @@
+// The fixed main screen: drawn once, then restored from its save area.
+#include "ui/cp437_literal.hpp"
+#include "ui/screen_colours.hpp"
+#include "ui/text_screen.hpp"
+
+#include <string>
+
+namespace pixva {
+
+namespace {
+
+using namespace colour;
+
+// Box-drawing characters of code page 437.
+constexpr char kDoubleTopLeft = '\xC9';
+constexpr char kDoubleTopRight = '\xBB';
+constexpr char kDoubleBottomLeft = '\xC8';
+constexpr char kDoubleBottomRight = '\xBC';
+constexpr char kDoubleHorizontal = '\xCD';
+constexpr char kDoubleVertical = '\xBA';
+constexpr char kDownJoint = '\xD1'; // double horizontal, single down
+constexpr char kUpJoint = '\xCF';   // double horizontal, single up
+constexpr char kSingleVertical = '\xB3';
+constexpr char kRightJoint = '\xC3'; // single vertical, branch right
+constexpr char kLeftJoint = '\xB4';  // single vertical, branch left
+constexpr char kSingleHorizontal = '\xC4';
+
+constexpr int kListLeft = 3;
+constexpr int kListRight = 29;
+constexpr int kListTop = 3;
+constexpr int kListBottom = 23;
+
+// Credit text after the version: 25 characters, so that the banner ends at column 79.
+constexpr std::string_view kBanner = "PixelVaultMaker V2.20 (c) PixelVault Team 2026";
+static_assert(kBanner.size() == 46);
+
+struct PlacedText {
+    int column;
+    int row;
+    std::string_view text;
+};
+
+constexpr PlacedText kKeyHelp[] = {
+    {33, 18, "BILD AUF/AB : Liste Blättern"_cp437}, {33, 19, "POS1        : Erste Seite   "_cp437},
+    {33, 20, "ENDE        : Letzte Seite  "_cp437}, {33, 21, "Pfeil AUF/AB: Fokus Scrollen"_cp437},
+    {33, 22, "LEERTASTE   : Bild markieren"_cp437},
+};
+
+constexpr PlacedText kHeaderBars[] = {
+    {2, 2, " Nr.  Name         Offset    "_cp437},
+    {32, 2, "         Resource-Info          "_cp437},
+    {32, 9, "           Bild-Info            "_cp437},
+};
+
+constexpr PlacedText kPanelLabels[] = {
+    {32, 3, "Name      :"_cp437},  {32, 4, "Kennung   :"_cp437},  {32, 5, "Anz.Bilder:"_cp437},
+    {32, 6, "Größe     :"_cp437},  {32, 10, "Palette   :"_cp437}, {32, 11, "Anz.Pixel :"_cp437},
+    {32, 12, "Breite    :"_cp437}, {32, 13, "Höhe      :"_cp437}, {32, 14, "Mitte X   :"_cp437},
+    {32, 15, "Mitte Y   :"_cp437}, {32, 16, "Größe     :"_cp437},
+};
+
+constexpr PlacedText kSectionTitles[] = {
+    {65, 4, "   Resource    "_cp437},
+    {65, 14, "   Optionen    "_cp437},
+};
+
+constexpr PlacedText kMenuLabels[] = {
+    {1, 25, " Beenden: ALT+X "_cp437}, {65, 2, "F1 - Hilfe     "_cp437},
+    {65, 5, "F2 - Neu       "_cp437},  {65, 6, "F3 - Laden     "_cp437},
+    {65, 7, "F4 - Suchen    "_cp437},  {65, 8, "F5 - Palette   "_cp437},
+    {65, 9, "F6 - Drucken   "_cp437},  {65, 10, "F7 - Export    "_cp437},
+    {65, 11, "F8 - C-Header  "_cp437}, {65, 12, "RET- Anzeigen  "_cp437},
+    {65, 15, "[ ] Log-Datei  "_cp437}, {65, 16, "[ ] HiRes      "_cp437},
+    {65, 17, "[ ] Sort.-Name "_cp437},
+};
+
+void writeAt(TextConsole& console, int column, int row, std::string_view text) {
+    console.moveCursor(column, row);
+    console.write(text);
+}
+
+template <std::size_t N> void writeAll(TextConsole& console, const PlacedText (&texts)[N]) {
+    for (const auto& placed : texts)
+        writeAt(console, placed.column, placed.row, placed.text);
+}
+
+void drawFrame(TextConsole& console) {
+    const std::string doubleLine(78, kDoubleHorizontal);
+    writeAt(console, 1, 1, std::string{kDoubleTopLeft} + doubleLine + kDoubleTopRight);
+    writeAt(console, 1, 24, std::string{kDoubleBottomLeft} + doubleLine + kDoubleBottomRight);
+    for (int column : {31, 64}) {
+        writeAt(console, column, 1, std::string_view{&kDownJoint, 1});
+        writeAt(console, column, 24, std::string_view{&kUpJoint, 1});
+    }
+    for (int row = 2; row <= 23; ++row) {
+        for (int column : {1, 80})
+            writeAt(console, column, row, std::string_view{&kDoubleVertical, 1});
+        for (int column : {31, 64})
+            writeAt(console, column, row, std::string_view{&kSingleVertical, 1});
+    }
+    const std::string singleLine(32, kSingleHorizontal);
+    for (int row : {8, 17})
+        writeAt(console, 31, row, std::string{kRightJoint} + singleLine + kLeftJoint);
+}
+
+void drawBlankFields(TextConsole& console) {
+    const std::string listBlanks(29, ' ');
+    for (int row = 3; row <= 23; ++row)
+        writeAt(console, 2, row, listBlanks);
+    const std::string valueBlanks(21, ' ');
+    for (int row = 3; row <= 7; ++row)
+        writeAt(console, 43, row, valueBlanks);
+    for (int row = 10; row <= 16; ++row)
+        writeAt(console, 43, row, valueBlanks);
+}
+
+} // namespace
+
+void TextScreen::drawMainScreen() {
+    if (screenSaved == 1) {
+        console_.restoreRect(1, 1, kScreenColumns, kScreenRows, textBuffer_);
+        return;
+    }
+    console_.setCursorShape(CursorShape::Hidden);
+    console_.setTextColor(kLightGrey);
+    console_.setBackground(kBlue);
+    console_.clearScreen();
+    drawFrame(console_);
+    writeAt(console_, 34, 25, kBanner);
+    writeAll(console_, kKeyHelp);
+
+    console_.setTextColor(kWhite);
+    console_.setBackground(kRed);
+    writeAll(console_, kHeaderBars);
+    console_.setBackground(kBlue);
+    writeAll(console_, kPanelLabels);
+    console_.setTextColor(kWhite);
+    console_.setBackground(kBrown);
+    writeAll(console_, kSectionTitles);
+    console_.setTextColor(kBlack);
+    console_.setBackground(kLightGrey);
+    writeAll(console_, kMenuLabels);
+    console_.setBackground(kBlack);
+    drawBlankFields(console_);
+
+    console_.saveRect(1, 1, kScreenColumns, kScreenRows, textBuffer_);
+    screenSaved = 1;
+}
+
+void TextScreen::saveOrRestoreListArea() {
+    if (listSaved == 1)
+        console_.restoreRect(kListLeft, kListTop, kListRight, kListBottom, listBuffer_);
+    else
+        console_.saveRect(kListLeft, kListTop, kListRight, kListBottom, listBuffer_);
+}
+
+} // namespace pixva

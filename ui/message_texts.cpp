@@ -1,0 +1,60 @@
+#include "ui/message_texts.hpp"
+
+#include "ui/cp437_literal.hpp"
+
+#include <array>
+
+namespace pixva {
+
+namespace {
+
+constexpr std::uint8_t kBlack = 0;
+constexpr std::uint8_t kRed = 4;
+
+constexpr MessageLine kCreated[] = {{33, 13, "Resource wurde erstellt!"_cp437, kBlack}};
+constexpr MessageLine kNotCreated[] = {{36, 12, "Resource konnte nicht"_cp437, kBlack},
+                                       {36, 13, "erstellt werden!"_cp437, kBlack}};
+constexpr MessageLine kLoading[] = {{34, 13, "Resource wird geladen !"_cp437, kBlack}};
+constexpr MessageLine kNotLoaded[] = {{36, 12, "Resource konnte nicht"_cp437, kBlack},
+                                      {36, 13, "geladen werden!"_cp437, kBlack}};
+constexpr MessageLine kReadingHeader[] = {{32, 12, "Bildheader wird eingelesen!"_cp437, kBlack},
+                                          {36, 13, "Datei: %s"_cp437, kBlack}};
+constexpr MessageLine kReadingImages[] = {{33, 12, "Bilder werden eingelesen!"_cp437, kBlack},
+                                          {36, 13, "Datei: %s"_cp437, kBlack}};
+constexpr MessageLine kSearchMiss[] = {{33, 13, "Suchbegriff nicht gefunden!"_cp437, kBlack}};
+constexpr MessageLine kPaletteInvalid[] = {{34, 13, "Paletten-Nr. ist ungültig!"_cp437, kBlack}};
+constexpr MessageLine kPaletteTaken[] = {{29, 13, "Paletten-Nr. in %s übernommen!"_cp437, kBlack}};
+constexpr MessageLine kPaletteCopied[] = {{36, 12, "Palette wurde aus der"_cp437, kBlack},
+                                          {32, 13, "Datei %s übernommen!"_cp437, kBlack}};
+constexpr MessageLine kFileNotFound[] = {{36, 13, "Datei nicht gefunden!"_cp437, kBlack}};
+constexpr MessageLine kWrongBitmapFormat[] = {{36, 13, "Falsches Bitmap-Format!"_cp437, kBlack}};
+constexpr MessageLine kPrinting[] = {{36, 13, "Resource wird gedruckt!"_cp437, kBlack}};
+constexpr MessageLine kPrinterNotReady[] = {{36, 13, "Drucker nicht bereit!"_cp437, kBlack}};
+constexpr MessageLine kExported[] = {{32, 13, "Bild %s exportiert!"_cp437, kBlack}};
+constexpr MessageLine kHeaderWritten[] = {{32, 12, "Datei PIXVA.H (für C-Compiler)"_cp437, kBlack},
+                                          {39, 13, "wurde erstellt!"_cp437, kBlack}};
+constexpr MessageLine kSvgaFailed[] = {
+    {28, 12, "SVGA-Modus konnte nicht initialisiert"_cp437, kBlack},
+    {31, 13, "werden (VESA-Treiber geladen?)."_cp437, kBlack},
+    {32, 15, " Weiter mit beliebiger Taste..."_cp437, kRed}};
+constexpr MessageLine kSorting[] = {{32, 13, "Bildnamen werden sortiert..."_cp437, kBlack}};
+constexpr MessageLine kChecking[] = {{29, 13, "Bitmap-Dateien werden geprüft..."_cp437, kBlack}};
+
+constexpr std::array<std::span<const MessageLine>, 20> kTable = {
+    kCreated,       kNotCreated,      kLoading,      kNotLoaded,
+    kReadingHeader, kReadingImages,   kSearchMiss,   kPaletteInvalid,
+    kPaletteTaken,  kPaletteCopied,   kFileNotFound, kWrongBitmapFormat,
+    kPrinting,      kPrinterNotReady, kExported,     std::span<const MessageLine>{},
+    kHeaderWritten, kSvgaFailed,      kSorting,      kChecking,
+};
+
+} // namespace
+
+std::span<const MessageLine> messageLines(MessageCode code) {
+    const auto index = static_cast<std::size_t>(code);
+    if (index >= kTable.size())
+        return {};
+    return kTable[index];
+}
+
+} // namespace pixva

@@ -1,0 +1,43 @@
+#include "ui/mouse_interface.hpp"
+
+namespace pixva {
+
+bool MouseInterface::resetMouse() {
+    available_ = console_.enableMouse(true);
+    pointerLevel_ = -1;
+    if (available_)
+        showMouseCursor();
+    return available_;
+}
+
+void MouseInterface::releaseMouse() {
+    if (available_)
+        console_.enableMouse(false);
+    available_ = false;
+}
+
+void MouseInterface::showMouseCursor() {
+    // Like the driver's counter, showing never goes beyond "shown".
+    if (pointerLevel_ < 0)
+        ++pointerLevel_;
+}
+
+void MouseInterface::hideMouseCursor() {
+    --pointerLevel_;
+}
+
+std::uint16_t MouseInterface::mouseButtons() {
+    if (!available_)
+        return 0;
+    return console_.mouse().buttons;
+}
+
+std::uint16_t MouseInterface::mouseColumn() {
+    return static_cast<std::uint16_t>((console_.mouse().x >> 3) + 1);
+}
+
+std::uint16_t MouseInterface::mouseRow() {
+    return static_cast<std::uint16_t>((console_.mouse().y >> 3) + 1);
+}
+
+} // namespace pixva

@@ -1,0 +1,35 @@
+#pragma once
+// Shows one image of a resource full-screen until a key is pressed, then gives the screen back
+// to the text console.
+
+#include "platform/text_console.hpp"
+#include "platform/video/frame_presenter.hpp"
+#include "platform/video/video_bios.hpp"
+#include "viewer/image_display.hpp"
+#include "viewer/image_drawer.hpp"
+
+namespace pixva {
+
+class SvgaViewer final : public ImageDisplay {
+  public:
+    SvgaViewer(VideoBios& bios, TextConsole& console, FramePresenter& presenter);
+
+    /// Offset 0 beeps 100 Hz for 300 ms and gives true. Otherwise draws the image, shows the
+    /// frame, waits for one key and returns to text mode 3 with a hidden cursor; false (after
+    /// the return to text mode) when the image could not be drawn.
+    bool showImage(ResourceStore& store, const std::string& fileName,
+                   std::uint32_t offset) override;
+
+    ImageDrawer& drawer() { return drawer_; }
+
+  private:
+    void returnToTextMode();
+
+    VideoBios& bios_;
+    TextConsole& console_;
+    FramePresenter& presenter_;
+    ImageDrawer drawer_;
+    Registers registers_{};
+};
+
+} // namespace pixva
