@@ -2,7 +2,10 @@
 
 #include "platform/printer.hpp"
 #include "platform/printer/printers.hpp"
+#include "tests/cli/cli_run.hpp"
 #include "tests/support/cups_scheduler.hpp"
+#include "tests/support/resource_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -89,6 +92,23 @@ TEST_F(CupsPrinting, ReadyOnlyWhileTheQueueIsIdleAndAcceptsJobs) {
 TEST_F(CupsPrinting, NoDefaultDestinationIsNotReady) {
     auto printer = makeCupsPrinter("");
     EXPECT_FALSE(printer->ready());
+}
+
+// The batch tool loads the client library only when it prints; the job must still arrive.
+TEST_F(CupsPrinting, TheBatchToolPrintsThroughTheQueue) {
+    TempDir scratch;
+    ResourceFixture resource;
+    resource.images.push_back(patternImage("HAUS", 4, 2));
+    resource.write(scratch.path() + "/OUT.RES");
+    setenv("PIXVA_PRINTER", kQueue, 1);
+    const CliRun run =
+        runCli({"-C", scratch.path(), "report", "OUT.RES", "--print"}, scratch.path());
+    unsetenv("PIXVA_PRINTER");
+    ASSERT_EQ(run.status, 0) << run.err << scheduler->logTail();
+    const auto jobs = sink.waitForJobs(1, 30s);
+    ASSERT_EQ(jobs.size(), 1u) << scheduler->logTail();
+    EXPECT_EQ(jobs[0].rfind("################# PixelVaultMaker V2.20", 0), 0u) << jobs[0];
+    EXPECT_NE(jobs[0].find("HAUS"), std::string::npos);
 }
 
 } // namespace

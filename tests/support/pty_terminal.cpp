@@ -1,5 +1,7 @@
 #include "tests/support/pty_terminal.hpp"
 
+#include "platform/cp437.hpp"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -40,24 +42,6 @@ constexpr std::array<Rgb, 16> kVgaPalette{{{0, 0, 0},
                                            {255, 85, 255},
                                            {255, 255, 85},
                                            {255, 255, 255}}};
-
-void appendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 std::string mouseReport(int column, int row, MouseButton button, bool pressed) {
     return "\x1b[<" + std::to_string(static_cast<int>(button)) + ";" + std::to_string(column) +
