@@ -13,8 +13,10 @@ void MainLoop::run() {
     for (;;) {
         // A pass that ran no command would only repeat itself until new input arrives: wait for
         // the terminal instead of spinning. A held button that raises a command keeps the loop
-        // going, so the command repeats for as long as the button is down.
-        if (!firstPass && !dispatchedInLastPass_ && !console_.keyAvailable())
+        // going, so the command repeats for as long as the button is down. The wait itself
+        // returns at once for a queued key; a separate check before it would take in a mouse
+        // report that arrived just now and then block on it unseen.
+        if (!firstPass && !dispatchedInLastPass_)
             console_.waitForInput();
         firstPass = false;
         if (!pass())

@@ -107,7 +107,8 @@ void printJson(std::ostream& out, const std::string& resource, const CliSession&
 
 void printTable(std::ostream& out, const std::string& resource, const CliSession& session,
                 std::uint64_t size, const std::vector<ListedImage>& images) {
-    out << resource << ": " << session.state.imageCount << " images, " << size << " bytes, HiRes "
+    out << resource << ": " << session.state.imageCount
+        << (session.state.imageCount == 1 ? " image, " : " images, ") << size << " bytes, HiRes "
         << (session.state.options.hiRes == 1 ? "on" : "off") << "\n";
     out << std::setw(5) << "#"
         << "  " << std::left << std::setw(8) << "Name" << std::right << std::setw(11) << "Offset"

@@ -1,6 +1,7 @@
 #include "platform/directory_search.hpp"
 
 #include <dirent.h>
+#include <string>
 #include <sys/stat.h>
 
 namespace pixva {
@@ -52,7 +53,14 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
 
 std::vector<FoundFile> DirectorySearch::find(std::string_view pattern) const {
     std::vector<FoundFile> found;
-    DirectoryHandle dir(".");
+    // A pattern with a folder part ("games/GAME.RES") searches that folder.
+    std::string folder = ".";
+    const auto slash = pattern.rfind('/');
+    if (slash != std::string_view::npos) {
+        folder = slash == 0 ? "/" : std::string(pattern.substr(0, slash));
+        pattern.remove_prefix(slash + 1);
+    }
+    DirectoryHandle dir(folder.c_str());
     if (!dir.get())
         return found;
     while (const dirent* entry = readdir(dir.get())) {
@@ -61,7 +69,8 @@ std::vector<FoundFile> DirectorySearch::find(std::string_view pattern) const {
             continue;
         struct stat st {};
         // stat follows links: a link counts as the file it points to.
-        if (stat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode))
+        const std::string path = folder + "/" + entry->d_name;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         found.push_back({std::string(name), static_cast<std::uint64_t>(st.st_size)});
     }

@@ -193,7 +193,7 @@ bool TextConsole::keyAvailable() {
 
 std::uint16_t TextConsole::readKey() {
     while (keys_.empty())
-        takeWaitingInput(-1);
+        takeWaitingInput(-1, false);
     const std::uint16_t key = keys_.front();
     keys_.pop_front();
     return key;
@@ -214,7 +214,16 @@ void TextConsole::toneOff() {
 
 MouseState TextConsole::mouse() {
     takeWaitingInput(0);
-    return mouse_;
+    if (keptPress_.buttons == 0)
+        return mouse_;
+    return {keptPress_.x, keptPress_.y,
+            static_cast<std::uint16_t>(mouse_.buttons | keptPress_.buttons)};
+}
+
+std::uint16_t TextConsole::takeMouseButtons() {
+    const auto buttons = static_cast<std::uint16_t>(mouse_.buttons | keptPress_.buttons);
+    keptPress_ = {};
+    return buttons;
 }
 
 bool TextConsole::enableMouse(bool on) {
@@ -222,7 +231,7 @@ bool TextConsole::enableMouse(bool on) {
 }
 
 void TextConsole::waitForInput(int timeoutMs) {
-    if (!keys_.empty()) {
+    if (!keys_.empty() || keptPress_.buttons != 0) {
         present();
         return;
     }
@@ -236,9 +245,15 @@ void TextConsole::present() {
     device_.present(cells_, std::min(column_, kScreenColumns), row_, shape_);
 }
 
-void TextConsole::takeWaitingInput(int timeoutMs) {
+void TextConsole::takeWaitingInput(int timeoutMs, bool keepPresses) {
     present();
+    const std::uint16_t before = mouse_.buttons;
     device_.poll(timeoutMs, keys_, mouse_);
+    const auto pressed = static_cast<std::uint16_t>(mouse_.buttons & ~before);
+    // The first press not yet taken keeps its place, so that column, row and buttons read one
+    // after the other describe the same click.
+    if (keepPresses && pressed != 0 && keptPress_.buttons == 0)
+        keptPress_ = {mouse_.x, mouse_.y, pressed};
 }
 
 } // namespace pixva

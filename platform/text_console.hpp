@@ -96,8 +96,13 @@ class TextConsole {
     void toneOn(std::uint16_t hertz);
     void toneOff();
 
-    /// The mouse as last reported, after taking in input that is already waiting.
+    /// The mouse as last reported, after taking in input that is already waiting. A press whose
+    /// buttons were not taken yet stays in it, with the press's position, even when its release
+    /// came: a click read in one go with its release is still seen once.
     MouseState mouse();
+    /// The buttons of the state mouse() last gave, without taking in new input, so that they
+    /// belong to the position read with it; takes the kept press, which is reported only once.
+    std::uint16_t takeMouseButtons();
     bool enableMouse(bool on);
     /// Shows the screen and blocks until input arrives, or until timeoutMs passed (-1: forever).
     void waitForInput(int timeoutMs = -1);
@@ -110,7 +115,8 @@ class TextConsole {
 
   private:
     Cell& at(int column, int row);
-    void takeWaitingInput(int timeoutMs);
+    /// `keepPresses` false while a key is awaited: the mouse is not looked at then.
+    void takeWaitingInput(int timeoutMs, bool keepPresses = true);
     void lineFeed();
 
     ConsoleDevice& device_;
@@ -119,6 +125,7 @@ class TextConsole {
     CellGrid cells_{};
     std::deque<std::uint16_t> keys_;
     MouseState mouse_{};
+    MouseState keptPress_{}; // where the press was and its buttons; 0 buttons: none kept
     int column_ = 1;
     int row_ = 1;
     std::uint8_t attribute_ = 0x07;

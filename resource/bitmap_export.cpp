@@ -7,12 +7,20 @@
 
 #include <array>
 #include <limits>
+#include <sys/stat.h>
 #include <vector>
 
 namespace pixva {
 
 namespace {
 constexpr std::uint32_t kInfoHeaderSize = 40;
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 BmpHeader exportHeader(const ImageHeader& image) {
     BmpHeader h;
@@ -54,7 +62,7 @@ bool copyRows(FileStream& resource, std::uint32_t offset, const ImageHeader& ima
 } // namespace
 
 bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offset) {
-    FileStream resource(fileName, "rb+");
+    FileStream resource(resolveExistingFile(fileName), "rb+");
     if (!resource)
         return false;
     const std::optional<ImageHeader> header = readImageBlockHeader(resource, offset);
@@ -71,9 +79,11 @@ bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offs
     const std::string imageName = nameText(imageHeader.name);
     if (!isPlainName(imageName))
         return false;
-    const std::string target = bitmapFileName(imageName);
-    if (isWriteProtected(target))
-        return false;
+    // An existing bitmap of the name in another letter case is the one replaced, as DOS would:
+    // a second file beside it would enter the next build as a second image of that name.
+    const std::string target = resolveExistingFile(bitmapFileName(imageName));
+    if (isWriteProtected(target) || isSameFile(target, resolveExistingFile(fileName)))
+        return false; // the resource itself is never replaced by one of its images
     ReplacingFile bitmap(target);
     if (!bitmap.isOpen())
         return false;

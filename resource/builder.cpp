@@ -7,6 +7,7 @@
 #include "resource/bitmap_list.hpp"
 #include "resource/colour_table.hpp"
 #include "resource/file_stream.hpp"
+#include "resource/plain_name.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -66,10 +67,11 @@ std::vector<PlannedImage> collectBitmaps(ResourceStore& store, BitmapList& bitma
         if (!file)
             continue;
         const auto header = readBitmapHeader(file);
+        // Every bitmap that opens is announced, also one that is dropped below.
+        store.feedback().showMessage(MessageCode::ReadingHeader, fileName);
         if (!header)
             continue;
         store.bitmapHeader = *header;
-        store.feedback().showMessage(MessageCode::ReadingHeader, fileName);
         if (!isAcceptableBitmap(*header, store.maxWidth, store.maxHeight) ||
             file.size() < bitmapBytesNeeded(*header))
             continue;
@@ -126,6 +128,8 @@ struct RowBuffers {
 bool copyRowsTopDown(FileStream& bitmap, const BmpHeader& header, RowBuffers& buffers,
                      FileStream& out) {
     const std::uint64_t width = header.biWidth;
+    if (width == 0)
+        return true; // no pixels, and a stride of 0 would divide by zero below
     const std::uint64_t stride = rowStride(header);
     const std::uint64_t rowsPerRead = std::max<std::uint64_t>(1, RowBuffers::kBytes / stride);
     // Width is at most 1024, so one row always fits.
@@ -188,7 +192,9 @@ bool writeImageBlocks(ResourceStore& store, const std::vector<PlannedImage>& pla
 }
 } // namespace
 
-std::uint16_t ResourceStore::buildResource(const std::string& fileName) {
+std::uint16_t ResourceStore::buildResource(const std::string& typedName) {
+    // A file whose name differs only in letter case is the one replaced, as on a DOS disk.
+    const std::string fileName = resolveExistingFile(typedName);
     ReplacingFile target(fileName);
     if (!target.isOpen()) {
         feedback_.beep(kFailureBeepHertz, kFailureBeepMilliseconds);

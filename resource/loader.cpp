@@ -3,6 +3,7 @@
 #include "resource/resource_store.hpp"
 
 #include "resource/file_stream.hpp"
+#include "resource/plain_name.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +39,7 @@ void overlayOffset(std::uint32_t& offset, const std::vector<std::uint8_t>& sourc
 } // namespace
 
 std::uint16_t ResourceStore::loadResource(const std::string& fileName) {
-    FileStream file(fileName, "rb+");
+    FileStream file(resolveExistingFile(fileName), "rb+");
     if (!file) {
         feedback_.beep(kFailureBeepHertz, kFailureBeepMilliseconds);
         return 0;
@@ -79,7 +80,7 @@ std::uint16_t ResourceStore::loadResource(const std::string& fileName) {
 }
 
 bool ResourceStore::readImageHeader(const std::string& fileName, std::uint32_t offset) {
-    FileStream file(fileName, "rb+");
+    FileStream file(resolveExistingFile(fileName), "rb+");
     if (!file)
         return false;
     if (offset == 0) {

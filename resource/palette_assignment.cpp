@@ -23,7 +23,7 @@ bool ResourceStore::assignPalette(const std::string& fileName, std::uint32_t off
                                   std::uint8_t number, bool copyPalette) {
     if (number >= kPaletteCount)
         return false;
-    FileStream resource(fileName, "rb+");
+    FileStream resource(resolveExistingFile(fileName), "rb+");
     if (!resource)
         return false;
     const std::optional<ImageHeader> header = readImageBlockHeader(resource, offset);

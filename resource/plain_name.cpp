@@ -43,11 +43,26 @@ std::string findFileIgnoringCase(const std::string& fileName) {
     // Wildcards in a stored name must not widen the search to other files.
     if (fileName.find_first_of("*?") != std::string::npos)
         return {};
+    // The search lists bare names; a name with a folder keeps its folder.
+    const auto slash = fileName.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : fileName.substr(0, slash + 1);
+    const std::string_view bareName = std::string_view(fileName).substr(folder.size());
     const DirectorySearch search;
-    for (const FoundFile& found : search.find(fileName))
-        if (equalIgnoringCase(found.name, fileName))
-            return found.name;
-    return {};
+    std::string match;
+    for (const FoundFile& found : search.find(fileName)) {
+        if (!equalIgnoringCase(found.name, bareName))
+            continue;
+        // Two spellings of one DOS name: neither is more the one meant than the other.
+        if (!match.empty())
+            return {};
+        match = folder + found.name;
+    }
+    return match;
+}
+
+std::string resolveExistingFile(const std::string& name) {
+    std::string found = findFileIgnoringCase(name);
+    return found.empty() ? name : found;
 }
 
 bool isWriteProtected(const std::string& path) {

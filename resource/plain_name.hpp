@@ -15,9 +15,14 @@ inline std::string bitmapFileName(std::string_view imageName) {
     return std::string(imageName) + ".bmp";
 }
 
-/// The existing file of the current directory named `fileName`, letters a-z matched whatever
-/// their case, the exact spelling first; empty when there is none.
+/// The existing file named `fileName`, letters a-z matched whatever their case: the exact
+/// spelling first, else the one file of its folder that differs only in letter case; empty when
+/// there is none, or more than one and none spelt exactly.
 std::string findFileIgnoringCase(const std::string& fileName);
+
+/// The file to open for a name the user gave, as DOS names are not case-sensitive: the file
+/// findFileIgnoringCase finds, else the name itself.
+std::string resolveExistingFile(const std::string& name);
 
 /// True when `path` exists and carries no write permission at all: the read-only attribute,
 /// which stops the super-user as well.

@@ -2,6 +2,7 @@
 
 #include "platform/printer.hpp"
 #include "resource/file_stream.hpp"
+#include "resource/plain_name.hpp"
 #include "resource/resource_store.hpp"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ std::string ResourceStore::reportText(const std::string& fileName, bool all,
     text += "Resourcen-Name: " + fileName + "   Anzahl Bilder: " + std::to_string(imageCount) +
             "\n\r\n\r";
     // Opened once for all rows; a file that cannot be opened gives every row zeros.
-    FileStream resource(fileName, "rb+");
+    FileStream resource(resolveExistingFile(fileName), "rb+");
     const std::size_t rows = std::min<std::size_t>(imageCount, kDirectoryRows);
     for (std::size_t row = 0; row < rows; ++row) {
         if (!all && marks_[row] == 0)

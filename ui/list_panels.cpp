@@ -41,11 +41,22 @@ void TextScreen::writeListRow(std::uint16_t number, std::string_view name, std::
     writeAt(console_, 21, row, std::to_string(offset));
 }
 
+namespace {
+// A name longer than the value field (a path given on the command line) shows its end, so it
+// never runs over the frame.
+std::string fittedName(std::string_view name) {
+    constexpr std::size_t kField = 20; // columns 44-63
+    if (name.size() <= kField)
+        return std::string(name);
+    return ".." + std::string(name.substr(name.size() - (kField - 2)));
+}
+} // namespace
+
 void TextScreen::showResourceInfo(std::string_view name, std::string_view identification,
                                   std::uint16_t count) {
     console_.setTextColor(kYellow);
     console_.setBackground(kBlack);
-    writeAt(console_, kValueColumn, 3, name);
+    writeAt(console_, kValueColumn, 3, fittedName(name));
     writeAt(console_, kValueColumn, 4, identification);
     writeAt(console_, kValueColumn, 5, std::to_string(count));
     std::uint64_t size = 0;

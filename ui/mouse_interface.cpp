@@ -27,9 +27,9 @@ void MouseInterface::hideMouseCursor() {
 }
 
 std::uint16_t MouseInterface::mouseButtons() {
-    if (!available_)
-        return 0;
-    return console_.mouse().buttons;
+    // Taken also without mouse support, so that no kept press waits for ever.
+    const std::uint16_t buttons = console_.takeMouseButtons();
+    return available_ ? buttons : 0;
 }
 
 std::uint16_t MouseInterface::mouseColumn() {

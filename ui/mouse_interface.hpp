@@ -19,7 +19,8 @@ class MouseInterface {
     void releaseMouse();
     void showMouseCursor();
     void hideMouseCursor();
-    /// Bit 0 left, bit 1 right, bit 2 middle; 0 without mouse support.
+    /// Bit 0 left, bit 1 right, bit 2 middle; 0 without mouse support. The buttons that go with
+    /// the position last read; a click since the last call counts as held this once.
     std::uint16_t mouseButtons();
     /// Text column 1-80 under the pointer: pixel x / 8 + 1.
     std::uint16_t mouseColumn();

@@ -1,6 +1,7 @@
 #include "viewer/image_drawer.hpp"
 
 #include "resource/file_stream.hpp"
+#include "resource/plain_name.hpp"
 #include "resource/resource_store.hpp"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ std::uint16_t vesaModeFor(std::uint16_t width, std::uint16_t height) {
 
 bool ImageDrawer::drawImage(ResourceStore& store, const std::string& fileName,
                             std::uint32_t offset) {
-    FileStream file(fileName, "rb+");
+    FileStream file(resolveExistingFile(fileName), "rb+");
     if (!file)
         return false;
     // A header cut short by the end of the file reads as zeros beyond what arrived.

@@ -133,7 +133,10 @@ bool TerminalDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseS
     const bool forever = timeoutMs < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
     std::vector<InputEvent> events;
-    for (;;) {
+    events.swap(heldBack_);
+    // What a press held back is delivered at once, without waiting for the terminal.
+    const bool held = !events.empty();
+    while (!held) {
         // While the notice stands, input waits in the terminal until the screen can be seen.
         const bool reading = !tooSmall() || suspended_;
         int wait = forever ? -1 : remainingMs(deadline);
@@ -170,11 +173,20 @@ bool TerminalDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseS
         if (!forever && remainingMs(deadline) == 0)
             break;
     }
-    for (const auto& event : events) {
-        if (event.kind == InputEvent::Kind::Key)
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const InputEvent& event = events[i];
+        if (event.kind == InputEvent::Kind::Key) {
             keys.push_back(event.key);
-        else
-            mouse = event.mouse;
+            continue;
+        }
+        const bool press = (event.mouse.buttons & ~mouse.buttons) != 0;
+        mouse = event.mouse;
+        // A press ends the batch: a release read with it would undo it before the caller has
+        // looked, so the rest waits for the next poll.
+        if (press && i + 1 < events.size()) {
+            heldBack_.assign(events.begin() + static_cast<std::ptrdiff_t>(i) + 1, events.end());
+            break;
+        }
     }
     return !events.empty();
 }

@@ -72,6 +72,8 @@ class TerminalDevice final : public ConsoleDevice {
     int cursorRow_ = 1;
     CursorShape shape_ = CursorShape::Hidden;
     std::function<void()> onHangup_;
+    /// Decoded input after a mouse press, for the next poll.
+    std::vector<InputEvent> heldBack_;
 };
 
 } // namespace pixva

@@ -14,7 +14,8 @@ constexpr int kFallbackCellWidth = 10;
 constexpr int kFallbackCellHeight = 20;
 
 constexpr const char* kHome = "\033[0m\033[?25l\033[H\033[2J";
-constexpr const char* kKittyDeleteAll = "\033_Ga=d\033\\";
+// Capital A: the placements on screen and the image data behind them.
+constexpr const char* kKittyDeleteAll = "\033_Ga=d,d=A\033\\";
 
 struct CanvasConfigDeleter {
     void operator()(ChafaCanvasConfig* c) const { chafa_canvas_config_unref(c); }

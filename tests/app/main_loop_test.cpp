@@ -93,6 +93,18 @@ TEST_F(MainLoopTest, IdleLoopWaitsForInputInsteadOfSpinning) {
     EXPECT_GE(h.device.blockingPolls, 4);
 }
 
+TEST_F(MainLoopTest, APressArrivingRightAfterAnIdlePassIsNotSwallowedByTheWait) {
+    // An idle pass makes five polls; the press comes with the sixth, whatever kind it is. Taken
+    // in between two passes, it must not leave the loop blocked until the release comes.
+    h.device.gated = true;
+    h.device.spinLimit = 6;
+    h.device.pushMouse(at(66, 16, 1));
+    h.device.pushMouse(at(66, 16, 0));
+    h.device.pushKey(keys::AltX);
+    h.loop.run();
+    EXPECT_GE(pausesOf(h, 200), 1u) << "the click on the HiRes box was lost";
+}
+
 TEST_F(MainLoopTest, ClicksOnListAndLabelsRaiseTheirCommands) {
     h.device.gated = true;
     h.device.pushMouse(at(30, 5, 1)); // list row 3, column 30: image 2

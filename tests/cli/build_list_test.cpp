@@ -157,6 +157,15 @@ TEST_F(CliBuildList, ABuildWithoutBitmapsFails) {
     EXPECT_EQ(fs::file_size(empty.file("E.RES")), kHeadSize);
 }
 
+TEST_F(CliBuildList, OneImageIsCountedInTheSingular) {
+    TempDir one;
+    writeBitmap(one.file("A.BMP"), a);
+    const CliRun build = runCli({"-C", one.path(), "build", "ONE.RES"}, scratch.path());
+    EXPECT_EQ(build.out, "ONE.RES: 1 image\n");
+    const CliRun table = runCli({"-C", one.path(), "list", "ONE.RES"}, scratch.path());
+    EXPECT_EQ(table.out.rfind("ONE.RES: 1 image, 71734 bytes, HiRes off\n", 0), 0u) << table.out;
+}
+
 TEST_F(CliBuildList, NamesAreUtf8AndEscapedInJsonAndGlyphsInTheTable) {
     ResourceFixture fixture;
     fixture.images = {patternImage("\"\x8E\\\x01", 2, 2), patternImage("OK", 1, 1)};

@@ -116,6 +116,8 @@ TEST_F(TextConsoleTest, PauseShowsTheScreenFirstAndKeepsTypedKeys) {
 TEST_F(TextConsoleTest, MouseStateAsLastReported) {
     device.pushClick(10, 3);
     EXPECT_EQ(console.mouse().buttons, 1);
+    EXPECT_EQ(console.mouse().buttons, 1) << "released, but the press was not taken yet";
+    EXPECT_EQ(console.takeMouseButtons(), 1);
     EXPECT_EQ(console.mouse().buttons, 0);
     EXPECT_EQ(console.mouse().x, 72);
     EXPECT_EQ(console.mouse().y, 16);

@@ -257,7 +257,9 @@ TEST(FrameRenderer, SymbolRowsStayInsideTheTerminal) {
 }
 
 TEST(FrameRenderer, KittyPicturesAreDeletedWithTheFrame) {
-    EXPECT_NE(clearFrameSequence(TerminalGraphics::Kitty).find("\033_Ga=d"), std::string::npos);
+    EXPECT_NE(clearFrameSequence(TerminalGraphics::Kitty).find("\033_Ga=d,d=A\033\\"),
+              std::string::npos)
+        << "placements and image data";
     EXPECT_EQ(clearFrameSequence(TerminalGraphics::Sixel).find("\033_G"), std::string::npos);
     EXPECT_NE(clearFrameSequence(TerminalGraphics::Sixel).find("\033[2J"), std::string::npos);
 }

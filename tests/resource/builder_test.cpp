@@ -255,6 +255,8 @@ TEST_F(Builder, RowPaddingComesFromTheFileSizeOrFromTheWidth) {
         {"bfSize 0", {.width = 5, .height = 3, .bfSize = 0}, 3},
         {"bfSize too small", {.width = 6, .height = 3, .bfSize = 1078 + 10}, 2},
         {"height 0", {.width = 5, .height = 0}, 3},
+        {"width 0", {.width = 0, .height = 3}, 0},
+        {"width 0 with padded rows", {.width = 0, .height = 3, .rowPadding = 4}, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -395,6 +397,16 @@ TEST_F(Builder, BitmapsThatChangeBeforeTheirHeaderIsReadAreDropped) {
         EXPECT_EQ(blockPixels(file, head.rows[1].offset, 15), bitmapPixels(c));
         EXPECT_EQ(nameText(e.names[1].name), "C");
         EXPECT_EQ(e.names[2].offset, 0u);
+        // Each bitmap that still opens is announced in the first pass, the dropped one too.
+        std::vector<std::string> announced;
+        for (const auto& m : e.feedback.messages)
+            if (m.code == MessageCode::ReadingHeader)
+                announced.push_back(m.text);
+        const bool gone = std::string(label) == "deleted";
+        const std::vector<std::string> expected =
+            gone ? std::vector<std::string>{"A.BMP", "C.BMP"}
+                 : std::vector<std::string>{"A.BMP", "B.BMP", "C.BMP"};
+        EXPECT_EQ(announced, expected);
     }
 }
 

@@ -174,6 +174,34 @@ TEST_F(Export, AnExistingFileIsReplacedAndExportingTwiceGivesTheSameBytes) {
     EXPECT_EQ(filesIn("."), (std::vector<std::string>{"HAUS.bmp", kResource}));
 }
 
+TEST_F(Export, AFileOfTheNameInOtherLetterCaseIsTheOneReplaced) {
+    ResourceFixture f;
+    f.images = {patternImage("HAUS", 5, 4)};
+    use(f);
+    writeTextFile("haus.BMP", std::string(5000, 'x'));
+    ASSERT_TRUE(exportImage(0));
+    EXPECT_EQ(filesIn("."), (std::vector<std::string>{"haus.BMP", kResource}));
+    EXPECT_EQ(readFileBytes("haus.BMP").size(), 1078u + 8 * 4);
+    ASSERT_FALSE(engine.feedback.messages.empty());
+    EXPECT_EQ(engine.feedback.messages.back().text, "haus.BMP");
+}
+
+TEST_F(Export, AResourceNamedLikeTheBitmapOfItsImageStays) {
+    ResourceFixture f;
+    f.images = {patternImage("HAUS", 5, 4)};
+    fixture = f;
+    engine.take(fixture);
+    for (const char* resource : {"HAUS.bmp", "haus.BMP"}) {
+        SCOPED_TRACE(resource);
+        for (const char* other : {"HAUS.bmp", "haus.BMP"})
+            std::filesystem::remove(other);
+        fixture.write(resource);
+        EXPECT_FALSE(engine.store.exportBitmap(resource, fixture.offsetOf(0)));
+        EXPECT_EQ(readFileBytes(resource), fixture.bytes());
+        EXPECT_EQ(filesIn("."), std::vector<std::string>{resource});
+    }
+}
+
 TEST_F(Export, AReadOnlyTargetStays) {
     ResourceFixture f;
     f.images = {patternImage("HAUS", 5, 4)};

@@ -86,8 +86,8 @@ class PtyTerminal {
     /// SGR mouse reports; columns and rows count from 1.
     void press(int column, int row, MouseButton button = MouseButton::Left);
     void release(int column, int row, MouseButton button = MouseButton::Left);
-    /// Press, and release once the program has read the press (the program samples the
-    /// buttons; a press and release read together would be a click it never sees).
+    /// Press, and release once the program has read the press, as a hand's click that the
+    /// program sees held for a pass of its own.
     void click(int column, int row, MouseButton button = MouseButton::Left);
     /// Pumps until the program has read everything sent to it; false on timeout.
     bool waitForInputRead(std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -65,13 +65,19 @@ class FixtureFeedback final : public Feedback {
     void showMessage(MessageCode code, std::string_view text) override {
         messages.push_back({code, std::string(text)});
     }
-    void beep(std::uint16_t, std::uint16_t) override { ++beeps; }
+    void beep(std::uint16_t hertz, std::uint16_t milliseconds) override {
+        ++beeps;
+        lastBeepHertz = hertz;
+        lastBeepMilliseconds = milliseconds;
+    }
     void pause(std::uint16_t milliseconds) override { pauses.push_back(milliseconds); }
 
     bool said(MessageCode code) const;
     std::vector<Message> messages;
     std::vector<std::uint16_t> pauses;
     int beeps = 0;
+    std::uint16_t lastBeepHertz = 0;
+    std::uint16_t lastBeepMilliseconds = 0;
 };
 
 /// A printer whose readiness the test sets; it keeps the bytes of every job.

@@ -2,6 +2,7 @@
 
 #include "tests/support/temp_dir.hpp"
 
+#include <filesystem>
 #include <fstream>
 
 namespace pixva::test {
@@ -79,6 +80,14 @@ TEST_F(ListPanelsTest, ResourceInfoWithTheFileSize) {
         const char* what;
         const char* name;
     };
+    std::filesystem::create_directory(dir.file("games"));
+    std::ofstream(dir.file("games/LONGNAME.RES"), std::ios::binary) << std::string(71800, 'x');
+    screen.drawMainScreen();
+    screen.showResourceInfo("games/../games/LONGNAME.RES", "PixelVaultMaker220", 1);
+    EXPECT_EQ(text(44, 3, 20), "..games/LONGNAME.RES") << "a long name shows its end";
+    EXPECT_EQ(console.cell(64, 3).character, 0xB3) << "the frame stays whole";
+    EXPECT_EQ(text(44, 6, 20), "71800 Bytes         ") << "a name with a folder finds its file";
+
     for (const auto& m : {Missing{"no such file", "NONE.RES"}, Missing{"no resource", ""}}) {
         screen.drawMainScreen();
         screen.showResourceInfo(m.name, "", 0);

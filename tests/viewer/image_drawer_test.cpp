@@ -185,6 +185,18 @@ TEST_F(DrawImage, PaletteNumberUsesItsLowByte) {
         ASSERT_EQ(bios.palette()[i], fixture.palettes[2][i]) << i;
 }
 
+TEST_F(DrawImage, TheFileNameMayDifferInLetterCase) {
+    ResourceFixture fixture;
+    fixture.images.push_back(patternImage("A", 5, 5, 1));
+    fixture.write(dir.file("ART.RES"));
+    engine.take(fixture);
+    test::ScopedChdir inside(dir.path());
+    VideoBios bios;
+    ImageDrawer drawer(bios);
+    ASSERT_TRUE(drawer.drawImage(engine.store, "art.res", fixture.offsetOf(0)));
+    EXPECT_EQ(nameText(engine.store.imageHeader.name), "A");
+}
+
 TEST_F(DrawImage, MissingFileFails) {
     VideoBios bios;
     ImageDrawer drawer(bios);

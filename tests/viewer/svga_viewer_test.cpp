@@ -106,6 +106,8 @@ TEST_F(ShowImage, EmptyRowOnlyBeeps) {
     EXPECT_TRUE(viewer.showImage(engine.store, path, 0));
 
     EXPECT_EQ(engine.feedback.beeps, 1);
+    EXPECT_EQ(engine.feedback.lastBeepHertz, 100);
+    EXPECT_EQ(engine.feedback.lastBeepMilliseconds, 300);
     EXPECT_TRUE(presenter.events.empty());
     EXPECT_TRUE(screen.console.inTextMode());
     EXPECT_EQ(screen.console.cell(1, 1).character, 'k') << "the screen is left alone";

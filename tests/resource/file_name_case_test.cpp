@@ -1,0 +1,141 @@
+// Names typed in another letter case than the file's, as DOS names are not case-sensitive:
+// which file a name stands for, and the operations that open a resource by it.
+
+#include "resource/plain_name.hpp"
+#include "tests/support/bitmap_fixture.hpp"
+#include "tests/support/resource_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <functional>
+
+namespace pixva::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> folderNames(const std::string& folder = ".") {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FileNameCaseTest, ResolvesToTheOneFileOfThatNameWhateverItsCase) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files; // a trailing "/" makes a folder
+        std::string name;
+        std::string resolved;
+    };
+    const Case cases[] = {
+        {"exact spelling", {"SPRITES.RES"}, "SPRITES.RES", "SPRITES.RES"},
+        {"small letters for capitals", {"SPRITES.RES"}, "sprites.res", "SPRITES.RES"},
+        {"mixed case", {"Sprites.Res"}, "sPRITES.rES", "Sprites.Res"},
+        {"two spellings, one exact", {"SPRITES.RES", "sprites.res"}, "sprites.res", "sprites.res"},
+        {"two spellings, neither exact",
+         {"SPRITES.RES", "Sprites.res"},
+         "sprites.res",
+         "sprites.res"},
+        {"missing", {"OTHER.RES"}, "sprites.res", "sprites.res"},
+        {"a folder is no file", {"SPRITES.RES/"}, "sprites.res", "sprites.res"},
+        {"only a to z fold", {"\xC3\x84RGER.RES"}, "\xC3\xA4rger.res", "\xC3\xA4rger.res"},
+        {"a wildcard names no file", {"SPRITES.RES"}, "sprites.*", "sprites.*"},
+        {"a name with a folder never finds a file outside it",
+         {"GAME.RES", "sub/"},
+         "sub/game.res",
+         "sub/game.res"},
+    };
+    for (const Case& c : cases) {
+        TempWorkDir dir;
+        for (const std::string& file : c.files) {
+            if (file.ends_with('/'))
+                fs::create_directory(file);
+            else
+                writeFileBytes(file, {1, 2, 3});
+        }
+        EXPECT_EQ(resolveExistingFile(c.name), c.resolved) << c.what;
+    }
+}
+
+TEST(FileNameCaseTest, ANameWithAFolderIsResolvedInThatFolder) {
+    TempWorkDir dir;
+    fs::create_directory("sub");
+    writeFileBytes("sub/GAME.RES", {1});
+    EXPECT_EQ(resolveExistingFile("sub/game.res"), "sub/GAME.RES");
+    EXPECT_EQ(resolveExistingFile(dir.file("sub/game.res")), dir.file("sub/GAME.RES"));
+}
+
+class OpenedByAnyCase : public ::testing::Test {
+  protected:
+    OpenedByAnyCase() {
+        fixture.images = {patternImage("HAUS", 3, 2), patternImage("BAUM", 7, 5, 9)};
+        fixture.fillDistinctPalettes();
+        fixture.write("GAME.RES");
+        engine.take(fixture);
+        engine.store.applySizeLimits();
+    }
+    TempWorkDir dir;
+    ResourceFixture fixture;
+    FixtureStore engine;
+};
+
+TEST_F(OpenedByAnyCase, EveryOperationOnAResourceFindsItInSmallLetters) {
+    const std::uint32_t second = fixture.offsetOf(1);
+    struct Operation {
+        const char* what;
+        std::function<bool(ResourceStore&)> run;
+    };
+    const Operation operations[] = {
+        {"load", [](ResourceStore& s) { return s.loadResource("game.res") == 2; }},
+        {"image header",
+         [&](ResourceStore& s) {
+             return s.readImageHeader("game.res", second) && s.imageHeader.width == 7;
+         }},
+        {"palette",
+         [&](ResourceStore& s) {
+             if (!s.assignPalette("game.res", second, 4, false))
+                 return false;
+             const auto bytes = readFileBytes("GAME.RES");
+             std::array<std::uint8_t, ImageHeader::kSize> header{};
+             std::copy_n(bytes.begin() + second, header.size(), header.begin());
+             return ImageHeader::decode(header).paletteNumber == 4;
+         }},
+        {"export",
+         [&](ResourceStore& s) {
+             return s.exportBitmap("game.res", second) && fs::exists("BAUM.bmp");
+         }},
+        {"report",
+         [](ResourceStore& s) {
+             const std::string text = s.reportText("game.res", true, 2);
+             return text.find("Resourcen-Name: game.res ") != std::string::npos &&
+                    text.find("X:   7") != std::string::npos;
+         }},
+    };
+    for (const Operation& op : operations)
+        EXPECT_TRUE(op.run(engine.store)) << op.what;
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"BAUM.bmp", "GAME.RES"}))
+        << "no file was made under the typed name";
+}
+
+TEST(FileNameCaseTest, BuildReplacesTheFileThatDiffersOnlyInCase) {
+    TempWorkDir dir;
+    writeFileBytes("OUT.RES", std::vector<std::uint8_t>(10, 'x'));
+    BitmapSpec spec;
+    spec.width = 4;
+    spec.height = 3;
+    writeBitmap("PIC.bmp", spec);
+    FixtureStore engine;
+    engine.store.applySizeLimits();
+    ASSERT_EQ(engine.store.buildResource("out.res"), 1);
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"OUT.RES", "PIC.bmp"}));
+    EXPECT_EQ(fs::file_size("OUT.RES"), kHeadSize + ImageHeader::kSize + 12u);
+}
+
+} // namespace
+} // namespace pixva::test
