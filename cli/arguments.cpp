@@ -38,7 +38,11 @@ int usageError(const std::string& message, const std::string& usage) {
     return kExitUsage;
 }
 
-std::string cp437ToUtf8(const std::string& cp437) { return pixva::cp437ToUtf8(cp437); }
-std::string utf8ToCp437(const std::string& utf8) { return pixva::utf8ToCp437(utf8); }
+std::string cp437ToUtf8(const std::string& cp437) {
+    return pixva::cp437ToUtf8(cp437);
+}
+std::string utf8ToCp437(const std::string& utf8) {
+    return pixva::utf8ToCp437(utf8);
+}
 
 } // namespace pixva::cli

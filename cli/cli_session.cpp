@@ -14,7 +14,9 @@ bool isProgress(MessageCode code) {
            code == MessageCode::Sorting || code == MessageCode::Checking;
 }
 
-char foldAsciiLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char foldAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 } // namespace
 
 std::string messageText(MessageCode code, std::string_view text) {
@@ -43,8 +45,7 @@ void StderrFeedback::showMessage(MessageCode code, std::string_view text) {
         if (!terminal_)
             return;
         ++progressCount_;
-        std::cerr << "\r\033[K[" << progressCount_ << "] " << messageText(code, text)
-                  << std::flush;
+        std::cerr << "\r\033[K[" << progressCount_ << "] " << messageText(code, text) << std::flush;
         progressShown_ = true;
         return;
     }

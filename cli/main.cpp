@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
             }
         }
         if (!directory.empty() && chdir(directory.c_str()) != 0) {
-            std::cerr << "pixva-cli: cannot change to " << directory << ": "
-                      << std::strerror(errno) << "\n";
+            std::cerr << "pixva-cli: cannot change to " << directory << ": " << std::strerror(errno)
+                      << "\n";
             return kExitFailed;
         }
         return c.run(args);

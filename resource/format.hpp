@@ -97,7 +97,11 @@ bool isAcceptableBitmap(const BmpHeader& header, std::uint32_t maxWidth, std::ui
 std::uint16_t bitmapRowPadding(const BmpHeader& header);
 
 /// 8-bit colour table entry (blue, green, red, reserved) to 6-bit red, green, blue and back.
-inline std::uint8_t toSixBit(std::uint8_t v) { return static_cast<std::uint8_t>(v / 4); }
-inline std::uint8_t toEightBit(std::uint8_t v) { return static_cast<std::uint8_t>(v * 4); }
+inline std::uint8_t toSixBit(std::uint8_t v) {
+    return static_cast<std::uint8_t>(v / 4);
+}
+inline std::uint8_t toEightBit(std::uint8_t v) {
+    return static_cast<std::uint8_t>(v * 4);
+}
 
 } // namespace pixva
