@@ -8,14 +8,6 @@
 namespace pixva::test {
 namespace {
 
-void writeResource(const AppSession& s, std::size_t count) {
-    ResourceFixture f;
-    for (std::size_t i = 0; i < count; ++i)
-        f.images.push_back(
-            patternImage("IMG" + std::to_string(i), 2, 2, static_cast<std::uint8_t>(i)));
-    f.write(s.file("GAME.RES"));
-}
-
 TEST(AppMouseTest, ClicksOnTheOptionBoxesToggleThem) {
     AppSession s;
     s.start();

@@ -1,5 +1,7 @@
 #include "tests/e2e/app_session.hpp"
 
+#include "tests/support/resource_fixture.hpp"
+
 namespace pixva::test {
 
 std::string trimRight(std::string text) {
@@ -51,6 +53,14 @@ bool AppSession::messageBoxShows(const std::string& text) const {
 std::optional<int> AppSession::quit() {
     term_->sendKey(Key::AltX);
     return term_->waitForExit();
+}
+
+void writeResource(const AppSession& s, std::size_t count) {
+    ResourceFixture f;
+    for (std::size_t i = 0; i < count; ++i)
+        f.images.push_back(
+            patternImage("IMG" + std::to_string(i), 2, 2, static_cast<std::uint8_t>(i)));
+    f.write(s.file("GAME.RES"));
 }
 
 } // namespace pixva::test

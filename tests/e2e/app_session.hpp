@@ -15,6 +15,11 @@ inline constexpr CellColours kFocusColours{4, 7};  // red number on light grey
 inline constexpr CellColours kRowColours{15, 0};   // white number on black
 inline constexpr CellColours kPressedLabel{15, 2}; // white on green
 
+class AppSession;
+
+/// GAME.RES in the session's folder with `count` images of 2 x 2 named IMG0, IMG1, ...
+void writeResource(const AppSession& s, std::size_t count);
+
 class AppSession {
   public:
     /// Starts pixva in `dir` (a fresh one when empty); the printer writes to a file there.
