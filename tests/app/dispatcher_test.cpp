@@ -20,12 +20,12 @@ std::vector<std::uint8_t> bankSlot(const std::vector<std::uint8_t>& file, std::s
     return {begin, begin + 768};
 }
 
-BitmapSpec bitmap(std::uint32_t width, std::int32_t height, std::uint8_t seed) {
-    BitmapSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.seed = seed;
-    return spec;
+BitmapRecipe bitmap(std::uint32_t width, std::int32_t height, std::uint8_t seed) {
+    BitmapRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.seed = seed;
+    return recipe;
 }
 
 class DispatcherTest : public ::testing::Test {
@@ -82,7 +82,7 @@ TEST_F(DispatcherTest, ListSavedFollowsWhatTheCommandChanges) {
 }
 
 TEST_F(DispatcherTest, PaletteForFocusedAndMarkedRowsCopiesOnlyTheFocusedBitmap) {
-    const BitmapSpec ship = bitmap(4, 3, 9);
+    const BitmapRecipe ship = bitmap(4, 3, 9);
     writeBitmap(h.dir.file("SHIP.bmp"), ship);
     writeBitmap(h.dir.file("STAR.bmp"), bitmap(3, 3, 5));
     h.state.focusIndex = 0;

@@ -31,9 +31,9 @@ class CliBuildList : public ::testing::Test {
         return runCli(args, scratch.path());
     }
 
-    const BitmapSpec a{.width = 3, .height = 2, .seed = 1};
-    const BitmapSpec ball{.width = 32, .height = 32, .seed = 2};
-    const BitmapSpec big{.width = 640, .height = 480, .seed = 3};
+    const BitmapRecipe a{.width = 3, .height = 2, .seed = 1};
+    const BitmapRecipe ball{.width = 32, .height = 32, .seed = 2};
+    const BitmapRecipe big{.width = 640, .height = 480, .seed = 3};
     TempDir work;
     TempDir scratch;
 };

@@ -25,12 +25,12 @@ Palette slotOf(const std::vector<std::uint8_t>& file, std::size_t slot) {
     return p;
 }
 
-BitmapSpec bitmap(std::uint8_t seed) {
-    BitmapSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.seed = seed;
-    return spec;
+BitmapRecipe bitmap(std::uint8_t seed) {
+    BitmapRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.seed = seed;
+    return recipe;
 }
 
 class CliPaletteExport : public ::testing::Test {

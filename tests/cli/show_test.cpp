@@ -42,15 +42,15 @@ class CliShow : public ::testing::Test {
     }
     /// The bitmap's pixels through its palette as the resource keeps it and the card shows it,
     /// at the top left of a frame of colour 0.
-    static void expectFrameShows(const FrameImage& frame, const BitmapSpec& spec,
+    static void expectFrameShows(const FrameImage& frame, const BitmapRecipe& recipe,
                                  std::uint16_t frameWidth, std::uint16_t frameHeight,
-                                 const BitmapSpec* paletteFrom = nullptr) {
+                                 const BitmapRecipe* paletteFrom = nullptr) {
         ASSERT_EQ(frame.width, frameWidth);
         ASSERT_EQ(frame.height, frameHeight);
-        const Palette palette = sixBitPalette(paletteFrom ? *paletteFrom : spec);
-        const auto pixels = bitmapPixels(spec);
-        const auto width = static_cast<std::size_t>(spec.width);
-        const auto height = static_cast<std::size_t>(spec.height);
+        const Palette palette = sixBitPalette(paletteFrom ? *paletteFrom : recipe);
+        const auto pixels = bitmapPixels(recipe);
+        const auto width = static_cast<std::size_t>(recipe.width);
+        const auto height = static_cast<std::size_t>(recipe.height);
         for (std::size_t y = 0; y < frameHeight; ++y)
             for (std::size_t x = 0; x < frameWidth; ++x) {
                 const std::size_t index = (x < width && y < height) ? pixels[y * width + x] : 0;
@@ -66,20 +66,20 @@ class CliShow : public ::testing::Test {
 };
 
 TEST_F(CliShow, PngOfAMode13hImageIsTheBitmapThroughItsPalette) {
-    const BitmapSpec spec{.width = 37, .height = 21, .seed = 5};
-    writeBitmap(work.file("SMALL.BMP"), spec);
+    const BitmapRecipe recipe{.width = 37, .height = 21, .seed = 5};
+    writeBitmap(work.file("SMALL.BMP"), recipe);
     build(false);
 
     const CliRun run = cli({"show", "OUT.RES", "small", "--png", "small.png"});
 
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    expectFrameShows(png("small.png"), spec, 320, 200);
+    expectFrameShows(png("small.png"), recipe, 320, 200);
 }
 
 TEST_F(CliShow, PngOfAHiResImageHasTheSizeOfItsVesaMode) {
-    const BitmapSpec wide{.width = 641, .height = 300, .seed = 7};
-    const BitmapSpec tall{.width = 500, .height = 601, .seed = 9};
+    const BitmapRecipe wide{.width = 641, .height = 300, .seed = 7};
+    const BitmapRecipe tall{.width = 500, .height = 601, .seed = 9};
     writeBitmap(work.file("WIDE.BMP"), wide);
     writeBitmap(work.file("TALL.BMP"), tall);
     build(true);
@@ -98,8 +98,8 @@ TEST_F(CliShow, PngOfAHiResImageHasTheSizeOfItsVesaMode) {
 }
 
 TEST_F(CliShow, WithoutVesaOnlyMode13hImagesCanBeShown) {
-    const BitmapSpec small{.width = 320, .height = 200, .seed = 1};
-    const BitmapSpec big{.width = 640, .height = 480, .seed = 2};
+    const BitmapRecipe small{.width = 320, .height = 200, .seed = 1};
+    const BitmapRecipe big{.width = 640, .height = 480, .seed = 2};
     writeBitmap(work.file("SMALL.BMP"), small);
     writeBitmap(work.file("BIG.BMP"), big);
     build(true);
@@ -120,7 +120,7 @@ TEST_F(CliShow, WithoutVesaOnlyMode13hImagesCanBeShown) {
 }
 
 TEST_F(CliShow, RefusalsNameTheirReason) {
-    writeBitmap(work.file("A.BMP"), BitmapSpec{.width = 4, .height = 4});
+    writeBitmap(work.file("A.BMP"), BitmapRecipe{.width = 4, .height = 4});
     build(false);
     struct Case {
         std::vector<std::string> args;
@@ -140,10 +140,10 @@ TEST_F(CliShow, RefusalsNameTheirReason) {
 }
 
 TEST_F(CliShow, OnATerminalThePictureStaysUntilAKeyIsPressed) {
-    writeBitmap(work.file("WHITE.BMP"), BitmapSpec{.width = 320,
-                                                   .height = 200,
-                                                   .pixels = std::vector<std::uint8_t>(64000, 0),
-                                                   .palette = {{255, 255, 255}}});
+    writeBitmap(work.file("WHITE.BMP"), BitmapRecipe{.width = 320,
+                                                     .height = 200,
+                                                     .pixels = std::vector<std::uint8_t>(64000, 0),
+                                                     .palette = {{255, 255, 255}}});
     build(false);
     PtyTerminal pty("pixva-cli", {"show", "OUT.RES", "WHITE"}, work.path(),
                     {{"PIXVA_GRAPHICS", "truecolor"}});

@@ -11,12 +11,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-BitmapSpec bitmap(std::uint32_t width, std::int32_t height, std::uint8_t seed) {
-    BitmapSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.seed = seed;
-    return spec;
+BitmapRecipe bitmap(std::uint32_t width, std::int32_t height, std::uint8_t seed) {
+    BitmapRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.seed = seed;
+    return recipe;
 }
 
 ResourceFixture namedImages(std::size_t count) {

@@ -12,12 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-BitmapSpec bitmap(std::uint8_t seed) {
-    BitmapSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.seed = seed;
-    return spec;
+BitmapRecipe bitmap(std::uint8_t seed) {
+    BitmapRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.seed = seed;
+    return recipe;
 }
 
 bool promptShows(AppSession& s, const std::string& title) {

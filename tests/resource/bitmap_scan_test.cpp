@@ -40,7 +40,7 @@ std::string entry(const std::string& name, const std::string& reasons) {
 
 struct RefusalCase {
     const char* label;
-    BitmapSpec spec;
+    BitmapRecipe recipe;
     std::uint8_t hiRes;
     const char* reasons; // the lines between the first and the empty one, CP437, CR LF
 };
@@ -84,7 +84,7 @@ TEST_F(BitmapScan, RefusedFilesAreLoggedWithEveryFailedTest) {
         FixtureStore caseEngine;
         caseEngine.options.hiRes = c.hiRes;
         caseEngine.store.applySizeLimits();
-        writeBitmap("PIC.BMP", c.spec);
+        writeBitmap("PIC.BMP", c.recipe);
         EXPECT_EQ(caseEngine.bitmaps.scan(caseEngine.store), 0);
         EXPECT_EQ(readFileText(kErrorLogName), entry("PIC.BMP", c.reasons));
     }
@@ -126,7 +126,7 @@ TEST_F(BitmapScan, NonBitmapsAndShortFilesAreUnknownAndNeverBorrowAHeader) {
 TEST_F(BitmapScan, BitmapsTooShortForTheirPixelsAreRefused) {
     struct Case {
         const char* label;
-        BitmapSpec spec;
+        BitmapRecipe recipe;
         bool accepted;
     } const cases[] = {
         {"complete", {.width = 5, .height = 4}, true},
@@ -140,7 +140,7 @@ TEST_F(BitmapScan, BitmapsTooShortForTheirPixelsAreRefused) {
         SCOPED_TRACE(c.label);
         TempWorkDir caseDir;
         FixtureStore caseEngine;
-        auto bytes = bitmapBytes(c.spec);
+        auto bytes = bitmapBytes(c.recipe);
         if (std::string(c.label).find("padding") != std::string::npos)
             bytes.resize(bytes.size() - 3);
         writeFileBytes("PIC.BMP", bytes);

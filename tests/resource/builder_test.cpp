@@ -124,8 +124,8 @@ TEST_F(Builder, WithoutBitmapsTheFileIsTheHeadAlone) {
 }
 
 TEST_F(Builder, TwoBitmapsSortedGiveTheDocumentedLayout) {
-    const BitmapSpec sprite{.width = 32, .height = 16, .seed = 5};
-    const BitmapSpec a{.width = 3, .height = 2, .seed = 9};
+    const BitmapRecipe sprite{.width = 32, .height = 16, .seed = 5};
+    const BitmapRecipe a{.width = 3, .height = 2, .seed = 9};
     writeBitmap("SPRITE01.BMP", sprite);
     writeBitmap("A.BMP", a);
     ASSERT_EQ(engine.store.buildResource(kResource), 2);
@@ -213,25 +213,25 @@ TEST_F(Builder, PalettesComeFromTheFirstTenBitmapsTheRestAreKept) {
             before = other.palettes;
             e.store.paletteBank = before;
         }
-        std::vector<BitmapSpec> specs;
+        std::vector<BitmapRecipe> recipes;
         for (int i = 0; i < c.bitmaps; ++i) {
-            specs.push_back({.width = 4, .height = 4, .seed = static_cast<std::uint8_t>(i + 1)});
+            recipes.push_back({.width = 4, .height = 4, .seed = static_cast<std::uint8_t>(i + 1)});
             writeBitmap("P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".BMP",
-                        specs.back());
+                        recipes.back());
         }
         ASSERT_EQ(e.store.buildResource(kResource), c.bitmaps);
         const auto head = decodeHead(readFileBytes(kResource));
         for (std::size_t p = 0; p < kPaletteCount; ++p) {
-            const Palette expected = p < specs.size() ? sixBitPalette(specs[p]) : before[p];
+            const Palette expected = p < recipes.size() ? sixBitPalette(recipes[p]) : before[p];
             EXPECT_EQ(head.palettes[p], expected) << "palette " << p;
         }
-        EXPECT_EQ(e.store.workingPalette, sixBitPalette(specs.back()));
+        EXPECT_EQ(e.store.workingPalette, sixBitPalette(recipes.back()));
     }
 }
 
 TEST_F(Builder, RowsAreTurnedTopDownWithoutTheirPadding) {
-    BitmapSpec spec{.width = 2, .height = 2, .pixels = {3, 4, 1, 2}, .paddingByte = 0xEE};
-    writeBitmap("TWO.BMP", spec);
+    BitmapRecipe recipe{.width = 2, .height = 2, .pixels = {3, 4, 1, 2}, .paddingByte = 0xEE};
+    writeBitmap("TWO.BMP", recipe);
     const auto bytes = readFileBytes("TWO.BMP");
     ASSERT_EQ(std::vector<std::uint8_t>(bytes.begin() + 1078, bytes.end()),
               (std::vector<std::uint8_t>{1, 2, 0xEE, 0xEE, 3, 4, 0xEE, 0xEE}));
@@ -245,7 +245,7 @@ TEST_F(Builder, RowsAreTurnedTopDownWithoutTheirPadding) {
 TEST_F(Builder, RowPaddingComesFromTheFileSizeOrFromTheWidth) {
     struct Case {
         const char* label;
-        BitmapSpec spec;
+        BitmapRecipe recipe;
         std::uint16_t padding;
     } const cases[] = {
         {"3 x 2 exact", {.width = 3, .height = 2}, 1},
@@ -262,18 +262,18 @@ TEST_F(Builder, RowPaddingComesFromTheFileSizeOrFromTheWidth) {
         SCOPED_TRACE(c.label);
         TempWorkDir caseDir;
         BuildEngine e;
-        BitmapSpec spec = c.spec;
-        spec.paddingByte = 0xEE;
-        writeBitmap("PIC.BMP", spec);
+        BitmapRecipe recipe = c.recipe;
+        recipe.paddingByte = 0xEE;
+        writeBitmap("PIC.BMP", recipe);
         ASSERT_EQ(e.store.buildResource(kResource), 1);
         const auto file = readFileBytes(kResource);
         const ImageHeader h = blockHeader(file, kHeadSize);
         EXPECT_EQ(h.rowPadding, c.padding);
-        EXPECT_EQ(h.pixelCount, spec.width * static_cast<std::uint32_t>(spec.height));
-        EXPECT_EQ(h.centerX, spec.width / 2);
-        EXPECT_EQ(h.centerY, spec.height / 2);
+        EXPECT_EQ(h.pixelCount, recipe.width * static_cast<std::uint32_t>(recipe.height));
+        EXPECT_EQ(h.centerX, recipe.width / 2);
+        EXPECT_EQ(h.centerY, recipe.height / 2);
         EXPECT_EQ(file.size(), kHeadSize + 26 + h.pixelCount);
-        EXPECT_EQ(blockPixels(file, kHeadSize, h.pixelCount), bitmapPixels(spec));
+        EXPECT_EQ(blockPixels(file, kHeadSize, h.pixelCount), bitmapPixels(recipe));
     }
 }
 
@@ -292,15 +292,15 @@ TEST_F(Builder, TheColourTableIsReadWhereTheBitmapPutsIt) {
         SCOPED_TRACE(c.label);
         TempWorkDir caseDir;
         BuildEngine e;
-        const BitmapSpec spec{.width = 4,
-                              .height = 2,
-                              .palette = colours,
-                              .biSize = c.biSize,
-                              .colourTableEntries = c.entries};
-        writeBitmap("PIC.BMP", spec);
+        const BitmapRecipe recipe{.width = 4,
+                                  .height = 2,
+                                  .palette = colours,
+                                  .biSize = c.biSize,
+                                  .colourTableEntries = c.entries};
+        writeBitmap("PIC.BMP", recipe);
         ASSERT_EQ(e.store.buildResource(kResource), 1);
         const auto head = decodeHead(readFileBytes(kResource));
-        const Palette expected = sixBitPalette(spec);
+        const Palette expected = sixBitPalette(recipe);
         EXPECT_EQ(head.palettes[0], expected);
         for (std::size_t i = c.entries; i < 256; ++i)
             ASSERT_EQ(expected[3 * i] | expected[3 * i + 1] | expected[3 * i + 2], 0);
@@ -309,7 +309,7 @@ TEST_F(Builder, TheColourTableIsReadWhereTheBitmapPutsIt) {
             EXPECT_EQ(head.palettes[0][22], 32);
             EXPECT_EQ(head.palettes[0][23], 63);
         }
-        EXPECT_EQ(blockPixels(readFileBytes(kResource), kHeadSize, 8), bitmapPixels(spec));
+        EXPECT_EQ(blockPixels(readFileBytes(kResource), kHeadSize, 8), bitmapPixels(recipe));
     }
 }
 
@@ -364,8 +364,8 @@ TEST_F(Builder, ATargetThatCannotBeCreatedBeepsAndChangesNothing) {
 // A bitmap that changes after the scan accepted it is dropped in the first pass: later rows
 // move up, and the file's directory and blocks still agree.
 TEST_F(Builder, BitmapsThatChangeBeforeTheirHeaderIsReadAreDropped) {
-    const BitmapSpec a{.width = 3, .height = 2, .seed = 1};
-    const BitmapSpec c{.width = 5, .height = 3, .seed = 3};
+    const BitmapRecipe a{.width = 3, .height = 2, .seed = 1};
+    const BitmapRecipe c{.width = 5, .height = 3, .seed = 3};
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"deleted", [] { fs::remove("B.BMP"); }},
         {"now 24 bit", [] { writeBitmap("B.BMP", {.width = 4, .height = 4, .biBitCount = 24}); }},

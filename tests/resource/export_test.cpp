@@ -131,7 +131,7 @@ TEST_F(Export, TheColourTableIsTheImagesSlotWidenedToEightBits) {
 }
 
 TEST_F(Export, ABuiltBitmapComesBackRowForRow) {
-    BitmapSpec source;
+    BitmapRecipe source;
     source.width = 7;
     source.height = 5;
     source.seed = 21;

@@ -126,10 +126,10 @@ TEST_F(OpenedByAnyCase, EveryOperationOnAResourceFindsItInSmallLetters) {
 TEST(FileNameCaseTest, BuildReplacesTheFileThatDiffersOnlyInCase) {
     TempWorkDir dir;
     writeFileBytes("OUT.RES", std::vector<std::uint8_t>(10, 'x'));
-    BitmapSpec spec;
-    spec.width = 4;
-    spec.height = 3;
-    writeBitmap("PIC.bmp", spec);
+    BitmapRecipe recipe;
+    recipe.width = 4;
+    recipe.height = 3;
+    writeBitmap("PIC.bmp", recipe);
     FixtureStore engine;
     engine.store.applySizeLimits();
     ASSERT_EQ(engine.store.buildResource("out.res"), 1);

@@ -14,19 +14,19 @@ namespace {
 
 constexpr const char* kResource = "test.res";
 
-BitmapSpec bmp(std::uint32_t width, std::int32_t height, std::uint8_t seed = 0) {
-    BitmapSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.seed = seed;
-    return spec;
+BitmapRecipe bmp(std::uint32_t width, std::int32_t height, std::uint8_t seed = 0) {
+    BitmapRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.seed = seed;
+    return recipe;
 }
 
 template <class Change>
-BitmapSpec bmp(std::uint32_t width, std::int32_t height, std::uint8_t seed, Change change) {
-    BitmapSpec spec = bmp(width, height, seed);
-    change(spec);
-    return spec;
+BitmapRecipe bmp(std::uint32_t width, std::int32_t height, std::uint8_t seed, Change change) {
+    BitmapRecipe recipe = bmp(width, height, seed);
+    change(recipe);
+    return recipe;
 }
 
 /// Offsets at which two files of the same length differ.
@@ -94,7 +94,7 @@ TEST_F(PaletteAssignment, WithoutCopyOnlyThePaletteNumberChanges) {
 }
 
 TEST_F(PaletteAssignment, CopyIntoSlotNineWritesOnlyThatSlotAndTheNumber) {
-    const BitmapSpec bitmap = bmp(3, 2, 77);
+    const BitmapRecipe bitmap = bmp(3, 2, 77);
     writeBitmap("HAUS.bmp", bitmap);
     ASSERT_TRUE(assign(0, 9, true));
 
@@ -115,7 +115,7 @@ TEST_F(PaletteAssignment, CopyIntoSlotNineWritesOnlyThatSlotAndTheNumber) {
 }
 
 TEST_F(PaletteAssignment, ColoursAreNarrowedToSixBits) {
-    BitmapSpec bitmap = bmp(3, 2);
+    BitmapRecipe bitmap = bmp(3, 2);
     bitmap.palette = {{.red = 128, .green = 3, .blue = 255}, {.red = 3, .green = 129, .blue = 255}};
     writeBitmap("HAUS.bmp", bitmap);
     ASSERT_TRUE(assign(0, 2, true));
@@ -128,16 +128,16 @@ TEST_F(PaletteAssignment, ColoursAreNarrowedToSixBits) {
 TEST_F(PaletteAssignment, TheColourTableIsTakenWhereTheBitmapPutsIt) {
     struct Case {
         const char* what;
-        BitmapSpec bitmap;
+        BitmapRecipe bitmap;
     };
     const Case cases[] = {
-        {"version 5 information header", bmp(3, 2, 5, [](BitmapSpec& s) { s.biSize = 124; })},
+        {"version 5 information header", bmp(3, 2, 5, [](BitmapRecipe& s) { s.biSize = 124; })},
         {"sixteen colours only", bmp(3, 2, 6,
-                                     [](BitmapSpec& s) {
+                                     [](BitmapRecipe& s) {
                                          s.colourTableEntries = 16;
                                          s.biClrUsed = 16;
                                      })},
-        {"no colour table", bmp(3, 2, 0, [](BitmapSpec& s) { s.colourTableEntries = 0; })},
+        {"no colour table", bmp(3, 2, 0, [](BitmapRecipe& s) { s.colourTableEntries = 0; })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,7 +157,7 @@ TEST_F(PaletteAssignment, TheColourTableIsTakenWhereTheBitmapPutsIt) {
 TEST_F(PaletteAssignment, TheBitmapDecidesWhetherTheSlotIsReplaced) {
     struct Case {
         const char* what;
-        std::optional<BitmapSpec> bitmap; // nothing: no file
+        std::optional<BitmapRecipe> bitmap; // nothing: no file
         std::uint8_t hiRes;
         bool result;
         std::optional<MessageCode> message;
@@ -168,14 +168,14 @@ TEST_F(PaletteAssignment, TheBitmapDecidesWhetherTheSlotIsReplaced) {
         {"640 x 480 with HiRes off", bmp(640, 480), 0, false, MessageCode::WrongBitmapFormat,
          false},
         {"640 x 480 with HiRes on", bmp(640, 480), 1, true, MessageCode::PaletteCopied, true},
-        {"4-bit bitmap", bmp(3, 2, 0, [](BitmapSpec& s) { s.biBitCount = 4; }), 0, false,
+        {"4-bit bitmap", bmp(3, 2, 0, [](BitmapRecipe& s) { s.biBitCount = 4; }), 0, false,
          MessageCode::WrongBitmapFormat, false},
-        {"not BM", bmp(3, 2, 0, [](BitmapSpec& s) { s.bfType = 0x4142; }), 0, false,
+        {"not BM", bmp(3, 2, 0, [](BitmapRecipe& s) { s.bfType = 0x4142; }), 0, false,
          MessageCode::WrongBitmapFormat, false},
         {"top-down", bmp(3, -2), 1, false, MessageCode::WrongBitmapFormat, false},
         {"ends inside its colour table",
          bmp(3, 2, 3,
-             [](BitmapSpec& s) {
+             [](BitmapRecipe& s) {
                  s.colourTableEntries = 100;
                  s.bfOffBits = 1078;
                  s.rowsWritten = 0;
@@ -204,8 +204,8 @@ TEST_F(PaletteAssignment, TheBitmapDecidesWhetherTheSlotIsReplaced) {
 }
 
 TEST_F(PaletteAssignment, TheBitmapIsFoundWhateverTheCaseOfItsName) {
-    const BitmapSpec lower = bmp(3, 2, 11);
-    const BitmapSpec exact = bmp(3, 2, 12);
+    const BitmapRecipe lower = bmp(3, 2, 11);
+    const BitmapRecipe exact = bmp(3, 2, 12);
     writeBitmap("haus.BMP", lower);
     ASSERT_TRUE(assign(0, 1, true));
     EXPECT_EQ(engine.store.paletteBank[1], sixBitPalette(lower));

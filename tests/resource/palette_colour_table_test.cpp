@@ -30,20 +30,20 @@ TEST(ColourTable, EntriesLieBetweenTheInformationHeaderAndThePixels) {
 
 TEST(ColourTable, ReadsFromWhereverTheStreamStands) {
     TempDir dir;
-    BitmapSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.seed = 3;
-    spec.biSize = 108;
-    spec.colourTableEntries = 20;
-    writeBitmap(dir.file("a.bmp"), spec);
+    BitmapRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.seed = 3;
+    recipe.biSize = 108;
+    recipe.colourTableEntries = 20;
+    writeBitmap(dir.file("a.bmp"), recipe);
     FileStream in(dir.file("a.bmp"), "rb");
     ASSERT_TRUE(in.seek(1000)); // somewhere in the pixels
     Palette p;
     p.fill(99);
-    ASSERT_TRUE(readBitmapColourTable(in, bitmapHeader(spec), p));
+    ASSERT_TRUE(readBitmapColourTable(in, bitmapHeader(recipe), p));
     for (std::size_t i = 0; i < 256; ++i) {
-        const Rgb c = i < 20 ? bitmapColour(spec, i) : Rgb{};
+        const Rgb c = i < 20 ? bitmapColour(recipe, i) : Rgb{};
         ASSERT_EQ(p[3 * i], c.red / 4) << i;
         ASSERT_EQ(p[3 * i + 1], c.green / 4) << i;
         ASSERT_EQ(p[3 * i + 2], c.blue / 4) << i;
@@ -52,16 +52,16 @@ TEST(ColourTable, ReadsFromWhereverTheStreamStands) {
 
 TEST(ColourTable, AFileEndingInsideTheTableIsAReadError) {
     TempDir dir;
-    BitmapSpec spec;
-    spec.colourTableEntries = 10;
-    spec.bfOffBits = 1078; // claims 256 entries
-    spec.rowsWritten = 0;
-    writeBitmap(dir.file("a.bmp"), spec);
+    BitmapRecipe recipe;
+    recipe.colourTableEntries = 10;
+    recipe.bfOffBits = 1078; // claims 256 entries
+    recipe.rowsWritten = 0;
+    writeBitmap(dir.file("a.bmp"), recipe);
     FileStream in(dir.file("a.bmp"), "rb");
     Palette p{};
-    EXPECT_FALSE(readBitmapColourTable(in, bitmapHeader(spec), p));
+    EXPECT_FALSE(readBitmapColourTable(in, bitmapHeader(recipe), p));
     // What did arrive is kept, the rest is black.
-    EXPECT_EQ(p[3 * 9], bitmapColour(spec, 9).red / 4);
+    EXPECT_EQ(p[3 * 9], bitmapColour(recipe, 9).red / 4);
     EXPECT_EQ(p[3 * 10], 0);
 }
 

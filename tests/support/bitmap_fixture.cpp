@@ -10,16 +10,16 @@ namespace pixva::test {
 namespace {
 constexpr std::uint32_t kFileHeaderSize = 14;
 
-std::uint32_t paddingOf(const BitmapSpec& spec) {
-    return spec.rowPadding ? *spec.rowPadding : (4 - spec.width % 4) % 4;
+std::uint32_t paddingOf(const BitmapRecipe& recipe) {
+    return recipe.rowPadding ? *recipe.rowPadding : (4 - recipe.width % 4) % 4;
 }
 
-std::uint32_t rowCount(const BitmapSpec& spec) {
-    return spec.height < 0 ? 0u : static_cast<std::uint32_t>(spec.height);
+std::uint32_t rowCount(const BitmapRecipe& recipe) {
+    return recipe.height < 0 ? 0u : static_cast<std::uint32_t>(recipe.height);
 }
 
-std::uint32_t pixelStart(const BitmapSpec& spec) {
-    return kFileHeaderSize + spec.biSize + 4 * spec.colourTableEntries;
+std::uint32_t pixelStart(const BitmapRecipe& recipe) {
+    return kFileHeaderSize + recipe.biSize + 4 * recipe.colourTableEntries;
 }
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -33,82 +33,83 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 } // namespace
 
-std::vector<std::uint8_t> bitmapPixels(const BitmapSpec& spec) {
-    if (!spec.pixels.empty())
-        return spec.pixels;
-    const std::uint32_t rows = rowCount(spec);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(spec.width) * rows);
+std::vector<std::uint8_t> bitmapPixels(const BitmapRecipe& recipe) {
+    if (!recipe.pixels.empty())
+        return recipe.pixels;
+    const std::uint32_t rows = rowCount(recipe);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(recipe.width) * rows);
     for (std::size_t y = 0; y < rows; ++y)
-        for (std::size_t x = 0; x < spec.width; ++x)
-            pixels[y * spec.width + x] = static_cast<std::uint8_t>(x + 16 * y + spec.seed);
+        for (std::size_t x = 0; x < recipe.width; ++x)
+            pixels[y * recipe.width + x] = static_cast<std::uint8_t>(x + 16 * y + recipe.seed);
     return pixels;
 }
 
-Rgb bitmapColour(const BitmapSpec& spec, std::size_t index) {
-    if (!spec.palette.empty())
-        return index < spec.palette.size() ? spec.palette[index] : Rgb{};
+Rgb bitmapColour(const BitmapRecipe& recipe, std::size_t index) {
+    if (!recipe.palette.empty())
+        return index < recipe.palette.size() ? recipe.palette[index] : Rgb{};
     const auto grey = static_cast<std::uint8_t>(index);
-    return Rgb{grey, static_cast<std::uint8_t>(grey ^ spec.seed),
+    return Rgb{grey, static_cast<std::uint8_t>(grey ^ recipe.seed),
                static_cast<std::uint8_t>(255 - grey)};
 }
 
-BmpHeader bitmapHeader(const BitmapSpec& spec) {
+BmpHeader bitmapHeader(const BitmapRecipe& recipe) {
     BmpHeader h;
-    h.bfType = spec.bfType;
+    h.bfType = recipe.bfType;
     const std::uint64_t exact =
-        pixelStart(spec) + static_cast<std::uint64_t>(spec.width + paddingOf(spec)) *
-                               (spec.rowsWritten ? *spec.rowsWritten : rowCount(spec));
-    h.bfSize = spec.bfSize ? *spec.bfSize : static_cast<std::uint32_t>(exact);
-    h.bfOffBits = spec.bfOffBits ? *spec.bfOffBits : pixelStart(spec);
-    h.biSize = spec.biSize;
-    h.biWidth = spec.width;
-    h.biHeight = static_cast<std::uint32_t>(spec.height);
+        pixelStart(recipe) + static_cast<std::uint64_t>(recipe.width + paddingOf(recipe)) *
+                                 (recipe.rowsWritten ? *recipe.rowsWritten : rowCount(recipe));
+    h.bfSize = recipe.bfSize ? *recipe.bfSize : static_cast<std::uint32_t>(exact);
+    h.bfOffBits = recipe.bfOffBits ? *recipe.bfOffBits : pixelStart(recipe);
+    h.biSize = recipe.biSize;
+    h.biWidth = recipe.width;
+    h.biHeight = static_cast<std::uint32_t>(recipe.height);
     h.biPlanes = 1;
-    h.biBitCount = spec.biBitCount;
-    h.biSizeImage = static_cast<std::uint32_t>((spec.width + paddingOf(spec)) * rowCount(spec));
+    h.biBitCount = recipe.biBitCount;
+    h.biSizeImage =
+        static_cast<std::uint32_t>((recipe.width + paddingOf(recipe)) * rowCount(recipe));
     h.biXPelsPerMeter = 2835;
     h.biYPelsPerMeter = 2835;
-    h.biClrUsed = spec.biClrUsed;
+    h.biClrUsed = recipe.biClrUsed;
     return h;
 }
 
-std::vector<std::uint8_t> bitmapBytes(const BitmapSpec& spec) {
-    const auto head = bitmapHeader(spec).encode();
+std::vector<std::uint8_t> bitmapBytes(const BitmapRecipe& recipe) {
+    const auto head = bitmapHeader(recipe).encode();
     std::vector<std::uint8_t> out(head.begin(), head.end());
     // Header fields past the 40 bytes that are read: zero.
-    if (spec.biSize > 40)
-        out.resize(out.size() + (spec.biSize - 40), 0);
-    for (std::size_t i = 0; i < spec.colourTableEntries; ++i) {
-        const Rgb c = bitmapColour(spec, i);
+    if (recipe.biSize > 40)
+        out.resize(out.size() + (recipe.biSize - 40), 0);
+    for (std::size_t i = 0; i < recipe.colourTableEntries; ++i) {
+        const Rgb c = bitmapColour(recipe, i);
         out.insert(out.end(), {c.blue, c.green, c.red, 0});
     }
-    const std::vector<std::uint8_t> pixels = bitmapPixels(spec);
-    const std::uint32_t rows = rowCount(spec);
-    const std::uint32_t written = spec.rowsWritten ? *spec.rowsWritten : rows;
-    const std::uint32_t padding = paddingOf(spec);
+    const std::vector<std::uint8_t> pixels = bitmapPixels(recipe);
+    const std::uint32_t rows = rowCount(recipe);
+    const std::uint32_t written = recipe.rowsWritten ? *recipe.rowsWritten : rows;
+    const std::uint32_t padding = paddingOf(recipe);
     // Bottom row first.
     for (std::uint32_t k = 0; k < written && k < rows; ++k) {
         const std::size_t y = rows - 1 - k;
-        const auto first = pixels.begin() + static_cast<std::ptrdiff_t>(y * spec.width);
-        out.insert(out.end(), first, first + spec.width);
-        out.insert(out.end(), padding, spec.paddingByte);
+        const auto first = pixels.begin() + static_cast<std::ptrdiff_t>(y * recipe.width);
+        out.insert(out.end(), first, first + recipe.width);
+        out.insert(out.end(), padding, recipe.paddingByte);
     }
     return out;
 }
 
-void writeBitmap(const std::string& path, const BitmapSpec& spec) {
-    writeBytes(path, bitmapBytes(spec));
+void writeBitmap(const std::string& path, const BitmapRecipe& recipe) {
+    writeBytes(path, bitmapBytes(recipe));
 }
 
-Palette sixBitPalette(const BitmapSpec& spec) {
+Palette sixBitPalette(const BitmapRecipe& recipe) {
     Palette p{};
-    const std::uint32_t start = kFileHeaderSize + spec.biSize;
-    const BmpHeader h = bitmapHeader(spec);
+    const std::uint32_t start = kFileHeaderSize + recipe.biSize;
+    const BmpHeader h = bitmapHeader(recipe);
     std::uint32_t entries = h.bfOffBits > start ? (h.bfOffBits - start) / 4 : 0;
-    if (entries > spec.colourTableEntries) // the table the file really holds
-        entries = spec.colourTableEntries;
+    if (entries > recipe.colourTableEntries) // the table the file really holds
+        entries = recipe.colourTableEntries;
     for (std::size_t i = 0; i < entries && i < 256; ++i) {
-        const Rgb c = bitmapColour(spec, i);
+        const Rgb c = bitmapColour(recipe, i);
         p[3 * i] = toSixBit(c.red);
         p[3 * i + 1] = toSixBit(c.green);
         p[3 * i + 2] = toSixBit(c.blue);

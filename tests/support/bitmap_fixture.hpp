@@ -19,7 +19,7 @@ struct Rgb {
     std::uint8_t blue = 0;
 };
 
-struct BitmapSpec {
+struct BitmapRecipe {
     std::uint32_t width = 1;
     /// Stored as biHeight; a negative value (a top-down bitmap) is written as such, and then
     /// only the header and colour table are written.
@@ -49,18 +49,18 @@ struct BitmapSpec {
 };
 
 /// The file's bytes.
-std::vector<std::uint8_t> bitmapBytes(const BitmapSpec& spec);
-void writeBitmap(const std::string& path, const BitmapSpec& spec);
+std::vector<std::uint8_t> bitmapBytes(const BitmapRecipe& recipe);
+void writeBitmap(const std::string& path, const BitmapRecipe& recipe);
 
 /// The header as the file states it.
-BmpHeader bitmapHeader(const BitmapSpec& spec);
-/// The pixels of the spec, top row first (the pattern when `pixels` is empty).
-std::vector<std::uint8_t> bitmapPixels(const BitmapSpec& spec);
-/// The colour table entry `index` as the spec writes it.
-Rgb bitmapColour(const BitmapSpec& spec, std::size_t index);
-/// The palette a reader takes from the spec's colour table: 6-bit red, green, blue, entries
+BmpHeader bitmapHeader(const BitmapRecipe& recipe);
+/// The pixels of the recipe, top row first (the pattern when `pixels` is empty).
+std::vector<std::uint8_t> bitmapPixels(const BitmapRecipe& recipe);
+/// The colour table entry `index` as the recipe writes it.
+Rgb bitmapColour(const BitmapRecipe& recipe, std::size_t index);
+/// The palette a reader takes from the recipe's colour table: 6-bit red, green, blue, entries
 /// beyond the table 0.
-Palette sixBitPalette(const BitmapSpec& spec);
+Palette sixBitPalette(const BitmapRecipe& recipe);
 
 /// Any file content, for the names of bitmaps that are not bitmaps.
 void writeTextFile(const std::string& path, const std::string& text);
