@@ -2,6 +2,8 @@
 
 #include "app/command_code.hpp"
 #include "resource/resource_store.hpp"
+#include "ui/cp437_literal.hpp"
+#include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
 
 #include <algorithm>
@@ -10,19 +12,14 @@ namespace pixva {
 
 namespace {
 
+using colour::kBlack;
+using colour::kLightGreen;
+
 constexpr int kFirstListRow = 3;
 constexpr int kLastListRow = 23;
-constexpr char kMarkIndicator = '\x10'; // CP437 right-pointing triangle
-constexpr std::uint8_t kLightGreen = 10;
-constexpr std::uint8_t kBlack = 0;
-
-char foldLetter(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string_view expectedIdentification() {
-    return kIdentification.substr(0, kIdentification.find('\0'));
-}
+constexpr std::string_view kMarkIndicator = "►"_cp437;
+constexpr std::string_view kShownIdentification =
+    kIdentification.substr(0, kIdentification.find('\0'));
 
 } // namespace
 
@@ -79,23 +76,13 @@ std::uint16_t clickedRow(const AppState& state, std::int16_t pointerRow) {
     return std::min(row, kLastRow);
 }
 
-bool namesEqualFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (foldLetter(a[i]) != foldLetter(b[i]))
-            return false;
-    }
-    return true;
-}
-
 void clearMarks(AppState& state) {
     state.marks.fill(0);
 }
 
 void DirectoryList::drawList() {
     TextConsole& console = screen_.console();
-    screen_.showResourceInfo(state_.resourceName, expectedIdentification(), state_.imageCount);
+    screen_.showResourceInfo(state_.resourceName, kShownIdentification, state_.imageCount);
 
     int focusedScreenRow = 0;
     for (state_.listRow = kFirstListRow; state_.listRow <= kLastListRow; ++state_.listRow) {
@@ -110,7 +97,7 @@ void DirectoryList::drawList() {
         console.setBackground(kBlack);
         if (state_.marks[i] == 1 && row.offset > 0) {
             console.setTextColor(kLightGreen);
-            console.write(std::string_view(&kMarkIndicator, 1));
+            console.write(kMarkIndicator);
         } else {
             console.setTextColor(kBlack);
             console.write(" ");

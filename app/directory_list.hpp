@@ -3,9 +3,9 @@
 // with the info panels and option boxes.
 
 #include "app/app_state.hpp"
+#include "resource/plain_name.hpp" // namesEqualFolded, the search's comparison
 
 #include <cstdint>
-#include <string_view>
 
 namespace pixva {
 
@@ -26,9 +26,6 @@ ListEffect applyNavigation(AppState& state, std::uint16_t command);
 /// The focus for a click on screen row `pointerRow` of the list: the row shown there, or the
 /// last directory row below the end of the last page.
 std::uint16_t clickedRow(const AppState& state, std::int16_t pointerRow);
-
-/// Equal names, letters a to z compared without regard to case, everything else exactly.
-bool namesEqualFolded(std::string_view a, std::string_view b);
 
 void clearMarks(AppState& state);
 

@@ -3,6 +3,7 @@
 #include "app/command_code.hpp"
 #include "resource/resource_store.hpp"
 #include "ui/mouse_interface.hpp"
+#include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
 #include "viewer/image_display.hpp"
 
@@ -15,8 +16,7 @@ namespace {
 constexpr int kLabelColumn = 65;
 constexpr int kPromptColumn = 33;
 constexpr int kPromptRow = 18;
-constexpr std::uint8_t kWhite = 15;
-constexpr std::uint8_t kGreen = 2;
+constexpr std::uint8_t kResourceNameInput = 13; // characters the prompt for a resource name takes
 constexpr std::uint8_t kNoPalette = 10;
 constexpr std::uint16_t kBeepHertz = 100;
 constexpr std::uint16_t kBeepMilliseconds = 300;
@@ -30,8 +30,8 @@ Dispatcher::Dispatcher(AppState& state, TextScreen& screen, ResourceStore& store
 
 void Dispatcher::dispatch() {
     mouse_.hideMouseCursor();
-    console_.setTextColor(kWhite);
-    console_.setBackground(kGreen);
+    console_.setTextColor(colour::kWhite);
+    console_.setBackground(colour::kGreen);
     switch (state_.command) {
     case CmdHelp:
         help();
@@ -127,20 +127,21 @@ void Dispatcher::help() {
     restoreMainScreen();
 }
 
-void Dispatcher::newResource() {
+void Dispatcher::askResourceName(int labelRow, std::string_view label, std::string_view title) {
     screen_.listSaved = 0;
-    writeLabel(5, "F2 - Neu       ");
+    writeLabel(labelRow, label);
     state_.clearDirectory(store_.imageHeader);
-    state_.resourceName = prompt(13, "  Neue Grafikresource ");
+    state_.resourceName = prompt(kResourceNameInput, title);
+}
+
+void Dispatcher::newResource() {
+    askResourceName(5, "F2 - Neu       ", "  Neue Grafikresource ");
     state_.imageCount = store_.buildResource(state_.resourceName);
     restoreMainScreen();
 }
 
 void Dispatcher::loadResource() {
-    screen_.listSaved = 0;
-    writeLabel(6, "F3 - Laden     ");
-    state_.clearDirectory(store_.imageHeader);
-    state_.resourceName = prompt(13, " Grafikresource laden ");
+    askResourceName(6, "F3 - Laden     ", " Grafikresource laden ");
     state_.imageCount = store_.loadResource(state_.resourceName);
     if (state_.imageCount != 0) {
         screen_.showMessage(MessageCode::Loading, "");
@@ -155,7 +156,6 @@ void Dispatcher::loadResource() {
 void Dispatcher::search() {
     screen_.listSaved = 0;
     writeLabel(7, "F4 - Suchen    ");
-    state_.searchText.clear();
     state_.searchText = prompt(9, "     Bildname suchen");
     state_.focusIndex = list_.searchName();
     restoreMainScreen();

@@ -30,6 +30,8 @@ class Dispatcher {
   private:
     void writeLabel(int row, std::string_view label);
     std::string prompt(std::uint8_t capacity, std::string_view title);
+    /// The opening of F2 and F3: the label lit, the directory emptied, the name asked for.
+    void askResourceName(int labelRow, std::string_view label, std::string_view title);
     void restoreMainScreen();
     void pause(std::uint16_t milliseconds);
 

@@ -5,6 +5,7 @@
 #include "app/main_loop.hpp"
 #include "resource/resource_store.hpp"
 #include "ui/mouse_interface.hpp"
+#include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
 
 #include <cstring>
@@ -48,14 +49,14 @@ void InteractiveRun::loadFromCommandLine(const char* argument) {
 }
 
 void InteractiveRun::shutDown() {
-    console_.setTextColor(15);
-    console_.setBackground(2);
+    console_.setTextColor(colour::kWhite);
+    console_.setBackground(colour::kGreen);
     console_.moveCursor(1, 25);
     console_.write(" Beenden: ALT+X ");
     console_.pause(200);
     mouse_.hideMouseCursor();
-    console_.setTextColor(7);
-    console_.setBackground(0);
+    console_.setTextColor(colour::kLightGrey);
+    console_.setBackground(colour::kBlack);
     console_.clearScreen();
     console_.setCursorShape(CursorShape::Underline);
     console_.reinitialise();

@@ -204,11 +204,17 @@ int main(int argc, char** argv) {
     const double png = millisecondsOf([&] { (void)encodePng(frame); }, runs);
     report("PNG of the frame", png);
     const std::string pngPath = (dir / "big.png").string();
+    int cliStatus = 0;
     const double cli = millisecondsOf(
         [&] {
-            runCli({"-C", dir.string(), "show", "BIG.RES", "BIG", "--png", pngPath});
+            cliStatus = runCli({"-C", dir.string(), "show", "BIG.RES", "BIG", "--png", pngPath});
         },
         runs);
+    if (cliStatus != 0) {
+        std::fprintf(stderr, "show_bench: pixva-cli show failed (%d)\n", cliStatus);
+        std::filesystem::remove_all(dir);
+        return 1;
+    }
     report("pixva-cli show --png, whole process", cli);
 
     std::filesystem::remove_all(dir);

@@ -1,7 +1,6 @@
 #include "cli/arguments.hpp"
 
 #include "cli/command.hpp"
-#include "platform/cp437.hpp"
 
 #include <iostream>
 
@@ -36,13 +35,6 @@ std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& ar
 int usageError(const std::string& message, const std::string& usage) {
     std::cerr << "pixva-cli: " << message << "\nusage: pixva-cli [-C DIR] " << usage << "\n";
     return kExitUsage;
-}
-
-std::string cp437ToUtf8(const std::string& cp437) {
-    return pixva::cp437ToUtf8(cp437);
-}
-std::string utf8ToCp437(const std::string& utf8) {
-    return pixva::utf8ToCp437(utf8);
 }
 
 } // namespace pixva::cli

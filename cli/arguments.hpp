@@ -24,8 +24,4 @@ std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& ar
 /// Prints "pixva-cli: MESSAGE" and the usage line of a command on stderr; returns exit status 2.
 int usageError(const std::string& message, const std::string& usage);
 
-/// CP437 text of a resource as UTF-8 for the terminal, and UTF-8 input as CP437.
-std::string cp437ToUtf8(const std::string& cp437);
-std::string utf8ToCp437(const std::string& utf8);
-
 } // namespace pixva::cli

@@ -1,5 +1,6 @@
 #include "cli/cli_session.hpp"
 
+#include "app/directory_list.hpp"
 #include "platform/cp437.hpp"
 #include "ui/message_texts.hpp"
 
@@ -12,10 +13,6 @@ namespace {
 bool isProgress(MessageCode code) {
     return code == MessageCode::ReadingHeader || code == MessageCode::ReadingImages ||
            code == MessageCode::Sorting || code == MessageCode::Checking;
-}
-
-char foldAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 } // namespace
 
@@ -83,13 +80,7 @@ bool CliSession::load(const std::string& resource) {
 
 std::optional<std::uint16_t> CliSession::findImage(const std::string& cp437Name) const {
     for (std::size_t row = 0; row < state.imageCount && row < kDirectoryRows; ++row) {
-        const std::string name = nameText(state.nameTable[row].name);
-        if (name.size() != cp437Name.size())
-            continue;
-        bool equal = true;
-        for (std::size_t k = 0; k < name.size() && equal; ++k)
-            equal = foldAsciiLetter(name[k]) == foldAsciiLetter(cp437Name[k]);
-        if (equal)
+        if (namesEqualFolded(nameText(state.nameTable[row].name), cp437Name))
             return static_cast<std::uint16_t>(row);
     }
     return std::nullopt;

@@ -3,28 +3,14 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
+#include "resource/file_stream.hpp"
 
 #include <iostream>
-#include <optional>
-#include <sys/stat.h>
 
 namespace pixva::cli {
 
 namespace {
 constexpr const char* kUsage = "build RESOURCE [--hires] [--no-log] [--no-sort]";
-
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> identityOf(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
-}
 } // namespace
 
 int runBuild(const Arguments& args) {
@@ -46,21 +32,19 @@ int runBuild(const Arguments& args) {
     options.logFile = parsed->has("--no-log") ? 0 : 1;
     options.sortByName = parsed->has("--no-sort") ? 0 : 1;
     session.store.applySizeLimits();
-    session.state.clearDirectory(session.store.imageHeader);
 
-    const auto before = identityOf(resource);
+    const auto before = fileIdentity(resource);
     const std::uint16_t count = session.store.buildResource(resource);
     session.feedback.finishProgress();
-    session.state.imageCount = count;
     if (count > 0) {
         std::cout << resource << ": " << count << (count == 1 ? " image\n" : " images\n");
         return kExitOk;
     }
     // A build without images still writes the head; a new file shows that it ran.
-    const auto after = identityOf(resource);
+    const auto after = fileIdentity(resource);
     if (after && after != before) {
         std::cerr << "pixva-cli: no acceptable bitmap; " << resource << " holds no image";
-        if (options.logFile == 1 && identityOf(kErrorLogName))
+        if (options.logFile == 1 && fileExists(kErrorLogName))
             std::cerr << " (see " << kErrorLogName << ")";
         std::cerr << "\n";
         return kExitFailed;

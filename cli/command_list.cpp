@@ -5,6 +5,7 @@
 #include "cli/command.hpp"
 #include "platform/cp437.hpp"
 #include "resource/file_stream.hpp"
+#include "resource/plain_name.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -144,21 +145,20 @@ int runList(const Arguments& args) {
     CliSession session;
     if (!session.load(resource))
         return kExitFailed;
-    std::uint64_t size = 0;
-    {
-        FileStream file(resource, "rb");
-        size = file.size();
+    // One open for the size and every row's header, under the name the load found.
+    FileStream file(resolveExistingFile(resource), "rb+");
+    if (!file) {
+        std::cerr << messageText(MessageCode::NotLoaded) << "\n";
+        return kExitFailed;
     }
+    const std::uint64_t size = file.size();
     std::vector<ListedImage> images;
     for (std::size_t row = 0; row < session.state.imageCount; ++row) {
         const NameRow& entry = session.state.nameTable[row];
         // A fresh buffer per row: a header the file cannot supply reads as zeros, never as the
         // previous image's.
         session.store.imageHeader = ImageHeader{};
-        if (!session.store.readImageHeader(resource, entry.offset)) {
-            std::cerr << messageText(MessageCode::NotLoaded) << "\n";
-            return kExitFailed;
-        }
+        session.store.readImageHeader(file, entry.offset);
         images.push_back({row, nameText(entry.name), entry.offset, session.store.imageHeader});
     }
     std::ostringstream text;

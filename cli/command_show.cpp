@@ -5,6 +5,7 @@
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
+#include "platform/cp437.hpp"
 #include "platform/terminal/terminal_session.hpp"
 #include "platform/text_console.hpp"
 #include "platform/video/frame_image.hpp"

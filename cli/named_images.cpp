@@ -1,6 +1,6 @@
 #include "cli/named_images.hpp"
 
-#include "cli/arguments.hpp"
+#include "platform/cp437.hpp"
 
 #include <iostream>
 

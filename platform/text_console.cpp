@@ -21,14 +21,13 @@ TextConsole::TextConsole(ConsoleDevice& device, Timer& timer, Speaker& speaker)
     : device_(device), timer_(timer), speaker_(speaker) {}
 
 void TextConsole::setTextMode3() {
+    attribute_ = kNormalAttribute;
     if (!textMode_) {
         // Back from a picture: the terminal no longer shows our cells.
         textMode_ = true;
-        attribute_ = kNormalAttribute;
         clearScreen();
         device_.invalidate();
     }
-    attribute_ = kNormalAttribute;
 }
 
 void TextConsole::reinitialise() {

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <limits>
-#include <sys/stat.h>
 #include <vector>
 
 namespace pixva {
@@ -16,10 +15,8 @@ namespace {
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
 bool isSameFile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    const auto identity = fileIdentity(a);
+    return identity && identity == fileIdentity(b);
 }
 
 BmpHeader exportHeader(const ImageHeader& image) {
@@ -62,7 +59,8 @@ bool copyRows(FileStream& resource, std::uint32_t offset, const ImageHeader& ima
 } // namespace
 
 bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offset) {
-    FileStream resource(resolveExistingFile(fileName), "rb+");
+    const std::string resourcePath = resolveExistingFile(fileName);
+    FileStream resource(resourcePath, "rb+");
     if (!resource)
         return false;
     const std::optional<ImageHeader> header = readImageBlockHeader(resource, offset);
@@ -82,7 +80,7 @@ bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offs
     // An existing bitmap of the name in another letter case is the one replaced, as DOS would:
     // a second file beside it would enter the next build as a second image of that name.
     const std::string target = resolveExistingFile(bitmapFileName(imageName));
-    if (isWriteProtected(target) || isSameFile(target, resolveExistingFile(fileName)))
+    if (isWriteProtected(target) || isSameFile(target, resourcePath))
         return false; // the resource itself is never replaced by one of its images
     ReplacingFile bitmap(target);
     if (!bitmap.isOpen())

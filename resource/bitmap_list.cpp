@@ -1,13 +1,12 @@
 #include "resource/bitmap_list.hpp"
 
+#include "resource/colour_table.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/format.hpp"
 #include "resource/resource_store.hpp"
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
-#include <sys/stat.h>
 
 namespace pixva {
 
@@ -21,34 +20,6 @@ constexpr std::string_view kTooShort = "Datei ist k\x81rzer als ihre Bilddaten!"
 /// Characters DOS never allows in a file name, besides blanks and control codes.
 bool isReservedDosCharacter(char c) {
     return std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr;
-}
-
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-};
-
-std::optional<FileIdentity> identityOf(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || stat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
-}
-
-bool isSameFile(const std::optional<FileIdentity>& excluded, const std::string& name) {
-    if (!excluded)
-        return false;
-    const auto found = identityOf(name);
-    return found && found->device == excluded->device && found->inode == excluded->inode;
-}
-
-/// The header of an open candidate; all zero for a file shorter than a header, so a short file
-/// never borrows the header of the file read before it.
-BmpHeader readCandidateHeader(FileStream& file) {
-    std::array<std::uint8_t, BmpHeader::kSize> bytes{};
-    if (!file.read(bytes))
-        return BmpHeader{};
-    return BmpHeader::decode(bytes);
 }
 } // namespace
 
@@ -68,11 +39,14 @@ bool isDosFileName(std::string_view name) {
            std::all_of(extension.begin(), extension.end(), valid);
 }
 
+std::uint64_t bitmapRowStride(const BmpHeader& header) {
+    return static_cast<std::uint64_t>(header.biWidth) + bitmapRowPadding(header);
+}
+
 std::uint64_t bitmapBytesNeeded(const BmpHeader& header) {
     if (header.biWidth == 0 || header.biHeight == 0)
         return BmpHeader::kSize;
-    const std::uint64_t stride =
-        static_cast<std::uint64_t>(header.biWidth) + bitmapRowPadding(header);
+    const std::uint64_t stride = bitmapRowStride(header);
     const std::uint64_t lastRowEnd =
         header.bfOffBits + (header.biHeight - 1ull) * stride + header.biWidth;
     return std::max<std::uint64_t>(BmpHeader::kSize, lastRowEnd);
@@ -81,11 +55,12 @@ std::uint64_t bitmapBytesNeeded(const BmpHeader& header) {
 std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedName) {
     std::uint16_t count = 0;
     const std::string excluded(excludedName);
-    const auto excludedIdentity = identityOf(excluded);
+    const auto excludedIdentity = fileIdentity(excluded);
     for (const FoundFile& found : search_.find("*.bmp")) {
         if (count == kDirectoryRows)
             break; // further files are neither opened nor logged
-        if (found.name == excluded || isSameFile(excludedIdentity, found.name))
+        if (found.name == excluded ||
+            (excludedIdentity && fileIdentity(found.name) == excludedIdentity))
             continue;
         if (!isDosFileName(found.name)) {
             store.logRejectedFile(found.name, kNotDosName);
@@ -94,7 +69,8 @@ std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedNa
         FileStream file(found.name, "rb");
         if (!file)
             continue; // unreadable files are skipped without a log entry
-        const BmpHeader header = readCandidateHeader(file);
+        // All zero for a file shorter than a header: it never borrows the previous file's.
+        const BmpHeader header = readBitmapHeader(file).value_or(BmpHeader{});
         const std::uint64_t size = file.size();
         file.close();
         if (!isAcceptableBitmap(header, store.maxWidth, store.maxHeight)) {

@@ -30,17 +30,6 @@ struct PlannedImage {
     BmpHeader header;
 };
 
-std::optional<BmpHeader> readBitmapHeader(FileStream& file) {
-    std::array<std::uint8_t, BmpHeader::kSize> bytes{};
-    if (!file.read(bytes))
-        return std::nullopt;
-    return BmpHeader::decode(bytes);
-}
-
-std::uint64_t rowStride(const BmpHeader& header) {
-    return static_cast<std::uint64_t>(header.biWidth) + bitmapRowPadding(header);
-}
-
 /// The characters of a file name before its first dot, at most 8.
 std::string imageNameOf(const std::string& fileName) {
     return fileName.substr(0, std::min(fileName.find('.'), kImageNameLength));
@@ -48,6 +37,16 @@ std::string imageNameOf(const std::string& fileName) {
 
 bool sameHeader(const BmpHeader& a, const BmpHeader& b) {
     return a.encode() == b.encode();
+}
+
+/// The header of an open bitmap the build can take: acceptable under the size limits, and the
+/// file long enough for every pixel row. Both passes ask, as the file may change between them.
+std::optional<BmpHeader> readBuildableHeader(const ResourceStore& store, FileStream& file) {
+    const auto header = readBitmapHeader(file);
+    if (!header || !isAcceptableBitmap(*header, store.maxWidth, store.maxHeight) ||
+        file.size() < bitmapBytesNeeded(*header))
+        return std::nullopt;
+    return header;
 }
 
 /// First pass: scans, then re-reads each accepted bitmap's header and colour table. A bitmap
@@ -66,15 +65,12 @@ std::vector<PlannedImage> collectBitmaps(ResourceStore& store, BitmapList& bitma
         FileStream file(fileName, "rb");
         if (!file)
             continue;
-        const auto header = readBitmapHeader(file);
         // Every bitmap that opens is announced, also one that is dropped below.
         store.feedback().showMessage(MessageCode::ReadingHeader, fileName);
+        const auto header = readBuildableHeader(store, file);
         if (!header)
             continue;
         store.bitmapHeader = *header;
-        if (!isAcceptableBitmap(*header, store.maxWidth, store.maxHeight) ||
-            file.size() < bitmapBytesNeeded(*header))
-            continue;
         Palette palette{};
         if (!readBitmapColourTable(file, *header, palette))
             continue;
@@ -130,7 +126,7 @@ bool copyRowsTopDown(FileStream& bitmap, const BmpHeader& header, RowBuffers& bu
     const std::uint64_t width = header.biWidth;
     if (width == 0)
         return true; // no pixels, and a stride of 0 would divide by zero below
-    const std::uint64_t stride = rowStride(header);
+    const std::uint64_t stride = bitmapRowStride(header);
     const std::uint64_t rowsPerRead = std::max<std::uint64_t>(1, RowBuffers::kBytes / stride);
     // Width is at most 1024, so one row always fits.
     static_assert(RowBuffers::kBytes >= 1024);
@@ -166,9 +162,9 @@ bool writeImageBlocks(ResourceStore& store, const std::vector<PlannedImage>& pla
         if (!file)
             return false;
         store.feedback().showMessage(MessageCode::ReadingImages, image.fileName);
-        const auto header = readBitmapHeader(file);
-        if (!header || !sameHeader(*header, image.header) ||
-            file.size() < bitmapBytesNeeded(*header))
+        // The block's size and the offsets after it were planned from the first pass's header.
+        const auto header = readBuildableHeader(store, file);
+        if (!header || !sameHeader(*header, image.header))
             return false;
         store.bitmapHeader = *header;
 

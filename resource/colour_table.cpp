@@ -11,6 +11,13 @@ constexpr std::size_t kEntryBytes = 4; // blue, green, red, reserved
 constexpr std::size_t kMaxEntries = 256;
 } // namespace
 
+std::optional<BmpHeader> readBitmapHeader(FileStream& bitmap) {
+    std::array<std::uint8_t, BmpHeader::kSize> bytes{};
+    if (!bitmap.read(bytes))
+        return std::nullopt;
+    return BmpHeader::decode(bytes);
+}
+
 std::uint64_t colourTableOffset(const BmpHeader& header) {
     return kFileHeaderSize + static_cast<std::uint64_t>(header.biSize);
 }

@@ -1,10 +1,15 @@
 #pragma once
-// The colour table of an 8-bit bitmap, read where the bitmap format puts it.
+// The header and the colour table of an 8-bit bitmap, read where the bitmap format puts them.
 
 #include "resource/file_stream.hpp"
 #include "resource/format.hpp"
 
+#include <optional>
+
 namespace pixva {
+
+/// The header at the stream's position; nothing when the file ends before all of it.
+std::optional<BmpHeader> readBitmapHeader(FileStream& bitmap);
 
 /// Where the colour table of `header`'s bitmap begins: right after its information header.
 std::uint64_t colourTableOffset(const BmpHeader& header);

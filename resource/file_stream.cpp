@@ -1,6 +1,5 @@
 #include "resource/file_stream.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -58,12 +57,6 @@ bool FileStream::write(std::span<const std::uint8_t> bytes) {
     return !writeError_;
 }
 
-bool FileStream::writeByte(std::uint8_t byte) {
-    if (!file_ || std::putc(byte, file_) == EOF)
-        writeError_ = true;
-    return !writeError_;
-}
-
 bool FileStream::writeText(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
@@ -77,10 +70,6 @@ bool FileStream::writeText(std::string_view text) {
 
 bool FileStream::seek(std::uint64_t offset) {
     return file_ && fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
-}
-
-bool FileStream::skip(std::uint64_t count) {
-    return file_ && fseeko(file_, static_cast<off_t>(count), SEEK_CUR) == 0;
 }
 
 std::uint64_t FileStream::size() {
@@ -153,6 +142,14 @@ bool ReplacingFile::commit() {
 bool fileExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
 }
 
 void removeFile(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,15 +32,12 @@ class FileStream {
     /// One byte, or -1 at the end of the file or on an error.
     int readByte();
     bool write(std::span<const std::uint8_t> bytes);
-    bool writeByte(std::uint8_t byte);
     /// Text as a DOS text stream stores it: every "\n" becomes carriage return, line feed.
     bool writeText(std::string_view text);
     bool seek(std::uint64_t offset);
-    bool skip(std::uint64_t count);
     std::uint64_t size();
     /// Flushes and closes; false when any write so far, or the flush, failed.
     bool close();
-    bool hadWriteError() const { return writeError_; }
 
   private:
     std::FILE* file_ = nullptr;
@@ -59,7 +57,6 @@ class ReplacingFile {
 
     bool isOpen() const { return stream_.isOpen(); }
     FileStream& stream() { return stream_; }
-    const std::string& temporaryPath() const { return temporary_; }
     /// Closes and renames; false (and the temporary removed) when any write failed.
     bool commit();
 
@@ -70,6 +67,16 @@ class ReplacingFile {
 };
 
 bool fileExists(const std::string& path);
+
+/// Which file a path names, so that two spellings or links of one file compare equal.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+/// Nothing when `path` names no file.
+std::optional<FileIdentity> fileIdentity(const std::string& path);
+
 void removeFile(const std::string& path);
 
 } // namespace pixva

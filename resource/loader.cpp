@@ -83,16 +83,20 @@ bool ResourceStore::readImageHeader(const std::string& fileName, std::uint32_t o
     FileStream file(resolveExistingFile(fileName), "rb+");
     if (!file)
         return false;
+    readImageHeader(file, offset);
+    return true;
+}
+
+void ResourceStore::readImageHeader(FileStream& resource, std::uint32_t offset) {
     if (offset == 0) {
         imageHeader.clear();
-        return true;
+        return;
     }
     std::array<std::uint8_t, ImageHeader::kSize> bytes = imageHeader.encode();
     std::vector<std::uint8_t> read(ImageHeader::kSize);
-    const std::size_t got = file.seek(offset) ? file.readSome(read) : 0;
+    const std::size_t got = resource.seek(offset) ? resource.readSome(read) : 0;
     overlay(bytes, read, 0, got);
     imageHeader = ImageHeader::decode(bytes);
-    return true;
 }
 
 } // namespace pixva

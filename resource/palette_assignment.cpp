@@ -7,7 +7,7 @@
 #include "resource/plain_name.hpp"
 #include "resource/resource_store.hpp"
 
-#include <array>
+#include <optional>
 
 namespace pixva {
 
@@ -51,12 +51,11 @@ bool ResourceStore::assignPalette(const std::string& fileName, std::uint32_t off
         return resource.close();
     }
 
-    std::array<std::uint8_t, BmpHeader::kSize> headerBytes{};
-    const bool headerRead = bitmap.read(headerBytes);
-    bitmapHeader = BmpHeader::decode(headerBytes);
+    const std::optional<BmpHeader> fileHeader = readBitmapHeader(bitmap);
+    bitmapHeader = fileHeader.value_or(BmpHeader{});
     // A bitmap that ends inside its colour table is refused like one of the wrong kind: a
     // slot half filled from nothing would show wrong colours for every image using it.
-    if (!headerRead || !isAcceptableBitmap(bitmapHeader, maxWidth, maxHeight) ||
+    if (!fileHeader || !isAcceptableBitmap(bitmapHeader, maxWidth, maxHeight) ||
         !readBitmapColourTable(bitmap, bitmapHeader, workingPalette)) {
         feedback_.showMessage(MessageCode::WrongBitmapFormat, {});
         resource.close();

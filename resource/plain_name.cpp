@@ -8,16 +8,7 @@ namespace pixva {
 
 namespace {
 char foldLetter(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldLetter(a[i]) != foldLetter(b[i]))
-            return false;
-    return true;
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool isRegularFile(const std::string& path) {
@@ -25,6 +16,16 @@ bool isRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 } // namespace
+
+bool namesEqualFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (foldLetter(a[i]) != foldLetter(b[i]))
+            return false;
+    }
+    return true;
+}
 
 bool isPlainName(std::string_view name) {
     if (name.empty() || name == "." || name == "..")
@@ -50,7 +51,7 @@ std::string findFileIgnoringCase(const std::string& fileName) {
     const DirectorySearch search;
     std::string match;
     for (const FoundFile& found : search.find(fileName)) {
-        if (!equalIgnoringCase(found.name, bareName))
+        if (!namesEqualFolded(found.name, bareName))
             continue;
         // Two spellings of one DOS name: neither is more the one meant than the other.
         if (!match.empty())

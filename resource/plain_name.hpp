@@ -10,6 +10,10 @@ namespace pixva {
 /// True for a name without "/" or "\", not "." or "..", not empty, without control characters.
 bool isPlainName(std::string_view name);
 
+/// Equal names, letters a to z compared without regard to case, everything else exactly, as DOS
+/// compares names.
+bool namesEqualFolded(std::string_view a, std::string_view b);
+
 /// The bitmap of an image in the current directory: the name as stored plus ".bmp".
 inline std::string bitmapFileName(std::string_view imageName) {
     return std::string(imageName) + ".bmp";

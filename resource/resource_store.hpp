@@ -13,6 +13,7 @@
 namespace pixva {
 
 class BitmapList;
+class FileStream;
 class Printer;
 
 inline constexpr const char* kErrorLogName = "pixva.log";
@@ -35,6 +36,8 @@ class ResourceStore {
     /// The image header at `offset` into imageHeader (cleared for offset 0); false when the file
     /// cannot be opened.
     bool readImageHeader(const std::string& fileName, std::uint32_t offset);
+    /// The same from a resource already open, for a caller that reads many headers.
+    void readImageHeader(FileStream& resource, std::uint32_t offset);
     /// One entry of "pixva.log" for a refused bitmap; false when the Log option is off.
     bool logRejectedBitmap(const std::string& fileName, const BmpHeader& header);
     /// One entry of "pixva.log" for a file refused for another reason than its header (a name

@@ -50,6 +50,14 @@ consteval char toCp437(char32_t code) {
         return '\xC4';
     case U'│':
         return '\xB3';
+    case U'╤':
+        return '\xD1';
+    case U'╧':
+        return '\xCF';
+    case U'├':
+        return '\xC3';
+    case U'┤':
+        return '\xB4';
     default:
         break;
     }

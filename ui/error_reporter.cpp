@@ -1,6 +1,7 @@
 #include "ui/error_reporter.hpp"
 
 #include "ui/cp437_literal.hpp"
+#include "ui/message_texts.hpp"
 #include "ui/screen_colours.hpp"
 
 #include <cstdlib>
@@ -32,13 +33,8 @@ void ErrorReporter::fatalError(std::uint16_t kind, std::string_view name) {
     console_.reinitialise();
     console_.setTextColor(colour::kLightRed);
     const std::string_view text = fatalText(kind);
-    if (!text.empty()) {
-        const auto place = text.find("%s");
-        std::string line{text.substr(0, place)};
-        line += name;
-        line += text.substr(place + 2);
-        console_.write(line);
-    }
+    if (!text.empty())
+        console_.write(fillPlaceholder(text, name));
     console_.setTextColor(colour::kLightGrey);
     console_.write("\n\rBeliebige Taste...\n\r");
     beep(300, 300);

@@ -1,4 +1,5 @@
 // The variable contents of the main screen: list rows, info panel values and option marks.
+#include "ui/console_writing.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
 
@@ -11,11 +12,6 @@ namespace {
 using namespace colour;
 
 constexpr int kValueColumn = 44;
-
-void writeAt(TextConsole& console, int column, int row, std::string_view text) {
-    console.moveCursor(column, row);
-    console.write(text);
-}
 
 /// Blanks first where a shorter value must not leave digits of a longer one behind.
 void writeValue(TextConsole& console, int row, std::size_t blanks, std::string_view value) {

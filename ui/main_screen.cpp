@@ -1,4 +1,5 @@
 // The fixed main screen: drawn once, then restored from its save area.
+#include "ui/console_writing.hpp"
 #include "ui/cp437_literal.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
@@ -11,19 +12,18 @@ namespace {
 
 using namespace colour;
 
-// Box-drawing characters of code page 437.
-constexpr char kDoubleTopLeft = '\xC9';
-constexpr char kDoubleTopRight = '\xBB';
-constexpr char kDoubleBottomLeft = '\xC8';
-constexpr char kDoubleBottomRight = '\xBC';
-constexpr char kDoubleHorizontal = '\xCD';
-constexpr char kDoubleVertical = '\xBA';
-constexpr char kDownJoint = '\xD1'; // double horizontal, single down
-constexpr char kUpJoint = '\xCF';   // double horizontal, single up
-constexpr char kSingleVertical = '\xB3';
-constexpr char kRightJoint = '\xC3'; // single vertical, branch right
-constexpr char kLeftJoint = '\xB4';  // single vertical, branch left
-constexpr char kSingleHorizontal = '\xC4';
+constexpr char kDoubleTopLeft = "╔"_cp437[0];
+constexpr char kDoubleTopRight = "╗"_cp437[0];
+constexpr char kDoubleBottomLeft = "╚"_cp437[0];
+constexpr char kDoubleBottomRight = "╝"_cp437[0];
+constexpr char kDoubleHorizontal = "═"_cp437[0];
+constexpr char kDoubleVertical = "║"_cp437[0];
+constexpr char kDownJoint = "╤"_cp437[0];
+constexpr char kUpJoint = "╧"_cp437[0];
+constexpr char kSingleVertical = "│"_cp437[0];
+constexpr char kRightJoint = "├"_cp437[0];
+constexpr char kLeftJoint = "┤"_cp437[0];
+constexpr char kSingleHorizontal = "─"_cp437[0];
 
 constexpr int kListLeft = 3;
 constexpr int kListRight = 29;
@@ -73,11 +73,6 @@ constexpr PlacedText kMenuLabels[] = {
     {65, 15, "[ ] Log-Datei  "_cp437}, {65, 16, "[ ] HiRes      "_cp437},
     {65, 17, "[ ] Sort.-Name "_cp437},
 };
-
-void writeAt(TextConsole& console, int column, int row, std::string_view text) {
-    console.moveCursor(column, row);
-    console.write(text);
-}
 
 template <std::size_t N> void writeAll(TextConsole& console, const PlacedText (&texts)[N]) {
     for (const auto& placed : texts)

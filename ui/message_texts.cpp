@@ -1,6 +1,7 @@
 #include "ui/message_texts.hpp"
 
 #include "ui/cp437_literal.hpp"
+#include "ui/screen_colours.hpp"
 
 #include <array>
 
@@ -8,8 +9,8 @@ namespace pixva {
 
 namespace {
 
-constexpr std::uint8_t kBlack = 0;
-constexpr std::uint8_t kRed = 4;
+using colour::kBlack;
+using colour::kRed;
 
 constexpr MessageLine kCreated[] = {{33, 13, "Resource wurde erstellt!"_cp437, kBlack}};
 constexpr MessageLine kNotCreated[] = {{36, 12, "Resource konnte nicht"_cp437, kBlack},
@@ -55,6 +56,16 @@ std::span<const MessageLine> messageLines(MessageCode code) {
     if (index >= kTable.size())
         return {};
     return kTable[index];
+}
+
+std::string fillPlaceholder(std::string_view line, std::string_view text) {
+    const auto place = line.find("%s");
+    if (place == std::string_view::npos)
+        return std::string{line};
+    std::string out{line.substr(0, place)};
+    out += text;
+    out += line.substr(place + 2);
+    return out;
 }
 
 } // namespace pixva

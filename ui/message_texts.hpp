@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace pixva {
@@ -18,5 +19,8 @@ struct MessageLine {
 
 /// The lines of a code; empty for 15 and for codes outside the table.
 std::span<const MessageLine> messageLines(MessageCode code);
+
+/// `line` with `text` in place of its "%s"; a line without one as it is.
+std::string fillPlaceholder(std::string_view line, std::string_view text);
 
 } // namespace pixva

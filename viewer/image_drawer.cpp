@@ -14,6 +14,10 @@ namespace {
 constexpr std::uint16_t kMode13hWidth = 320;
 constexpr std::uint16_t kMode13hHeight = 200;
 
+bool fitsMode13h(std::uint16_t width, std::uint16_t height) {
+    return width <= kMode13hWidth && height <= kMode13hHeight;
+}
+
 std::uint16_t vesaModeFor(std::uint16_t width, std::uint16_t height) {
     if (width <= 640 && height <= 480)
         return kVesa640x480;
@@ -46,7 +50,7 @@ bool ImageDrawer::drawImage(ResourceStore& store, const std::string& fileName,
     // One read a row; a row cut short by the end of the file is finished in colour 0.
     std::array<std::uint8_t, kMaxImageWidth> row{};
     const std::span<std::uint8_t> rowSpan(row.data(), header.width);
-    const bool mode13h = header.width <= kMode13hWidth && header.height <= kMode13hHeight;
+    const bool mode13h = fitsMode13h(header.width, header.height);
     for (std::uint16_t i = 0; i < header.height; ++i) {
         const std::size_t got = file.readSome(rowSpan);
         std::fill(rowSpan.begin() + static_cast<std::ptrdiff_t>(got), rowSpan.end(),
@@ -62,7 +66,7 @@ bool ImageDrawer::drawImage(ResourceStore& store, const std::string& fileName,
 }
 
 bool ImageDrawer::chooseAndSetMode(std::uint16_t width, std::uint16_t height) {
-    if (width <= kMode13hWidth && height <= kMode13hHeight) {
+    if (fitsMode13h(width, height)) {
         registers_.ax = kMode13h; // AH = 00h, AL = 13h
         bios_.int10(registers_);
         return true;

@@ -1,6 +1,6 @@
 #include "platform/printer/printers.hpp"
+#include "platform/write_all.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,16 +26,7 @@ class PathPrinter final : public Printer {
             return false;
         // Opened without waiting; the bytes themselves may wait for a slow device.
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        bool ok = true;
-        while (ok && !bytes.empty()) {
-            const ssize_t n = write(fd, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                ok = false;
-            else
-                bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
+        const bool ok = writeAll(fd, bytes);
         return close(fd) == 0 && ok;
     }
 

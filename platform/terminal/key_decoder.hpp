@@ -31,7 +31,6 @@ class KeyDecoder {
     void flush(std::vector<InputEvent>& out);
     /// True while bytes of an unfinished sequence wait.
     bool hasPending() const { return !pending_.empty(); }
-    const MouseState& mouse() const { return mouse_; }
 
   private:
     enum class Status { Done, NeedMore };
@@ -43,7 +42,7 @@ class KeyDecoder {
 
     bool utf8_;
     std::string pending_;
-    MouseState mouse_{};
+    MouseState mouse_{}; // buttons held so far: a report tells one button's change
 };
 
 /// The code the PC keyboard gives for a character typed (US layout scan codes).

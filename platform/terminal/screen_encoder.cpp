@@ -1,8 +1,11 @@
 #include "platform/terminal/screen_encoder.hpp"
 
 #include "platform/cp437.hpp"
+#include "platform/vga_colours.hpp"
 
 #include <array>
+#include <cstring>
+#include <type_traits>
 
 namespace pixva {
 
@@ -11,31 +14,18 @@ namespace {
 // PC colour number to ANSI colour number: the PC has blue at 1 and red at 4, ANSI the reverse.
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
-struct Rgb {
-    int red, green, blue;
-};
-// The VGA text palette.
-constexpr std::array<Rgb, 16> kVgaColour = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
+/// The 8-bit red;green;blue of a VGA text colour, for a 24-bit SGR sequence.
+std::string rgbParameters(std::size_t colour) {
+    const SixBitColour& c = kVgaTextColours[colour];
+    return std::to_string(widenSixBit(c.red)) + ';' + std::to_string(widenSixBit(c.green)) + ';' +
+           std::to_string(widenSixBit(c.blue));
+}
 
-std::string rgbParameters(const Rgb& c) {
-    return std::to_string(c.red) + ';' + std::to_string(c.green) + ';' + std::to_string(c.blue);
+/// Byte by byte: most updates come from input polls with nothing redrawn, and one memcmp is
+/// far cheaper than comparing the 2000 cells one by one.
+bool sameCells(const CellGrid& a, const CellGrid& b) {
+    static_assert(std::has_unique_object_representations_v<Cell>);
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
 /// The VT100 line-drawing character for a box or block glyph, 0 when there is none.
@@ -269,8 +259,8 @@ std::string ScreenEncoder::colourSequence(std::uint8_t attribute) const {
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x0F; // bit 7: bright, not blinking
     if (caps_.trueColour)
-        return "\x1b[0;38;2;" + rgbParameters(kVgaColour[foreground]) + ";48;2;" +
-               rgbParameters(kVgaColour[background]) + 'm';
+        return "\x1b[0;38;2;" + rgbParameters(static_cast<std::size_t>(foreground)) + ";48;2;" +
+               rgbParameters(static_cast<std::size_t>(background)) + 'm';
     std::string sgr = "\x1b[0;";
     if (foreground < 8)
         sgr += std::to_string(30 + kAnsiColour[foreground]);
@@ -327,18 +317,7 @@ void ScreenEncoder::moveTo(std::string& out, int column, int row) {
     row_ = row;
 }
 
-std::string ScreenEncoder::update(const CellGrid& cells, int cursorColumn, int cursorRow,
-                                  CursorShape shape) {
-    std::string out;
-    if (!valid_) {
-        out += caps_.hideCursor;
-        out += "\x1b[0m\x1b[H\x1b[2J";
-        column_ = 1;
-        row_ = 1;
-        attribute_ = -1;
-        cursorVisible_ = false;
-        lineDrawing_ = false;
-    }
+void ScreenEncoder::drawChangedCells(std::string& out, const CellGrid& cells) {
     bool hidden = !cursorVisible_;
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
@@ -369,6 +348,22 @@ std::string ScreenEncoder::update(const CellGrid& cells, int cursorColumn, int c
         }
     }
     leaveLineDrawing(out);
+}
+
+std::string ScreenEncoder::update(const CellGrid& cells, int cursorColumn, int cursorRow,
+                                  CursorShape shape) {
+    std::string out;
+    if (!valid_) {
+        out += caps_.hideCursor;
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        column_ = 1;
+        row_ = 1;
+        attribute_ = -1;
+        cursorVisible_ = false;
+        lineDrawing_ = false;
+    }
+    if (!valid_ || !sameCells(cells, shown_))
+        drawChangedCells(out, cells);
     valid_ = true;
 
     if (shape == CursorShape::Hidden) {

@@ -26,14 +26,16 @@ class ScreenEncoder {
     /// Shown instead of the screen while the terminal is smaller than 80 x 25.
     std::string tooSmallNotice(int columns, int rows);
 
+    const TerminalCapabilities& capabilities() const { return caps_; }
+
+  private:
+    /// Every cell that differs from what the terminal shows; all of them when it shows nothing
+    /// of ours.
+    void drawChangedCells(std::string& out, const CellGrid& cells);
     /// The SGR sequence of a PC attribute (background << 4 | foreground).
     std::string colourSequence(std::uint8_t attribute) const;
     /// One cell's character as the terminal gets it.
     void appendGlyph(std::string& out, std::uint8_t cp437);
-
-    const TerminalCapabilities& capabilities() const { return caps_; }
-
-  private:
     void moveTo(std::string& out, int column, int row);
     void leaveLineDrawing(std::string& out);
 

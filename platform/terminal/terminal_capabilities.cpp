@@ -4,7 +4,6 @@
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
-#include <string_view>
 
 // terminfo last: its header defines macros with common names.
 #include <curses.h>
@@ -39,12 +38,15 @@ bool localeIsUtf8() {
     return utf8;
 }
 
+bool saysTrueColour(std::string_view colorTerm) {
+    return colorTerm == "truecolor" || colorTerm == "24bit";
+}
+
 TerminalCapabilities detectTerminalCapabilities(int outputFd, bool utf8Locale) {
     TerminalCapabilities caps;
     caps.utf8 = utf8Locale;
     const std::string term = environment("TERM");
-    const std::string colorTerm = environment("COLORTERM");
-    caps.trueColour = colorTerm == "truecolor" || colorTerm == "24bit";
+    caps.trueColour = saysTrueColour(environment("COLORTERM"));
     caps.linuxConsole = term == "linux";
     if (caps.linuxConsole) {
         caps.underlineCursor.clear();

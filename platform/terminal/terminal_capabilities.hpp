@@ -3,6 +3,7 @@
 // terminfo, so that the device itself only formats.
 
 #include <string>
+#include <string_view>
 
 namespace pixva {
 
@@ -28,5 +29,8 @@ TerminalCapabilities detectTerminalCapabilities(int outputFd, bool utf8Locale);
 
 /// True when the character set of the user's locale (LC_ALL, LC_CTYPE, LANG) is UTF-8.
 bool localeIsUtf8();
+
+/// True when COLORTERM says the terminal takes 24-bit colours.
+bool saysTrueColour(std::string_view colorTerm);
 
 } // namespace pixva

@@ -1,10 +1,12 @@
 #include "platform/terminal/terminal_device.hpp"
 
+#include "platform/video/terminal_graphics.hpp"
+#include "platform/write_all.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace pixva {
@@ -12,6 +14,9 @@ namespace pixva {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long an ESC may wait for the rest of a sequence.
+constexpr std::chrono::milliseconds kEscapeTimeout{50};
 
 int remainingMs(Clock::time_point deadline) {
     const auto left =
@@ -28,31 +33,14 @@ TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities c
 }
 
 void TerminalDevice::send(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(outputFd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN) {
-                pollfd out{outputFd_, POLLOUT, 0};
-                ::poll(&out, 1, 100);
-                continue;
-            }
-            return; // the terminal is gone; nothing left to show it on
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    // A failure means the terminal is gone; there is nothing left to show it on.
+    (void)writeAll(outputFd_, bytes);
 }
 
 void TerminalDevice::measure() {
-    winsize size{};
-    if (::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        columns_ = size.ws_col;
-        rows_ = size.ws_row;
-    } else {
-        columns_ = kScreenColumns;
-        rows_ = kScreenRows;
-    }
+    const TerminalArea area = queryTerminalArea(outputFd_);
+    columns_ = area.columns;
+    rows_ = area.rows;
 }
 
 void TerminalDevice::present(const CellGrid& cells, int cursorColumn, int cursorRow,
@@ -93,9 +81,7 @@ void TerminalDevice::takeResize() {
     while (::read(resizeFd_, drain, sizeof drain) > 0) {
     }
     // A terminal that changed size may have reflowed or cleared what it showed.
-    measure();
-    encoder_.invalidate();
-    noticeShown_ = false;
+    invalidate();
     redraw();
 }
 
@@ -113,7 +99,6 @@ bool TerminalDevice::enableMouse(bool on) {
     if (!encoder_.capabilities().mouse)
         return false;
     send(encoder_.mouseSequence(on));
-    mouseOn_ = on;
     return on;
 }
 
@@ -162,7 +147,7 @@ bool TerminalDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseS
                 break;
             }
             if (decoder_.hasPending() && !wasPending)
-                pendingDeadline_ = Clock::now() + std::chrono::milliseconds(escapeTimeoutMs_);
+                pendingDeadline_ = Clock::now() + kEscapeTimeout;
         } else if (decoder_.hasPending() && remainingMs(pendingDeadline_) == 0) {
             decoder_.flush(events); // a lone ESC
         }

@@ -29,10 +29,7 @@ class TerminalDevice final : public ConsoleDevice {
     /// Bytes straight to the terminal (start and restore sequences, the bell).
     void send(std::string_view bytes);
     int outputFd() const { return outputFd_; }
-    int inputFd() const { return inputFd_; }
-    /// The terminal's size in cells as last measured.
-    int columns() const { return columns_; }
-    int rows() const { return rows_; }
+    /// The terminal's size in cells as last measured is below the screen's.
     bool tooSmall() const { return columns_ < kScreenColumns || rows_ < kScreenRows; }
 
     /// Stops drawing: the terminal is the picture's until resumeFromGraphics.
@@ -41,8 +38,6 @@ class TerminalDevice final : public ConsoleDevice {
 
     /// Called when the terminal's input has ended (hung up). The default raises SIGHUP.
     void setHangupHandler(std::function<void()> handler) { onHangup_ = std::move(handler); }
-    /// How long an ESC may wait for the rest of a sequence.
-    void setEscapeTimeout(int milliseconds) { escapeTimeoutMs_ = milliseconds; }
 
     const ScreenEncoder& encoder() const { return encoder_; }
 
@@ -63,8 +58,6 @@ class TerminalDevice final : public ConsoleDevice {
     int rows_ = kScreenRows;
     bool noticeShown_ = false;
     bool suspended_ = false;
-    bool mouseOn_ = false;
-    int escapeTimeoutMs_ = 50;
     std::chrono::steady_clock::time_point pendingDeadline_{};
     bool havePresented_ = false;
     CellGrid cells_{};

@@ -2,6 +2,7 @@
 // The picture a graphics mode shows: the card's frame through its colour registers, in 8-bit
 // RGB, as a monitor would see it.
 
+#include "platform/vga_colours.hpp"
 #include "platform/video/video_bios.hpp"
 
 #include <array>
@@ -9,12 +10,6 @@
 #include <vector>
 
 namespace pixva {
-
-/// A 6-bit colour register value spread over 8 bits, so that 63 becomes 255.
-inline std::uint8_t widenSixBit(std::uint8_t v) {
-    v &= 0x3F;
-    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
 
 struct FrameImage {
     std::uint16_t width = 0;

@@ -3,24 +3,7 @@
 #include "platform/terminal/terminal_device.hpp"
 #include "platform/video/frame_renderer.hpp"
 
-#include <cerrno>
-#include <unistd.h>
-
 namespace pixva {
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return false;
-        }
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 TerminalFramePresenter::TerminalFramePresenter(int fd, TerminalGraphics graphics)
     : fd_(fd), graphics_(graphics) {}

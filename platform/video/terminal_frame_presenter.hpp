@@ -5,6 +5,7 @@
 
 #include "platform/video/frame_presenter.hpp"
 #include "platform/video/terminal_graphics.hpp"
+#include "platform/write_all.hpp" // frames rendered without a presenter go out with writeAll
 
 #include <string>
 
@@ -28,8 +29,5 @@ class TerminalFramePresenter final : public FramePresenter {
     TerminalGraphics graphics_;
     bool shown_ = false;
 };
-
-/// Writes all bytes, across short writes and interruptions; false on an error.
-bool writeAll(int fd, const std::string& bytes);
 
 } // namespace pixva

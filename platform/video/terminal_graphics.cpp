@@ -1,5 +1,7 @@
 #include "platform/video/terminal_graphics.hpp"
 
+#include "platform/terminal/terminal_capabilities.hpp"
+
 #include <sys/ioctl.h>
 
 namespace pixva {
@@ -27,7 +29,7 @@ TerminalGraphics detectTerminalGraphics(const TerminalEnvironment& env) {
         return TerminalGraphics::Iterm2;
     if (env.term.find("sixel") != std::string::npos)
         return TerminalGraphics::Sixel;
-    if (env.colorTerm == "truecolor" || env.colorTerm == "24bit")
+    if (saysTrueColour(env.colorTerm))
         return TerminalGraphics::SymbolsTrueColor;
     return TerminalGraphics::Symbols256;
 }

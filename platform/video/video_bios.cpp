@@ -1,5 +1,7 @@
 #include "platform/video/video_bios.hpp"
 
+#include "platform/vga_colours.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -43,14 +45,10 @@ void deliver(const std::array<std::uint8_t, kVbeBlockBytes>& block, std::span<st
 /// The power-on colour registers: the 16 text colours, a grey ramp, the rest black.
 void loadDefaultPalette(std::array<std::uint8_t, kColourRegisters * 3>& palette) {
     palette.fill(0);
-    for (std::size_t i = 0; i < 16; ++i) {
-        const std::uint8_t bright = (i & 8) ? 0x15 : 0;
-        const auto level = [&](unsigned bit) {
-            return static_cast<std::uint8_t>(((i & bit) ? 0x2A : 0) + bright);
-        };
-        palette[3 * i + 0] = level(4);
-        palette[3 * i + 1] = (i == 6) ? 0x15 : level(2); // brown, not dark yellow
-        palette[3 * i + 2] = level(1);
+    for (std::size_t i = 0; i < kVgaTextColours.size(); ++i) {
+        palette[3 * i + 0] = kVgaTextColours[i].red;
+        palette[3 * i + 1] = kVgaTextColours[i].green;
+        palette[3 * i + 2] = kVgaTextColours[i].blue;
     }
     for (std::size_t i = 0; i < 16; ++i) {
         const auto grey = static_cast<std::uint8_t>(i * 63 / 15);
@@ -209,13 +207,8 @@ void VideoBios::setVesaMode(Registers& registers) {
         registers.ax = kVbeFailed;
         return;
     }
-    if (mode == kMode13h || mode == kModeText) {
-        const ModeSize size = modeSize(mode);
-        switchTo(mode, size.width, size.height, clear);
-        registers.ax = kVbeSuccess;
-        return;
-    }
-    if (!config_.supports(mode)) {
+    // The two standard modes are always there; the VESA ones as the card offers them.
+    if (mode != kMode13h && mode != kModeText && !config_.supports(mode)) {
         registers.ax = kVbeFailed;
         return;
     }

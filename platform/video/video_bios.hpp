@@ -79,7 +79,6 @@ class VideoBios {
     std::uint16_t windowPosition() const { return windowPosition_; }
     /// How many times function 4F05h moved the window since construction.
     std::size_t windowMoves() const { return windowMoves_; }
-    const VideoConfig& config() const { return config_; }
 
   private:
     void setLegacyMode(Registers& registers);

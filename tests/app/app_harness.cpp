@@ -4,14 +4,6 @@
 
 namespace pixva::test {
 
-std::string gridRow(const CellGrid& cells, int row, int first, int last) {
-    std::string text;
-    for (int column = first; column <= last; ++column)
-        text.push_back(static_cast<char>(
-            cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)].character));
-    return text;
-}
-
 std::string PauseShot::row(int r, int first, int last) const {
     return gridRow(cells, r, first, last);
 }
@@ -107,14 +99,6 @@ ResourceFixture threeImages() {
     f.images.push_back(patternImage("ROCK", 5, 2, 2));
     f.images.push_back(patternImage("STAR", 3, 3, 3));
     f.images[1].paletteNumber = 2;
-    return f;
-}
-
-ResourceFixture numberedImages(std::size_t count) {
-    ResourceFixture f;
-    for (std::size_t i = 0; i < count; ++i)
-        f.images.push_back(
-            patternImage("IMG" + std::to_string(i), 2, 2, static_cast<std::uint8_t>(i)));
     return f;
 }
 

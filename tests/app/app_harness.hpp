@@ -24,9 +24,6 @@
 namespace pixva::test {
 
 /// A pause and what the screen showed when it began.
-/// Columns `first` to `last` of a row of cells (CP437).
-std::string gridRow(const CellGrid& cells, int row, int first = 1, int last = kScreenColumns);
-
 struct PauseShot {
     std::uint16_t milliseconds;
     CellGrid cells;
@@ -106,7 +103,5 @@ struct AppHarness {
 
 /// Three images with distinct names, palettes and sizes.
 ResourceFixture threeImages();
-/// `count` images named IMG0, IMG1, ...
-ResourceFixture numberedImages(std::size_t count);
 
 } // namespace pixva::test

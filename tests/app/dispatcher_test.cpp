@@ -11,23 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::uint16_t paletteOf(const std::vector<std::uint8_t>& file, std::uint32_t offset) {
-    return static_cast<std::uint16_t>(file[offset + 10] | (file[offset + 11] << 8));
-}
-
-std::vector<std::uint8_t> bankSlot(const std::vector<std::uint8_t>& file, std::size_t slot) {
-    const auto begin = file.begin() + kPaletteBankOffset + static_cast<long>(slot * 768);
-    return {begin, begin + 768};
-}
-
-BitmapRecipe bitmap(std::uint32_t width, std::int32_t height, std::uint8_t seed) {
-    BitmapRecipe recipe;
-    recipe.width = width;
-    recipe.height = height;
-    recipe.seed = seed;
-    return recipe;
-}
-
 class DispatcherTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -82,9 +65,9 @@ TEST_F(DispatcherTest, ListSavedFollowsWhatTheCommandChanges) {
 }
 
 TEST_F(DispatcherTest, PaletteForFocusedAndMarkedRowsCopiesOnlyTheFocusedBitmap) {
-    const BitmapRecipe ship = bitmap(4, 3, 9);
+    const BitmapRecipe ship = patternBitmap(4, 3, 9);
     writeBitmap(h.dir.file("SHIP.bmp"), ship);
-    writeBitmap(h.dir.file("STAR.bmp"), bitmap(3, 3, 5));
+    writeBitmap(h.dir.file("STAR.bmp"), patternBitmap(3, 3, 5));
     h.state.focusIndex = 0;
     h.state.marks[2] = 1;
     h.device.pushText("7\rJ\r");
@@ -92,11 +75,11 @@ TEST_F(DispatcherTest, PaletteForFocusedAndMarkedRowsCopiesOnlyTheFocusedBitmap)
     h.run(CmdPalette);
 
     const auto bytes = file();
-    EXPECT_EQ(paletteOf(bytes, fixture.offsetOf(0)), 7);
-    EXPECT_EQ(paletteOf(bytes, fixture.offsetOf(1)), 2);
-    EXPECT_EQ(paletteOf(bytes, fixture.offsetOf(2)), 7);
+    EXPECT_EQ(storedPaletteNumber(bytes, fixture.offsetOf(0)), 7);
+    EXPECT_EQ(storedPaletteNumber(bytes, fixture.offsetOf(1)), 2);
+    EXPECT_EQ(storedPaletteNumber(bytes, fixture.offsetOf(2)), 7);
     const Palette expected = sixBitPalette(ship);
-    EXPECT_EQ(bankSlot(bytes, 7), std::vector<std::uint8_t>(expected.begin(), expected.end()));
+    EXPECT_EQ(storedPalette(bytes, 7), expected);
     EXPECT_TRUE(h.state.marks == MarkSet{});
     EXPECT_EQ(h.timer.pauses().back(), 400);
     EXPECT_EQ(h.state.answer, "J");
@@ -108,8 +91,8 @@ TEST_F(DispatcherTest, PaletteWithoutCopyAnswerOnlySetsNumbers) {
     h.device.pushText("5\rn\r");
     h.run(CmdPalette);
     const auto bytes = file();
-    EXPECT_EQ(paletteOf(bytes, fixture.offsetOf(1)), 5);
-    EXPECT_EQ(bankSlot(bytes, 5), bankSlot(before, 5));
+    EXPECT_EQ(storedPaletteNumber(bytes, fixture.offsetOf(1)), 5);
+    EXPECT_EQ(storedPalette(bytes, 5), storedPalette(before, 5));
     EXPECT_TRUE(h.messageShown(400, "Paletten-Nr. in ROCK \x81"
                                     "bernommen!"));
 }

@@ -9,11 +9,6 @@
 namespace pixva::test {
 namespace {
 
-MouseState at(int column, int row, std::uint16_t buttons) {
-    return {static_cast<std::uint16_t>((column - 1) * 8), static_cast<std::uint16_t>((row - 1) * 8),
-            buttons};
-}
-
 std::size_t pausesOf(const AppHarness& h, std::uint16_t milliseconds) {
     const auto p = h.timer.pauses();
     return static_cast<std::size_t>(std::count(p.begin(), p.end(), milliseconds));
@@ -53,7 +48,7 @@ TEST_F(MainLoopTest, UnknownKeysAreReadAndDropped) {
 }
 
 TEST_F(MainLoopTest, ExitClickEndsThePassBeforeAKeyOfTheSamePassRuns) {
-    h.device.pushMouse(at(5, 25, 1));
+    h.device.pushMouseAt(5, 25, 1);
     h.device.pushKey(keys::F2);
     h.device.pushText("X.RES\r");
     h.loop.run();
@@ -63,7 +58,7 @@ TEST_F(MainLoopTest, ExitClickEndsThePassBeforeAKeyOfTheSamePassRuns) {
 }
 
 TEST_F(MainLoopTest, AltXWithTheButtonHeldOnTheHeaderLabelWritesTheHeaderFirst) {
-    h.device.pushMouse(at(70, 11, 1));
+    h.device.pushMouseAt(70, 11, 1);
     h.device.pushKey(keys::AltX);
     h.loop.run();
     EXPECT_TRUE(std::filesystem::exists(h.dir.file("pixva.h")));
@@ -73,8 +68,8 @@ TEST_F(MainLoopTest, AltXWithTheButtonHeldOnTheHeaderLabelWritesTheHeaderFirst) 
 TEST_F(MainLoopTest, HeldButtonOnTheHiResBoxTogglesOnEveryPass) {
     h.device.gated = true;
     h.device.spinLimit = 40;
-    h.device.pushMouse(at(66, 16, 1));
-    h.device.pushMouse(at(66, 16, 0));
+    h.device.pushMouseAt(66, 16, 1);
+    h.device.pushMouseAt(66, 16, 0);
     h.device.pushKey(keys::AltX);
     h.loop.run();
     const std::size_t toggles = pausesOf(h, 200);
@@ -84,9 +79,9 @@ TEST_F(MainLoopTest, HeldButtonOnTheHiResBoxTogglesOnEveryPass) {
 
 TEST_F(MainLoopTest, IdleLoopWaitsForInputInsteadOfSpinning) {
     h.device.gated = true;
-    h.device.pushKey(0x1E61);          // a key without a command
-    h.device.pushMouse(at(50, 12, 1)); // a click outside every region
-    h.device.pushMouse(at(50, 12, 0));
+    h.device.pushKey(0x1E61);        // a key without a command
+    h.device.pushMouseAt(50, 12, 1); // a click outside every region
+    h.device.pushMouseAt(50, 12, 0);
     h.device.pushKey(keys::AltX);
     h.loop.run();
     EXPECT_EQ(h.device.spinsReleased, 0) << "the loop polled on without new input";
@@ -98,8 +93,8 @@ TEST_F(MainLoopTest, APressArrivingRightAfterAnIdlePassIsNotSwallowedByTheWait) 
     // in between two passes, it must not leave the loop blocked until the release comes.
     h.device.gated = true;
     h.device.spinLimit = 6;
-    h.device.pushMouse(at(66, 16, 1));
-    h.device.pushMouse(at(66, 16, 0));
+    h.device.pushMouseAt(66, 16, 1);
+    h.device.pushMouseAt(66, 16, 0);
     h.device.pushKey(keys::AltX);
     h.loop.run();
     EXPECT_GE(pausesOf(h, 200), 1u) << "the click on the HiRes box was lost";
@@ -107,12 +102,12 @@ TEST_F(MainLoopTest, APressArrivingRightAfterAnIdlePassIsNotSwallowedByTheWait) 
 
 TEST_F(MainLoopTest, ClicksOnListAndLabelsRaiseTheirCommands) {
     h.device.gated = true;
-    h.device.pushMouse(at(30, 5, 1)); // list row 3, column 30: image 2
-    h.device.pushMouse(at(30, 5, 0));
-    h.device.pushMouse(at(66, 15, 2)); // right button on the Log box: nothing
-    h.device.pushMouse(at(66, 15, 0));
-    h.device.pushMouse(at(31, 5, 1)); // the frame beside the list: nothing
-    h.device.pushMouse(at(31, 5, 0));
+    h.device.pushMouseAt(30, 5, 1); // list row 3, column 30: image 2
+    h.device.pushMouseAt(30, 5, 0);
+    h.device.pushMouseAt(66, 15, 2); // right button on the Log box: nothing
+    h.device.pushMouseAt(66, 15, 0);
+    h.device.pushMouseAt(31, 5, 1); // the frame beside the list: nothing
+    h.device.pushMouseAt(31, 5, 0);
     h.device.pushKey(keys::AltX);
     h.loop.run();
     EXPECT_EQ(h.state.focusIndex, 2);

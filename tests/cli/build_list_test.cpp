@@ -1,7 +1,7 @@
 // pixva-cli build and list, run as the real binary in a directory of fixture bitmaps.
 
-#include "tests/cli/cli_run.hpp"
 #include "tests/support/bitmap_fixture.hpp"
+#include "tests/support/cli_run.hpp"
 #include "tests/support/pty_terminal.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CliBuildList : public ::testing::Test {
+class CliBuildList : public CliTest {
   protected:
     CliBuildList() {
         writeBitmap(work.file("A.BMP"), a);
@@ -26,16 +26,9 @@ class CliBuildList : public ::testing::Test {
         writeTextFile(work.file("TXT.BMP"), "just text, no bitmap at all");
     }
 
-    CliRun cli(std::vector<std::string> args) {
-        args.insert(args.begin(), {"-C", work.path()});
-        return runCli(args, scratch.path());
-    }
-
     const BitmapRecipe a{.width = 3, .height = 2, .seed = 1};
     const BitmapRecipe ball{.width = 32, .height = 32, .seed = 2};
     const BitmapRecipe big{.width = 640, .height = 480, .seed = 3};
-    TempDir work;
-    TempDir scratch;
 };
 
 TEST_F(CliBuildList, BuildWritesTheResourceAndTheLogAndListShowsIt) {

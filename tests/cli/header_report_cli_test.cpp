@@ -1,6 +1,6 @@
 // pixva-cli header and report, run as the real binary.
 
-#include "tests/cli/cli_run.hpp"
+#include "tests/support/cli_run.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -20,7 +20,7 @@ const std::string kHausLine =
 const std::string kBaumLine =
     "Nr.:   2      BAUM  Offs:    135728  Pal:3  Pixel:     6  X:   3  Y:   2\n\r";
 
-class CliHeaderReport : public ::testing::Test {
+class CliHeaderReport : public CliTest {
   protected:
     CliHeaderReport() {
         fixture.images = {patternImage("HAUS", 320, 200), patternImage("BAUM", 3, 2)};
@@ -29,13 +29,6 @@ class CliHeaderReport : public ::testing::Test {
     }
     ~CliHeaderReport() override { unsetenv("PIXVA_PRINTER"); }
 
-    CliRun cli(std::vector<std::string> args) {
-        args.insert(args.begin(), {"-C", work.path()});
-        return runCli(args, scratch.path());
-    }
-
-    TempDir work;
-    TempDir scratch;
     ResourceFixture fixture;
 };
 

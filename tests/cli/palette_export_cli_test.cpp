@@ -1,7 +1,7 @@
 // pixva-cli palette and export, run as the real binary on resources written by the tests.
 
-#include "tests/cli/cli_run.hpp"
 #include "tests/support/bitmap_fixture.hpp"
+#include "tests/support/cli_run.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -14,26 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::uint16_t paletteNumberAt(const std::vector<std::uint8_t>& file, std::uint32_t offset) {
-    return static_cast<std::uint16_t>(file[offset + 10] | (file[offset + 11] << 8));
-}
-
-Palette slotOf(const std::vector<std::uint8_t>& file, std::size_t slot) {
-    Palette p{};
-    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(kPaletteBankOffset + 768 * slot), 768,
-                p.begin());
-    return p;
-}
-
-BitmapRecipe bitmap(std::uint8_t seed) {
-    BitmapRecipe recipe;
-    recipe.width = 3;
-    recipe.height = 2;
-    recipe.seed = seed;
-    return recipe;
-}
-
-class CliPaletteExport : public ::testing::Test {
+class CliPaletteExport : public CliTest {
   protected:
     CliPaletteExport() {
         // "H\x8eUS" is the CP437 spelling of the name typed as "HÄUS".
@@ -44,14 +25,8 @@ class CliPaletteExport : public ::testing::Test {
         original = readFileBytes(work.file("OUT.RES"));
     }
 
-    CliRun cli(std::vector<std::string> args) {
-        args.insert(args.begin(), {"-C", work.path()});
-        return runCli(args, scratch.path());
-    }
     std::vector<std::uint8_t> resource() const { return readFileBytes(work.file("OUT.RES")); }
 
-    TempDir work;
-    TempDir scratch;
     ResourceFixture fixture;
     std::vector<std::uint8_t> original;
 };
@@ -60,22 +35,23 @@ TEST_F(CliPaletteExport, PaletteSetsTheNumberOfEveryNamedImage) {
     const CliRun run = cli({"palette", "OUT.RES", "7", "baum", "HÄUS"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto file = resource();
-    EXPECT_EQ(paletteNumberAt(file, fixture.offsetOf(0)), 0);
-    EXPECT_EQ(paletteNumberAt(file, fixture.offsetOf(1)), 7);
-    EXPECT_EQ(paletteNumberAt(file, fixture.offsetOf(2)), 7);
-    EXPECT_EQ(slotOf(file, 7), fixture.palettes[7]); // no copy asked for
+    EXPECT_EQ(storedPaletteNumber(file, fixture.offsetOf(0)), 0);
+    EXPECT_EQ(storedPaletteNumber(file, fixture.offsetOf(1)), 7);
+    EXPECT_EQ(storedPaletteNumber(file, fixture.offsetOf(2)), 7);
+    EXPECT_EQ(storedPalette(file, 7), fixture.palettes[7]); // no copy asked for
     EXPECT_NE(run.err.find("Paletten-Nr. in BAUM übernommen!"), std::string::npos) << run.err;
 }
 
 TEST_F(CliPaletteExport, CopyTakesTheBitmapPaletteOfTheFirstNameOnly) {
-    writeBitmap(work.file("baum.bmp"), bitmap(31));
-    writeBitmap(work.file("HAUS.bmp"), bitmap(32));
+    const BitmapRecipe baum = patternBitmap(3, 2, 31);
+    writeBitmap(work.file("baum.bmp"), baum);
+    writeBitmap(work.file("HAUS.bmp"), patternBitmap(3, 2, 32));
     const CliRun run = cli({"palette", "OUT.RES", "2", "BAUM", "HAUS", "--copy"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto file = resource();
-    EXPECT_EQ(slotOf(file, 2), sixBitPalette(bitmap(31)));
-    EXPECT_EQ(paletteNumberAt(file, fixture.offsetOf(0)), 2);
-    EXPECT_EQ(paletteNumberAt(file, fixture.offsetOf(1)), 2);
+    EXPECT_EQ(storedPalette(file, 2), sixBitPalette(baum));
+    EXPECT_EQ(storedPaletteNumber(file, fixture.offsetOf(0)), 2);
+    EXPECT_EQ(storedPaletteNumber(file, fixture.offsetOf(1)), 2);
     EXPECT_NE(run.err.find("Palette wurde aus der Datei baum.bmp übernommen!"), std::string::npos)
         << run.err;
 }

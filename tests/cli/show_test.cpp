@@ -1,8 +1,8 @@
 // pixva-cli show, run as the real binary on resources that pixva-cli build made: the PNG of the
 // frame, the refusals, and the picture on a pseudo-terminal until a key is pressed.
 
-#include "tests/cli/cli_run.hpp"
 #include "tests/support/bitmap_fixture.hpp"
+#include "tests/support/cli_run.hpp"
 #include "tests/support/pty_terminal.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -18,12 +18,8 @@
 namespace pixva::test {
 namespace {
 
-class CliShow : public ::testing::Test {
+class CliShow : public CliTest {
   protected:
-    CliRun cli(std::vector<std::string> args) {
-        args.insert(args.begin(), {"-C", work.path()});
-        return runCli(args, scratch.path());
-    }
     void build(bool hiRes) {
         std::vector<std::string> args{"build", "OUT.RES"};
         if (hiRes)
@@ -60,9 +56,6 @@ class CliShow : public ::testing::Test {
                         << x << "," << y << " channel " << c;
             }
     }
-
-    TempDir work;
-    TempDir scratch;
 };
 
 TEST_F(CliShow, PngOfAMode13hImageIsTheBitmapThroughItsPalette) {
@@ -148,13 +141,8 @@ TEST_F(CliShow, OnATerminalThePictureStaysUntilAKeyIsPressed) {
     PtyTerminal pty("pixva-cli", {"show", "OUT.RES", "WHITE"}, work.path(),
                     {{"PIXVA_GRAPHICS", "truecolor"}});
 
-    // A white picture: white cells as blocks or as blanks on white, over most of the screen.
-    const auto white = [&](int column, int row) {
-        const std::string cell = pty.cellText(column, row);
-        return (cell == " " && pty.background(column, row) == 15) ||
-               (cell == "\u2588" && pty.foreground(column, row) == 15);
-    };
-    const bool shown = pty.waitFor([&] { return white(1, 1) && white(70, 20); });
+    // A white picture, over most of the screen.
+    const bool shown = pty.waitFor([&] { return pty.showsWhite(1, 1) && pty.showsWhite(70, 20); });
     ASSERT_TRUE(shown) << pty.dump();
     EXPECT_TRUE(pty.running());
     pty.send("q");

@@ -11,36 +11,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-BitmapRecipe bitmap(std::uint32_t width, std::int32_t height, std::uint8_t seed) {
-    BitmapRecipe recipe;
-    recipe.width = width;
-    recipe.height = height;
-    recipe.seed = seed;
-    return recipe;
-}
-
-ResourceFixture namedImages(std::size_t count) {
-    ResourceFixture f;
-    for (std::size_t i = 0; i < count; ++i)
-        f.images.push_back(
-            patternImage("IMG" + std::to_string(i), 2, 2, static_cast<std::uint8_t>(i)));
-    return f;
-}
-
-bool promptShows(AppSession& s, const std::string& title) {
-    return s.term().waitFor([&] { return s.term().text(36, 18, 24).starts_with(title); });
-}
-
 TEST(AppCommandsTest, NewBuildsTheFolderBitmapsIntoAFileAndListsThem) {
     AppSession s;
-    writeBitmap(s.file("ZEBRA.bmp"), bitmap(4, 3, 1));
-    writeBitmap(s.file("APPLE.bmp"), bitmap(2, 2, 2));
-    writeBitmap(s.file("BIG.bmp"), bitmap(400, 300, 3)); // too large without HiRes
+    writeBitmap(s.file("ZEBRA.bmp"), patternBitmap(4, 3, 1));
+    writeBitmap(s.file("APPLE.bmp"), patternBitmap(2, 2, 2));
+    writeBitmap(s.file("BIG.bmp"), patternBitmap(400, 300, 3)); // too large without HiRes
     s.start();
     ASSERT_TRUE(s.waitForMainScreen());
 
     s.term().sendKey(Key::F2);
-    ASSERT_TRUE(promptShows(s, "  Neue Grafikresource"));
+    ASSERT_TRUE(s.waitForPrompt("  Neue Grafikresource"));
     EXPECT_TRUE(s.term().spanHasColours(65, 5, 15, kPressedLabel));
     s.term().type("NEW.RES", true);
     ASSERT_TRUE(s.term().waitFor([&] { return s.listRow(3).starts_with("1    APPLE"); }))
@@ -62,9 +42,9 @@ TEST(AppCommandsTest, NewBuildsTheFolderBitmapsIntoAFileAndListsThem) {
 
 TEST(AppCommandsTest, LoadTakesAGoodFileAndEmptiesTheListOnAMissingOrForeignOne) {
     AppSession s;
-    ResourceFixture game = namedImages(3);
+    ResourceFixture game = numberedImages(3);
     game.write(s.file("GAME.RES"));
-    namedImages(5).write(s.file("OTHER.RES"));
+    numberedImages(5).write(s.file("OTHER.RES"));
     writeFileBytes(s.file("FOREIGN.RES"), std::vector<std::uint8_t>(72000, 'P'));
     s.start({"GAME.RES"});
     ASSERT_TRUE(s.waitForMainScreen());
@@ -85,7 +65,7 @@ TEST(AppCommandsTest, LoadTakesAGoodFileAndEmptiesTheListOnAMissingOrForeignOne)
     for (const Step& step : steps) {
         const int bellsBefore = s.term().bells();
         s.term().sendKey(Key::F3);
-        ASSERT_TRUE(promptShows(s, " Grafikresource laden")) << step.name;
+        ASSERT_TRUE(s.waitForPrompt(" Grafikresource laden")) << step.name;
         s.term().type(step.name, true);
         EXPECT_TRUE(s.term().waitFor([&] { return s.messageBoxShows(step.message); })) << step.name;
         ASSERT_TRUE(s.term().waitFor([&] {
@@ -103,21 +83,21 @@ TEST(AppCommandsTest, LoadTakesAGoodFileAndEmptiesTheListOnAMissingOrForeignOne)
 
 TEST(AppCommandsTest, SearchShowsThePageOfAHitAndKeepsThePageOnAMiss) {
     AppSession s;
-    ResourceFixture f = namedImages(30);
+    ResourceFixture f = numberedImages(30);
     f.images[25].name = "TARGET";
     f.write(s.file("GAME.RES"));
     s.start({"GAME.RES"});
     ASSERT_TRUE(s.waitForMainScreen());
 
     s.term().sendKey(Key::F4);
-    ASSERT_TRUE(promptShows(s, "     Bildname suchen"));
+    ASSERT_TRUE(s.waitForPrompt("     Bildname suchen"));
     s.term().type("target", true);
     ASSERT_TRUE(s.waitForFocusRow(3 + 25 - 21)) << s.term().dump();
     EXPECT_TRUE(s.listRow(3).starts_with("22   IMG21"));
     EXPECT_TRUE(s.listRow(7).starts_with("26   TARGET"));
 
     s.term().sendKey(Key::F4);
-    ASSERT_TRUE(promptShows(s, "     Bildname suchen"));
+    ASSERT_TRUE(s.waitForPrompt("     Bildname suchen"));
     s.term().type("TARGE", true);
     EXPECT_TRUE(s.term().waitFor([&] { return s.messageBoxShows("Suchbegriff nicht gefunden!"); }));
     ASSERT_TRUE(s.waitForMainScreen());
@@ -128,7 +108,7 @@ TEST(AppCommandsTest, SearchShowsThePageOfAHitAndKeepsThePageOnAMiss) {
 
 TEST(AppCommandsTest, EnterShowsTheFocusedImageUntilAKeyAndBeepsOnAnEmptyRow) {
     AppSession s;
-    namedImages(2).write(s.file("GAME.RES"));
+    numberedImages(2).write(s.file("GAME.RES"));
     s.start({"GAME.RES"});
     ASSERT_TRUE(s.waitForMainScreen());
 

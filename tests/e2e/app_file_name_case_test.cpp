@@ -9,16 +9,12 @@ namespace {
 
 TEST(AppFileNameCaseTest, LoadFindsTheFileTypedInSmallLetters) {
     AppSession s;
-    ResourceFixture f;
-    for (int i = 0; i < 3; ++i)
-        f.images.push_back(patternImage("IMG" + std::to_string(i), 2, 2));
-    f.write(s.file("SPRITES.RES"));
+    numberedImages(3).write(s.file("SPRITES.RES"));
     s.start();
     ASSERT_TRUE(s.waitForMainScreen());
 
     s.term().sendKey(Key::F3);
-    ASSERT_TRUE(s.term().waitFor(
-        [&] { return s.term().text(36, 18, 24).starts_with(" Grafikresource laden"); }));
+    ASSERT_TRUE(s.waitForPrompt(" Grafikresource laden"));
     s.term().type("sprites.res", true);
     ASSERT_TRUE(s.term().waitFor([&] { return s.messageBoxShows("Resource wird geladen !"); }))
         << s.term().dump();

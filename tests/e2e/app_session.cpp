@@ -50,17 +50,17 @@ bool AppSession::messageBoxShows(const std::string& text) const {
     return false;
 }
 
+bool AppSession::waitForPrompt(const std::string& title) {
+    return term_->waitFor([&] { return term_->text(36, 18, 24).starts_with(title); });
+}
+
 std::optional<int> AppSession::quit() {
     term_->sendKey(Key::AltX);
     return term_->waitForExit();
 }
 
 void writeResource(const AppSession& s, std::size_t count) {
-    ResourceFixture f;
-    for (std::size_t i = 0; i < count; ++i)
-        f.images.push_back(
-            patternImage("IMG" + std::to_string(i), 2, 2, static_cast<std::uint8_t>(i)));
-    f.write(s.file("GAME.RES"));
+    numberedImages(count).write(s.file("GAME.RES"));
 }
 
 } // namespace pixva::test

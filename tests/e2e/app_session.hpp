@@ -39,6 +39,8 @@ class AppSession {
     /// Value of a panel field at column 44, trailing blanks removed.
     std::string panelValue(int row) const;
     bool messageBoxShows(const std::string& text) const;
+    /// Pumps until the input box titled `title` stands.
+    bool waitForPrompt(const std::string& title);
     /// Alt+X, and the exit status.
     std::optional<int> quit();
 

@@ -12,18 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-BitmapRecipe bitmap(std::uint8_t seed) {
-    BitmapRecipe recipe;
-    recipe.width = 3;
-    recipe.height = 2;
-    recipe.seed = seed;
-    return recipe;
-}
-
-bool promptShows(AppSession& s, const std::string& title) {
-    return s.term().waitFor([&] { return s.term().text(36, 18, 24).starts_with(title); });
-}
-
 /// The label of the command is back in its normal colours: the command has ended.
 bool commandEnded(AppSession& s, int labelRow) {
     return s.term().waitFor(
@@ -58,16 +46,10 @@ class PaletteExportE2e : public ::testing::Test {
         ASSERT_TRUE(s.waitForMainScreen()) << s.term().dump();
     }
     std::uint16_t paletteNumber(std::size_t image) const {
-        const auto file = readFileBytes(s.file("GAME.RES"));
-        const std::uint32_t at = game.offsetOf(image);
-        return static_cast<std::uint16_t>(file[at + 10] | (file[at + 11] << 8));
+        return storedPaletteNumber(readFileBytes(s.file("GAME.RES")), game.offsetOf(image));
     }
     Palette slot(std::size_t number) const {
-        const auto file = readFileBytes(s.file("GAME.RES"));
-        Palette p{};
-        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(kPaletteBankOffset + 768 * number),
-                    768, p.begin());
-        return p;
+        return storedPalette(readFileBytes(s.file("GAME.RES")), number);
     }
 
     AppSession s;
@@ -75,16 +57,17 @@ class PaletteExportE2e : public ::testing::Test {
 };
 
 TEST_F(PaletteExportE2e, F5WithACapitalJCopiesTheFocusedImagesPaletteOnly) {
-    writeBitmap(s.file("HAUS.bmp"), bitmap(41));
-    writeBitmap(s.file("baum.BMP"), bitmap(42));
+    writeBitmap(s.file("HAUS.bmp"), patternBitmap(3, 2, 41));
+    const BitmapRecipe baum = patternBitmap(3, 2, 42);
+    writeBitmap(s.file("baum.BMP"), baum);
     start();
     s.term().sendKey(Key::Space); // marks HAUS, the focus goes on to BAUM
     ASSERT_TRUE(s.waitForFocusRow(4));
 
     s.term().sendKey(Key::F5);
-    ASSERT_TRUE(promptShows(s, "  Neue Paletten-Nr.(0-9)")) << s.term().dump();
+    ASSERT_TRUE(s.waitForPrompt("  Neue Paletten-Nr.(0-9)")) << s.term().dump();
     s.term().type("4", true);
-    ASSERT_TRUE(promptShows(s, " Palette kopieren(j/n)?")) << s.term().dump();
+    ASSERT_TRUE(s.waitForPrompt(" Palette kopieren(j/n)?")) << s.term().dump();
     s.term().type("J", true);
     ASSERT_TRUE(s.term().waitFor([&] { return s.messageBoxShows("Palette wurde aus der"); }))
         << s.term().dump();
@@ -93,7 +76,7 @@ TEST_F(PaletteExportE2e, F5WithACapitalJCopiesTheFocusedImagesPaletteOnly) {
     EXPECT_EQ(paletteNumber(0), 4);
     EXPECT_EQ(paletteNumber(1), 4);
     EXPECT_EQ(paletteNumber(2), 0);
-    EXPECT_EQ(slot(4), sixBitPalette(bitmap(42))); // the focused BAUM, found as baum.BMP
+    EXPECT_EQ(slot(4), sixBitPalette(baum)); // the focused BAUM, found as baum.BMP
     EXPECT_FALSE(marked(s, 3)) << "the marks are cleared";
     EXPECT_EQ(s.quit(), 0);
 }
@@ -111,7 +94,7 @@ TEST_F(PaletteExportE2e, F6PrintsAllOrTheMarkedRowsOrNothing) {
     const std::string printer = s.file("printer.out");
 
     s.term().sendKey(Key::F6);
-    ASSERT_TRUE(promptShows(s, "(A)lle? / (M)arkierung?")) << s.term().dump();
+    ASSERT_TRUE(s.waitForPrompt("(A)lle? / (M)arkierung?")) << s.term().dump();
     s.term().type("a", true);
     ASSERT_TRUE(commandEnded(s, 9)) << s.term().dump();
     EXPECT_EQ(readFileText(printer), head + lines[0] + lines[1] + lines[2]);
@@ -121,7 +104,7 @@ TEST_F(PaletteExportE2e, F6PrintsAllOrTheMarkedRowsOrNothing) {
     s.term().sendKey(Key::Space); // marks BAUM; the focus on KIND is not printed
     ASSERT_TRUE(s.term().waitFor([&] { return marked(s, 4); }));
     s.term().sendKey(Key::F6);
-    ASSERT_TRUE(promptShows(s, "(A)lle? / (M)arkierung?"));
+    ASSERT_TRUE(s.waitForPrompt("(A)lle? / (M)arkierung?"));
     s.term().type("M", true);
     ASSERT_TRUE(commandEnded(s, 9)) << s.term().dump();
     EXPECT_EQ(readFileText(printer), head + lines[1]);
@@ -132,7 +115,7 @@ TEST_F(PaletteExportE2e, F6PrintsAllOrTheMarkedRowsOrNothing) {
     s.term().sendKey(Key::Space);
     ASSERT_TRUE(s.term().waitFor([&] { return marked(s, 4); }));
     s.term().sendKey(Key::F6);
-    ASSERT_TRUE(promptShows(s, "(A)lle? / (M)arkierung?"));
+    ASSERT_TRUE(s.waitForPrompt("(A)lle? / (M)arkierung?"));
     s.term().type("x", true);
     ASSERT_TRUE(commandEnded(s, 9)) << s.term().dump();
     EXPECT_FALSE(fs::exists(printer));

@@ -33,12 +33,6 @@ std::string screenWithColours(const PtyTerminal& term) {
     return all;
 }
 
-bool whiteCell(const PtyTerminal& term, int column, int row) {
-    const std::string cell = term.cellText(column, row);
-    return (cell == " " && term.background(column, row) == 15) ||
-           (cell == "\u2588" && term.foreground(column, row) == 15);
-}
-
 TEST(ViewerE2e, EnterShowsThePictureAndAKeyBringsBackTheMainScreen) {
     AppSession s;
     whiteAndLarge().write(s.file("ART.RES"));
@@ -50,12 +44,12 @@ TEST(ViewerE2e, EnterShowsThePictureAndAKeyBringsBackTheMainScreen) {
 
     s.term().sendKey(Key::Enter);
     const bool shown = s.term().waitFor([&] {
-        return whiteCell(s.term(), 1, 1) && whiteCell(s.term(), 60, 20) &&
+        return s.term().showsWhite(1, 1) && s.term().showsWhite(60, 20) &&
                s.term().text(1, 25, 16) != " Beenden: ALT+X ";
     });
     ASSERT_TRUE(shown) << s.term().dump();
     s.term().settle();
-    EXPECT_TRUE(whiteCell(s.term(), 1, 1)) << "the picture waits for a key";
+    EXPECT_TRUE(s.term().showsWhite(1, 1)) << "the picture waits for a key";
 
     s.term().sendKey(Key::Space);
     ASSERT_TRUE(s.waitForMainScreen()) << s.term().dump();

@@ -2,7 +2,7 @@
 
 #include "platform/printer.hpp"
 #include "platform/printer/printers.hpp"
-#include "tests/cli/cli_run.hpp"
+#include "tests/support/cli_run.hpp"
 #include "tests/support/cups_scheduler.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -1,13 +1,12 @@
 // Write C header: the exact bytes of "pixva.h", and that a failed write keeps the old one.
 
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace pixva::test {
@@ -104,15 +103,12 @@ TEST_F(CHeader, AFullDiskKeepsThePreviousFileAndIsReported) {
     writeFileBytes("pixva.h", {'o', 'l', 'd'});
     for (std::size_t row = 0; row < kDirectoryRows; ++row)
         engine.names[row].name = makeName("ABCDEFGH");
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit small = previous;
-    small.rlim_cur = 2048;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool result = engine.store.writeCHeader(4000);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    bool result = true;
+    {
+        const FileSizeLimit limit(2048);
+        ASSERT_TRUE(limit.active());
+        result = engine.store.writeCHeader(4000);
+    }
 
     EXPECT_FALSE(result);
     EXPECT_EQ(readFileText("pixva.h"), "old");

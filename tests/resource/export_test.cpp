@@ -3,14 +3,13 @@
 
 #include "resource/byte_codec.hpp"
 #include "tests/support/bitmap_fixture.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace pixva::test {
@@ -281,15 +280,12 @@ TEST_F(Export, AFullDiskLeavesNoHalfWrittenBitmap) {
     writeTextFile("HAUS.bmp", "exported before");
 
     // A file size limit makes the write fail as a full disk would.
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool result = exportImage(0);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    bool result = true;
+    {
+        const FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        result = exportImage(0);
+    }
 
     EXPECT_FALSE(result);
     EXPECT_EQ(readFileText("HAUS.bmp"), "exported before");

@@ -14,17 +14,9 @@ namespace {
 
 constexpr const char* kResource = "test.res";
 
-BitmapRecipe bmp(std::uint32_t width, std::int32_t height, std::uint8_t seed = 0) {
-    BitmapRecipe recipe;
-    recipe.width = width;
-    recipe.height = height;
-    recipe.seed = seed;
-    return recipe;
-}
-
 template <class Change>
 BitmapRecipe bmp(std::uint32_t width, std::int32_t height, std::uint8_t seed, Change change) {
-    BitmapRecipe recipe = bmp(width, height, seed);
+    BitmapRecipe recipe = patternBitmap(width, height, seed);
     change(recipe);
     return recipe;
 }
@@ -38,17 +30,6 @@ std::set<std::size_t> changedBytes(const std::vector<std::uint8_t>& before,
         if (before[i] != after[i])
             changed.insert(i);
     return changed;
-}
-
-std::uint16_t storedPaletteNumber(const std::vector<std::uint8_t>& file, std::uint32_t offset) {
-    return static_cast<std::uint16_t>(file[offset + 10] | (file[offset + 11] << 8));
-}
-
-Palette storedSlot(const std::vector<std::uint8_t>& file, std::size_t slot) {
-    Palette p{};
-    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(kPaletteBankOffset + slot * 768), 768,
-                p.begin());
-    return p;
 }
 
 class PaletteAssignment : public ::testing::Test {
@@ -80,7 +61,7 @@ TEST_F(PaletteAssignment, WithoutCopyOnlyThePaletteNumberChanges) {
     for (const Case c : {Case{0, 1}, Case{0, 9}, Case{1, 0}, Case{1, 7}}) {
         SCOPED_TRACE(testing::Message() << "image " << c.image << " number " << int(c.number));
         fixture.write(kResource);
-        writeBitmap(fixture.images[c.image].name + ".bmp", bmp(3, 2));
+        writeBitmap(fixture.images[c.image].name + ".bmp", patternBitmap(3, 2));
         ASSERT_TRUE(assign(c.image, c.number, false));
         const auto after = readFileBytes(kResource);
         const std::uint32_t at = fixture.offsetOf(c.image);
@@ -94,7 +75,7 @@ TEST_F(PaletteAssignment, WithoutCopyOnlyThePaletteNumberChanges) {
 }
 
 TEST_F(PaletteAssignment, CopyIntoSlotNineWritesOnlyThatSlotAndTheNumber) {
-    const BitmapRecipe bitmap = bmp(3, 2, 77);
+    const BitmapRecipe bitmap = patternBitmap(3, 2, 77);
     writeBitmap("HAUS.bmp", bitmap);
     ASSERT_TRUE(assign(0, 9, true));
 
@@ -104,7 +85,7 @@ TEST_F(PaletteAssignment, CopyIntoSlotNineWritesOnlyThatSlotAndTheNumber) {
         const bool inSlot = changed >= 70934 && changed <= 71701;
         EXPECT_TRUE(inSlot || changed == at + 10 || changed == at + 11) << "byte " << changed;
     }
-    EXPECT_EQ(storedSlot(after, 9), sixBitPalette(bitmap));
+    EXPECT_EQ(storedPalette(after, 9), sixBitPalette(bitmap));
     EXPECT_EQ(engine.store.paletteBank[9], sixBitPalette(bitmap));
     for (std::size_t slot = 0; slot < 9; ++slot)
         EXPECT_EQ(engine.store.paletteBank[slot], fixture.palettes[slot]);
@@ -115,14 +96,14 @@ TEST_F(PaletteAssignment, CopyIntoSlotNineWritesOnlyThatSlotAndTheNumber) {
 }
 
 TEST_F(PaletteAssignment, ColoursAreNarrowedToSixBits) {
-    BitmapRecipe bitmap = bmp(3, 2);
+    BitmapRecipe bitmap = patternBitmap(3, 2);
     bitmap.palette = {{.red = 128, .green = 3, .blue = 255}, {.red = 3, .green = 129, .blue = 255}};
     writeBitmap("HAUS.bmp", bitmap);
     ASSERT_TRUE(assign(0, 2, true));
     const Palette& slot = engine.store.paletteBank[2];
     EXPECT_EQ(std::vector<int>(slot.begin(), slot.begin() + 9),
               (std::vector<int>{32, 0, 63, 0, 32, 63, 0, 0, 0}));
-    EXPECT_EQ(storedSlot(readFileBytes(kResource), 2), slot);
+    EXPECT_EQ(storedPalette(readFileBytes(kResource), 2), slot);
 }
 
 TEST_F(PaletteAssignment, TheColourTableIsTakenWhereTheBitmapPutsIt) {
@@ -144,7 +125,7 @@ TEST_F(PaletteAssignment, TheColourTableIsTakenWhereTheBitmapPutsIt) {
         writeBitmap("HAUS.bmp", c.bitmap);
         ASSERT_TRUE(assign(0, 3, true));
         EXPECT_EQ(engine.store.paletteBank[3], sixBitPalette(c.bitmap));
-        EXPECT_EQ(storedSlot(readFileBytes(kResource), 3), sixBitPalette(c.bitmap));
+        EXPECT_EQ(storedPalette(readFileBytes(kResource), 3), sixBitPalette(c.bitmap));
     }
     // The short table leaves the entries it does not hold black.
     writeBitmap("HAUS.bmp", cases[1].bitmap);
@@ -165,14 +146,15 @@ TEST_F(PaletteAssignment, TheBitmapDecidesWhetherTheSlotIsReplaced) {
     };
     const Case cases[] = {
         {"missing bitmap", std::nullopt, 0, true, MessageCode::FileNotFound, false},
-        {"640 x 480 with HiRes off", bmp(640, 480), 0, false, MessageCode::WrongBitmapFormat,
-         false},
-        {"640 x 480 with HiRes on", bmp(640, 480), 1, true, MessageCode::PaletteCopied, true},
+        {"640 x 480 with HiRes off", patternBitmap(640, 480), 0, false,
+         MessageCode::WrongBitmapFormat, false},
+        {"640 x 480 with HiRes on", patternBitmap(640, 480), 1, true, MessageCode::PaletteCopied,
+         true},
         {"4-bit bitmap", bmp(3, 2, 0, [](BitmapRecipe& s) { s.biBitCount = 4; }), 0, false,
          MessageCode::WrongBitmapFormat, false},
         {"not BM", bmp(3, 2, 0, [](BitmapRecipe& s) { s.bfType = 0x4142; }), 0, false,
          MessageCode::WrongBitmapFormat, false},
-        {"top-down", bmp(3, -2), 1, false, MessageCode::WrongBitmapFormat, false},
+        {"top-down", patternBitmap(3, -2), 1, false, MessageCode::WrongBitmapFormat, false},
         {"ends inside its colour table",
          bmp(3, 2, 3,
              [](BitmapRecipe& s) {
@@ -196,7 +178,7 @@ TEST_F(PaletteAssignment, TheBitmapDecidesWhetherTheSlotIsReplaced) {
         EXPECT_EQ(assign(0, 5, true), c.result);
         const auto after = readFileBytes(kResource);
         EXPECT_EQ(storedPaletteNumber(after, fixture.offsetOf(0)), 5); // the number always
-        EXPECT_EQ(storedSlot(after, 5) != fixture.palettes[5], c.slotCopied);
+        EXPECT_EQ(storedPalette(after, 5) != fixture.palettes[5], c.slotCopied);
         EXPECT_EQ(engine.store.paletteBank[5] != fixture.palettes[5], c.slotCopied);
         ASSERT_FALSE(engine.feedback.messages.empty());
         EXPECT_EQ(engine.feedback.messages.back().code, *c.message);
@@ -204,8 +186,8 @@ TEST_F(PaletteAssignment, TheBitmapDecidesWhetherTheSlotIsReplaced) {
 }
 
 TEST_F(PaletteAssignment, TheBitmapIsFoundWhateverTheCaseOfItsName) {
-    const BitmapRecipe lower = bmp(3, 2, 11);
-    const BitmapRecipe exact = bmp(3, 2, 12);
+    const BitmapRecipe lower = patternBitmap(3, 2, 11);
+    const BitmapRecipe exact = patternBitmap(3, 2, 12);
     writeBitmap("haus.BMP", lower);
     ASSERT_TRUE(assign(0, 1, true));
     EXPECT_EQ(engine.store.paletteBank[1], sixBitPalette(lower));
@@ -234,7 +216,7 @@ TEST_F(PaletteAssignment, ADamagedRowWritesNothing) {
         {"palette number 10", fixture.offsetOf(0), 10},
         {"palette number 255", fixture.offsetOf(0), 255},
     };
-    writeBitmap("HAUS.bmp", bmp(3, 2, 1));
+    writeBitmap("HAUS.bmp", patternBitmap(3, 2, 1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool copy : {false, true}) {
@@ -282,8 +264,8 @@ TEST_F(PaletteAssignment, ZerosInTheHeadDoNotPassForAnImage) {
 TEST_F(PaletteAssignment, ANameThatIsNoPlainFileNameIsNeverOpened) {
     // The working directory is a folder inside the temporary one; the bitmaps lie above it.
     std::filesystem::create_directory("work");
-    writeBitmap("X.bmp", bmp(3, 2, 40));
-    writeBitmap("..bmp", bmp(3, 2, 41));
+    writeBitmap("X.bmp", patternBitmap(3, 2, 40));
+    writeBitmap("..bmp", patternBitmap(3, 2, 41));
     ScopedChdir inner("work");
     for (const char* name : {"../X", "..", ".", "", "a\\b", "X\x01"}) {
         SCOPED_TRACE(name);
@@ -294,7 +276,7 @@ TEST_F(PaletteAssignment, ANameThatIsNoPlainFileNameIsNeverOpened) {
         engine.take(unsafe);
         EXPECT_FALSE(engine.store.assignPalette(kResource, kHeadSize, 6, true));
         EXPECT_EQ(engine.store.paletteBank[6], unsafe.palettes[6]);
-        EXPECT_EQ(storedSlot(readFileBytes(kResource), 6), unsafe.palettes[6]);
+        EXPECT_EQ(storedPalette(readFileBytes(kResource), 6), unsafe.palettes[6]);
     }
 }
 

@@ -52,6 +52,10 @@ Rgb bitmapColour(const BitmapRecipe& recipe, std::size_t index) {
                static_cast<std::uint8_t>(255 - grey)};
 }
 
+BitmapRecipe patternBitmap(std::uint32_t width, std::int32_t height, std::uint8_t seed) {
+    return {.width = width, .height = height, .seed = seed};
+}
+
 BmpHeader bitmapHeader(const BitmapRecipe& recipe) {
     BmpHeader h;
     h.bfType = recipe.bfType;

@@ -48,6 +48,9 @@ struct BitmapRecipe {
     std::optional<std::uint32_t> rowsWritten{};
 };
 
+/// A width x height bitmap of the default pattern and palette for `seed`.
+BitmapRecipe patternBitmap(std::uint32_t width, std::int32_t height, std::uint8_t seed = 0);
+
 /// The file's bytes.
 std::vector<std::uint8_t> bitmapBytes(const BitmapRecipe& recipe);
 void writeBitmap(const std::string& path, const BitmapRecipe& recipe);

@@ -426,6 +426,12 @@ bool PtyTerminal::spanHasColours(int column, int row, int length, CellColours ex
     return true;
 }
 
+bool PtyTerminal::showsWhite(int column, int row) const {
+    const std::string cell = cellText(column, row);
+    return (cell == " " && background(column, row) == 15) ||
+           (cell == "\u2588" && foreground(column, row) == 15);
+}
+
 std::string PtyTerminal::dump() const {
     std::string out;
     for (int r = 1; r <= kRows; ++r) {

@@ -120,6 +120,8 @@ class PtyTerminal {
     int background(int column, int row) const { return colours(column, row).background; }
     /// True when every cell of the range has these colours.
     bool spanHasColours(int column, int row, int length, CellColours expected) const;
+    /// True when a picture drawn in text shows white here: a blank on white or a white block.
+    bool showsWhite(int column, int row) const;
     /// Whole screen, one line a row, for failure messages.
     std::string dump() const;
 

@@ -103,6 +103,27 @@ void ResourceFixture::fillNameTable(NameTable& names) const {
     }
 }
 
+ResourceFixture numberedImages(std::size_t count) {
+    ResourceFixture f;
+    for (std::size_t i = 0; i < count; ++i)
+        f.images.push_back(
+            patternImage("IMG" + std::to_string(i), 2, 2, static_cast<std::uint8_t>(i)));
+    return f;
+}
+
+std::uint16_t storedPaletteNumber(const std::vector<std::uint8_t>& file, std::uint32_t offset) {
+    return static_cast<std::uint16_t>(file.at(offset + 10) | (file.at(offset + 11) << 8));
+}
+
+Palette storedPalette(const std::vector<std::uint8_t>& file, std::size_t slot) {
+    const std::size_t begin = kPaletteBankOffset + 768 * slot;
+    if (file.size() < begin + 768)
+        throw std::out_of_range("no palette slot " + std::to_string(slot) + " in the file");
+    Palette p{};
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(begin), 768, p.begin());
+    return p;
+}
+
 std::vector<std::uint8_t> readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)

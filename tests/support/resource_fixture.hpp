@@ -51,6 +51,14 @@ class ResourceFixture {
     void fillNameTable(NameTable& names) const;
 };
 
+/// `count` images of 2 x 2 named IMG0, IMG1, ...
+ResourceFixture numberedImages(std::size_t count);
+
+/// The palette number in the image block at `offset` of a resource file's bytes.
+std::uint16_t storedPaletteNumber(const std::vector<std::uint8_t>& file, std::uint32_t offset);
+/// Palette `slot` of the bank in a resource file's bytes.
+Palette storedPalette(const std::vector<std::uint8_t>& file, std::size_t slot);
+
 std::vector<std::uint8_t> readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::string readFileText(const std::string& path);

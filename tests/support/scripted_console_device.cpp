@@ -12,11 +12,14 @@ void ScriptedConsoleDevice::pushText(std::string_view text) {
         pushKey(static_cast<std::uint8_t>(c));
 }
 
+void ScriptedConsoleDevice::pushMouseAt(int column, int row, std::uint16_t buttons) {
+    pushMouse({static_cast<std::uint16_t>((column - 1) * 8),
+               static_cast<std::uint16_t>((row - 1) * 8), buttons});
+}
+
 void ScriptedConsoleDevice::pushClick(int column, int row) {
-    const auto x = static_cast<std::uint16_t>((column - 1) * 8);
-    const auto y = static_cast<std::uint16_t>((row - 1) * 8);
-    pushMouse({x, y, 1});
-    pushMouse({x, y, 0});
+    pushMouseAt(column, row, 1);
+    pushMouseAt(column, row, 0);
 }
 
 void ScriptedConsoleDevice::present(const CellGrid& cells, int cursorColumn, int cursorRow,
@@ -58,11 +61,16 @@ bool ScriptedConsoleDevice::enableMouse(bool on) {
     return mouseEnabled;
 }
 
-std::string rowText(const TextConsole& console, int row, int first, int last) {
+std::string gridRow(const CellGrid& cells, int row, int first, int last) {
     std::string text;
     for (int column = first; column <= last; ++column)
-        text.push_back(static_cast<char>(console.cell(column, row).character));
+        text.push_back(static_cast<char>(
+            cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)].character));
     return text;
+}
+
+std::string rowText(const TextConsole& console, int row, int first, int last) {
+    return gridRow(console.cells(), row, first, last);
 }
 
 } // namespace pixva::test

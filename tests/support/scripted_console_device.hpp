@@ -30,6 +30,8 @@ class ScriptedConsoleDevice : public ConsoleDevice {
     /// Each character as a key with its character code in the low byte (no scan code).
     void pushText(std::string_view text);
     void pushMouse(MouseState state) { script_.emplace_back(state); }
+    /// The mouse at a cell (column, row from 1) with these buttons down.
+    void pushMouseAt(int column, int row, std::uint16_t buttons);
     /// A left click at a cell (column, row from 1): press, then release.
     void pushClick(int column, int row);
     bool scriptEmpty() const { return script_.empty(); }
@@ -90,6 +92,8 @@ struct ScriptedConsole {
     TextConsole console{device, timer, speaker};
 };
 
+/// Columns `first` to `last` of a row of cells (CP437).
+std::string gridRow(const CellGrid& cells, int row, int first = 1, int last = kScreenColumns);
 /// The characters of one screen row (CP437), columns `first` to `last`.
 std::string rowText(const TextConsole& console, int row, int first = 1, int last = kScreenColumns);
 

@@ -1,38 +1,15 @@
-#pragma once
-// Runs the real pixva-cli binary and collects its exit status, stdout and stderr.
+#include "tests/support/cli_run.hpp"
+
+#include "tests/support/resource_fixture.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
 
 extern char** environ;
 
 namespace pixva::test {
-namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readWholeFile(const std::string& path) {
-    std::string text;
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return text;
-    char buffer[65536];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    return text;
-}
-
-/// pixva-cli ARGS with stdin closed and output kept in `scratchDir`, which must exist and lie
-/// outside the directory the command works in.
 CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDir) {
     const std::string outPath = scratchDir + "/stdout", errPath = scratchDir + "/stderr";
     posix_spawn_file_actions_t actions;
@@ -51,16 +28,22 @@ CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDi
     argv.push_back(nullptr);
     CliRun run;
     pid_t pid = 0;
-    if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    const bool spawned =
+        posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    run.out = readWholeFile(outPath);
-    run.err = readWholeFile(errPath);
+    if (!spawned)
+        return run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = readFileText(outPath);
+    run.err = readFileText(errPath);
     return run;
 }
 
-} // namespace
+CliRun CliTest::cli(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"-C", work.path()});
+    return runCli(args, scratch.path());
+}
+
 } // namespace pixva::test

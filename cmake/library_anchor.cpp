@@ -1,1 +1,0 @@
-// Keeps a folder library well-formed while its folder holds no source yet.

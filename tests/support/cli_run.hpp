@@ -1,0 +1,33 @@
+#pragma once
+// Runs the real pixva-cli binary and collects its exit status, stdout and stderr.
+
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pixva::test {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+/// pixva-cli ARGS with stdin closed and output kept in `scratchDir`, which must exist and lie
+/// outside the directory the command works in.
+CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDir);
+
+/// A test of the batch tool: a folder it works in, and one outside it for its output.
+class CliTest : public ::testing::Test {
+  protected:
+    /// pixva-cli -C work ARGS.
+    CliRun cli(std::vector<std::string> args) const;
+
+    TempDir work;
+    TempDir scratch;
+};
+
+} // namespace pixva::test
