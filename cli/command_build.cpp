@@ -4,6 +4,7 @@
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "resource/file_stream.hpp"
+#include "resource/plain_name.hpp"
 
 #include <iostream>
 
@@ -33,7 +34,9 @@ int runBuild(const Arguments& args) {
     options.sortByName = parsed->has("--no-sort") ? 0 : 1;
     session.store.applySizeLimits();
 
-    const auto before = fileIdentity(resource);
+    // The builder replaces a file whose name differs only in letter case; look at that one.
+    const std::string written = resolveExistingFile(resource);
+    const auto before = fileIdentity(written);
     const std::uint16_t count = session.store.buildResource(resource);
     session.feedback.finishProgress();
     if (count > 0) {
@@ -41,7 +44,7 @@ int runBuild(const Arguments& args) {
         return kExitOk;
     }
     // A build without images still writes the head; a new file shows that it ran.
-    const auto after = fileIdentity(resource);
+    const auto after = fileIdentity(written);
     if (after && after != before) {
         std::cerr << "pixva-cli: no acceptable bitmap; " << resource << " holds no image";
         if (options.logFile == 1 && fileExists(kErrorLogName))

@@ -148,6 +148,14 @@ TEST_F(CliBuildList, ABuildWithoutBitmapsFails) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("no acceptable bitmap"), std::string::npos);
     EXPECT_EQ(fs::file_size(empty.file("E.RES")), kHeadSize);
+
+    // Typed in other letter case, the existing file is the one replaced and reported.
+    writeFileBytes(empty.file("OLD.RES"), std::vector<std::uint8_t>(10, 1));
+    const CliRun again = runCli({"-C", empty.path(), "build", "old.res"}, scratch.path());
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("no acceptable bitmap"), std::string::npos) << again.err;
+    EXPECT_EQ(fs::file_size(empty.file("OLD.RES")), kHeadSize);
+    EXPECT_FALSE(fs::exists(empty.file("old.res")));
 }
 
 TEST_F(CliBuildList, OneImageIsCountedInTheSingular) {
