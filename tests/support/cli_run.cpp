@@ -10,7 +10,8 @@ extern char** environ;
 
 namespace pixva::test {
 
-CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDir) {
+CliRun runProgram(const std::string& binary, const std::vector<std::string>& args,
+                  const std::string& scratchDir, const std::string& workingDirectory) {
     const std::string outPath = scratchDir + "/stdout", errPath = scratchDir + "/stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -19,7 +20,8 @@ CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDi
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    std::string binary = PIXVA_BINARY_DIR "/pixva-cli";
+    if (!workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
     std::vector<std::string> all{binary};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -39,6 +41,10 @@ CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDi
     run.out = readFileText(outPath);
     run.err = readFileText(errPath);
     return run;
+}
+
+CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDir) {
+    return runProgram(PIXVA_BINARY_DIR "/pixva-cli", args, scratchDir);
 }
 
 CliRun CliTest::cli(std::vector<std::string> args) const {

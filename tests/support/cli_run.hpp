@@ -16,6 +16,11 @@ struct CliRun {
     std::string err;
 };
 
+/// `binary` ARGS in `workingDirectory` (the test's own when empty) with stdin from /dev/null
+/// and stdout and stderr kept in `scratchDir`.
+CliRun runProgram(const std::string& binary, const std::vector<std::string>& args,
+                  const std::string& scratchDir, const std::string& workingDirectory = {});
+
 /// pixva-cli ARGS with stdin closed and output kept in `scratchDir`, which must exist and lie
 /// outside the directory the command works in.
 CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDir);

@@ -357,8 +357,12 @@ void PtyTerminal::reap(bool block) {
     if (r == pid_) {
         if (WIFEXITED(status))
             exitStatus_ = WEXITSTATUS(status);
-        else
+        else if (WIFSIGNALED(status)) {
             signalled_ = true;
+            endingSignal_ = WTERMSIG(status);
+        } else {
+            signalled_ = true;
+        }
     }
 }
 

@@ -108,6 +108,10 @@ class PtyTerminal {
     /// Pumps until the program has ended; its exit status, or nullopt on timeout or a signal.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool running();
+    /// The program's process id.
+    int pid() const { return pid_; }
+    /// The signal that ended the program; 0 while it runs or when it exited.
+    int endingSignal() const { return endingSignal_; }
 
     /// The text of a row (1-25), 80 cells as UTF-8, blanks kept.
     std::string rowText(int row) const;
@@ -145,6 +149,7 @@ class PtyTerminal {
     int pid_ = -1;
     std::optional<int> exitStatus_;
     bool signalled_ = false;
+    int endingSignal_ = 0;
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::string output_;
