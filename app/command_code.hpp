@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Command numbers of the main loop and the dispatcher, and the keyboard codes that raise them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The list page of the directory: paging, focus, marks, the search by name, and its drawing
 // with the info panels and option boxes.

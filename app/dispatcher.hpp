@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the pending command to its end, then brings the list, the panels and the options up to
 // date and clears the command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one pass of the main loop makes of the key it read and the mouse it sampled.
 

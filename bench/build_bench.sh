@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Build speed and memory of `pixva-cli build`, against the plain cost of reading the bitmaps
 # (cat) and a Python packer with Pillow. Prints ratios against the limits; it fails nothing.
 #

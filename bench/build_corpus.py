@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a benchmark corpus: COUNT 8-bit bitmaps of WIDTH x HEIGHT named IMG0000.BMP ...
 into DIR. With --distinct N only N files get their own content and the others are hard links
 to them, which keeps the 1 GiB corpus quick to make. Standard library only."""

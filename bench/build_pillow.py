@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The comparison packer: reads every *.bmp of the current directory with Pillow and writes a
 resource of the same layout (head, directory, palettes, top-down blocks) to the named file."""
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Best wall time of RUNS runs of a command: OUTPUT is removed and the disk synced before each
 run, outside the timing, so every run writes a new file onto a quiet disk.
 

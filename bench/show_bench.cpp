@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long showing a 1024 x 768 image takes, from the key press to the frame sent to the
 // terminal: reading and drawing it through the bank window, turning the frame into RGB, and
 // rendering it for each kind of terminal (written to /dev/null). Also times the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The batch tool's composition root: the engine's objects, built in the program's order.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The batch tool's commands: each one in its own source file, all listed in main.cpp.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli build: what F2 does, in the directory given with -C.
 
 #include "cli/arguments.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli export: images written back as bitmaps, as F7 writes them.
 
 #include "cli/arguments.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli header: "pixva.h" for the resource's directory, as F8 writes it.
 
 #include "cli/arguments.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli list: the directory of a resource with each image's header, as a table or JSON.
 
 #include "cli/arguments.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli palette: a new palette number for named images, as F5 gives it.
 
 #include "cli/arguments.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli report: the printed report's bytes, on stdout or to the printer, as F6 makes them.
 
 #include "cli/arguments.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli show: one image full-screen until a key is pressed, as Enter shows it, or the frame
 // that would be shown written as a PNG file.
 

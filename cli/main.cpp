@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli: the resource engine's operations for scripts and Makefiles.
 
 #include "cli/command.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/named_images.hpp"
 
 #include "platform/cp437.hpp"

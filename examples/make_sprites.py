@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the example sprites into examples/sprites/: 8-bit bitmaps of several sizes and row
 paddings, one 640 x 480 picture that only a HiRes build takes, and two files that a build
 refuses (a 24-bit bitmap and a text file named like a bitmap). Python 3 standard library only;

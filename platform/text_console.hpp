@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The virtual 80 x 25 text screen of CP437 characters and colour attributes, as the text memory
 // of a VGA card holds it, with the keyboard and mouse that reach the program through it.
@@ -32,6 +33,7 @@ struct MouseState {
     std::uint16_t x = 0;
     std::uint16_t y = 0;
     std::uint16_t buttons = 0;
+    bool operator==(const MouseState&) const = default;
 };
 
 /// The terminal, or a test double, behind the console.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sixteen colours of the VGA text attributes, as its colour registers hold them after a
 // mode set: the text screen on a terminal and the palette of a new graphics mode both use them.

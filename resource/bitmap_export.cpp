@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export bitmap: one image of a resource written back as an uncompressed 8-bit bitmap.
 
 #include "resource/file_stream.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/bitmap_list.hpp"
 
 #include "resource/colour_table.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building a resource: a first pass plans every block from the bitmap headers, the head is
 // written in one go, a second pass appends the blocks. The file replaces its target only when
 // it is complete, so a failed build leaves an existing file of that name as it was.

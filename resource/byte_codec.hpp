@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Explicit little-endian encoding of fixed file records, whatever the host's byte order.
 

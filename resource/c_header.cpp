@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Write C header: "pixva.h", the sprite array and the numbering of the image names.
 
 #include "resource/file_stream.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The header and the colour table of an 8-bit bitmap, read where the bitmap format puts them.
 

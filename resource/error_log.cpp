@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entries of "pixva.log": one per bitmap a scan refused, CP437 text with DOS line ends.
 
 #include "resource/resource_store.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the engine tells the user while it works: the message box, the beep and fixed pauses.
 // The text screen implements it for the interactive program, the batch tool on stderr.

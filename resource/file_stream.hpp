@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Buffered file streams for the engine's operations: every read and write reports whether it
 // moved all its bytes, and a file being written replaces its target only once it is complete.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The records of the resource file and of the 8-bit bitmaps it is built from.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading an image block's header from a resource file whose offsets cannot be trusted.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a resource's fixed head, and single image headers, from an existing file.
 
 #include "resource/resource_store.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Assign palette: a new palette number in one image's header, and on request the palette of the
 // image's bitmap copied into that bank slot.
 

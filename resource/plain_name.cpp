@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/plain_name.hpp"
 
 #include "platform/directory_search.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Image names from a resource file become file names only when they cannot leave the current
 // directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Print report: the resource's directory and image headers as printer text.
 
 #include "platform/printer.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/resource_store.hpp"
 
 #include "resource/file_stream.hpp"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up, builds the bundled example sprites into a resource and opens it.
 set -euo pipefail
 cd "$(dirname "$0")/.."

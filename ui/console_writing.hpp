@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text at a screen cell, the one step every painter of the text screen repeats.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // German screen texts written as readable UTF-8 in the source and turned into CP437 bytes by the
 // compiler: "Größe"_cp437 is a std::string_view of the bytes the text screen shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help screen of F1.
 #include "ui/cp437_literal.hpp"
 #include "ui/screen_colours.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The variable contents of the main screen: list rows, info panel values and option marks.
 #include "ui/console_writing.hpp"
 #include "ui/screen_colours.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed main screen: drawn once, then restored from its save area.
 #include "ui/console_writing.hpp"
 #include "ui/cp437_literal.hpp"

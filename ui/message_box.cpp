@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message box and the one-line input prompt.
 #include "ui/console_writing.hpp"
 #include "ui/cp437_literal.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The mouse as the main loop and the dispatcher use it: reset, pointer shown or hidden, and the
 // text cell and buttons under the pointer. Positions come from the terminal's mouse reports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fixed main screen with its save areas, the message box, the input prompt, the help screen,
 // the list rows and the info panels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Showing one image of a resource full-screen, as Enter and a click on a list row do.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drawing one image of a resource file into the video card: its header into the store, the
 // graphics mode chosen by its size, its palette, and its pixels at the top left corner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "viewer/svga_viewer.hpp"
 
 #include "platform/video/frame_image.hpp"

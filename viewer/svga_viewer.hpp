@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shows one image of a resource full-screen until a key is pressed, then gives the screen back
 // to the text console.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The thin layer over the VESA BIOS Extension: controller and mode queries, the mode switch,
 // the window position and single pixels written through the 64 KB window of a 256-colour mode.

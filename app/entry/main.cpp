@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry function of the interactive program.
 #include "app/program.hpp"
 

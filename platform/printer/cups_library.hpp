@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The CUPS client library, loaded only when a report goes to a queue: linked into every
 // process it would cost each run several megabytes for libraries that printing alone needs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two kinds of report printer: a CUPS queue, and a file or device the bytes are appended to.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns the bytes a terminal sends into PC BIOS key codes (scan code high, character low) and
 // mouse states. Pure: no I/O, no clock; the caller reports when the escape timeout has passed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bytes that make a terminal show the virtual text screen: only the cells that changed,
 // every character through the CP437 table, the PC colours mapped to the terminal's.

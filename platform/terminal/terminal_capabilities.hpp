@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the terminal understands, found once at start from the locale, the environment and
 // terminfo, so that the device itself only formats.

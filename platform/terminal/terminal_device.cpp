@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/terminal/terminal_device.hpp"
 
 #include "platform/video/terminal_graphics.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The console device on a real terminal: the screen through a ScreenEncoder, the keyboard and
 // the mouse through a KeyDecoder.

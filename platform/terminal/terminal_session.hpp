@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The terminal for the interactive program: raw keyboard, the program's own screen, and the
 // terminal given back as it was however the program ends (return, exit, SIGINT, SIGTERM,

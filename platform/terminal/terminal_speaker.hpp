@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The speaker and the pause on a terminal: the bell, with pitch and length on the Linux
 // console; real sleeps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture a graphics mode shows: the card's frame through its colour registers, in 8-bit
 // RGB, as a monitor would see it.

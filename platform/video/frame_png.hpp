@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A frame as a PNG file image (8-bit RGB, no interlace), and back.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The terminal output that shows a frame: pixels through the kitty, sixel or iTerm2 protocol,
 // or Unicode block symbols, drawn from the top left corner of the terminal.

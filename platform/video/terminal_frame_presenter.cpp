@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/video/terminal_frame_presenter.hpp"
 
 #include "platform/terminal/terminal_device.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shows frames on a terminal: straight to a file descriptor, or through the program's terminal
 // device, which stops drawing the text screen while the picture is up and redraws every cell

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A VGA card with a VESA BIOS Extension, as interrupt 10h and the window at segment A000h show
 // it: mode 13h, the VBE functions 4F00h, 4F01h, 4F02h and 4F05h over 1 MB of video memory, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The environment variables that configure the video side, read by the composition roots only:
 // PIXVA_VBE=absent removes the VESA BIOS, PIXVA_VBE_MODES=101,103 limits its modes (hexadecimal

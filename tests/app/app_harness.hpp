@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The interactive program's objects over the scripted console, in a fresh current directory,
 // with a timer that keeps a picture of the screen at every pause and an image display that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list page as drawList leaves it on the console.
 #include "app/command_code.hpp"
 #include "tests/app/app_harness.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command flows of the dispatcher against the scripted console and real resource files.
 #include "app/command_code.hpp"
 #include "tests/app/app_harness.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Precedence of the mapping rules: (key, mouse) -> command code.
 #include "app/command_code.hpp"
 #include "app/input_mapping.hpp"

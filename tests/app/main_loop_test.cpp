@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main loop over the scripted console: what a pass reads, when it ends, when it waits.
 #include "app/command_code.hpp"
 #include "tests/app/app_harness.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse as the main loop reads it: text cells from pixel positions, buttons, no mouse.
 #include "app/command_code.hpp"
 #include "tests/app/app_harness.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paging, focus and marking rules: (page top, focus, command) -> (page top, focus, marks).
 #include "app/command_code.hpp"
 #include "app/directory_list.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up with its command line, and the shut-down.
 #include "tests/app/app_harness.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli build and list, run as the real binary in a directory of fixture bitmaps.
 
 #include "tests/support/bitmap_fixture.hpp"

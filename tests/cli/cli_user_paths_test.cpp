@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two binaries started the way a user or a script may start them: the interactive one
 // without a terminal, the batch one with a name typed in other letters.
 #include "tests/support/bitmap_fixture.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli header and report, run as the real binary.
 
 #include "tests/support/cli_run.hpp"

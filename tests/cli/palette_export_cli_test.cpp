@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli palette and export, run as the real binary on resources written by the tests.
 
 #include "tests/support/bitmap_fixture.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli show, run as the real binary on resources that pixva-cli build made: the PNG of the
 // frame, the refusals, and the picture on a pseudo-terminal until a key is pressed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // F2, F3 and F4 in a real terminal: files on disk and the list on screen.
 #include "tests/e2e/app_session.hpp"
 #include "tests/support/bitmap_fixture.hpp"

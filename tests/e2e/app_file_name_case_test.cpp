@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names typed in any letter case find the file, as on a DOS disk.
 #include "tests/e2e/app_session.hpp"
 #include "tests/support/resource_fixture.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paging and marking in a real terminal.
 #include "tests/e2e/app_session.hpp"
 #include "tests/support/resource_fixture.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clicks in a real terminal: the option boxes, the edges of the click regions, a held button.
 #include "tests/e2e/app_session.hpp"
 #include "tests/support/resource_fixture.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pseudo-terminal driver itself: what it reads back must be what a program drew, or every
 // end-to-end assertion built on it means nothing.
 #include "tests/support/pty_terminal.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clicks a real terminal delivers in one read: the press and its release together, as a fast
 // click or a click made while a command pauses arrives.
 #include "tests/e2e/app_session.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The interactive program started in a fresh folder, with what the scenarios look for on its
 // main screen.

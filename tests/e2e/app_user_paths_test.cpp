@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths a user takes through the real program that the other scenarios leave out: the help key,
 // the options before a build, editing an answer, a path on the command line, a kill.
 #include "tests/e2e/app_session.hpp"

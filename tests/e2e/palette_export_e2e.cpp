@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // F5 to F8 in a real terminal: what the palette, report, export and header commands leave in
 // the files.
 #include "tests/e2e/app_session.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Enter in a real terminal: the focused image replaces the main screen until a key is pressed,
 // and a display that cannot be set up says so and waits.
 #include "tests/e2e/app_session.hpp"

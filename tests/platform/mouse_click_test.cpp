@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clicks as the main loop samples them (column, row, buttons once a pass): a press counts once
 // even when its release came before the sample, at the press's position.
 #include "platform/terminal/terminal_device.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report printer through a real CUPS scheduler that the test starts for itself.
 
 #include "platform/printer.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report printer that is a file or device path, and how PIXVA_PRINTER picks the printer.
 
 #include "platform/printer.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal backend, read back through a terminal emulator: what it sends must show the same
 // characters, colours and cursor as the virtual screen holds.
 #include "platform/cp437.hpp"

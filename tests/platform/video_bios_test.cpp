@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated video BIOS as a caller of interrupt 10h sees it: register results, the blocks
 // written to ES:DI, the window at A000h and the colour registers.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Showing frames on a terminal: which protocol the environment asks for, how large the picture
 // comes out, and that each protocol produces its own kind of output.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan of "*.bmp": which files a build may take, in which order, and what the log says
 // about the others.
 

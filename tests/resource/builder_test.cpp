@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building a resource: the file's bytes, the directory and palettes it leaves in memory, and
 // what happens when bitmaps change under the build or the disk fills up.
 
@@ -380,7 +381,7 @@ TEST_F(Builder, BitmapsThatChangeBeforeTheirHeaderIsReadAreDropped) {
         writeBitmap("A.BMP", a);
         writeBitmap("B.BMP", {.width = 4, .height = 4, .seed = 2});
         writeBitmap("C.BMP", c);
-        e.feedback.hook = [&](MessageCode code, const std::string& file) {
+        e.feedback.hook = [&change = change](MessageCode code, const std::string& file) {
             if (code == MessageCode::ReadingHeader && file == "A.BMP")
                 change();
         };
@@ -427,7 +428,7 @@ TEST_F(Builder, BitmapsThatChangeDuringTheSecondPassFailTheBuild) {
         e.store.paletteBank[3][0] = 42;
         writeBitmap("A.BMP", {.width = 3, .height = 2, .seed = 1});
         writeBitmap("B.BMP", {.width = 4, .height = 4, .seed = 2});
-        e.feedback.hook = [&](MessageCode code, const std::string& file) {
+        e.feedback.hook = [&change = change](MessageCode code, const std::string& file) {
             if (code == MessageCode::ReadingImages && file == "A.BMP")
                 change();
         };

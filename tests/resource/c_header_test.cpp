@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Write C header: the exact bytes of "pixva.h", and that a failed write keeps the old one.
 
 #include "tests/support/file_size_limit.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export bitmap: the bytes of the file written, and what a damaged resource or a failing disk
 // must never produce.
 

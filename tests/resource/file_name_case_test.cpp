@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names typed in another letter case than the file's, as DOS names are not case-sensitive:
 // which file a name stands for, and the operations that open a resource by it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a resource's head and reading single image headers, from sound and damaged files.
 
 #include "tests/support/resource_fixture.hpp"

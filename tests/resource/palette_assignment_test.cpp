@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Assign palette: which bytes of the resource change, and when the bitmap's palette is taken.
 
 #include "tests/support/bitmap_fixture.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a bitmap's colour table is read from and how many entries it gives.
 
 #include "resource/colour_table.hpp"

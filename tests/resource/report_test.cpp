@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printed report: its exact lines, which rows it prints, and what reaches the printer.
 
 #include "tests/support/resource_fixture.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/bitmap_fixture.hpp"
 
 #include "resource/byte_codec.hpp"
@@ -79,13 +80,16 @@ BmpHeader bitmapHeader(const BitmapRecipe& recipe) {
 
 std::vector<std::uint8_t> bitmapBytes(const BitmapRecipe& recipe) {
     const auto head = bitmapHeader(recipe).encode();
-    std::vector<std::uint8_t> out(head.begin(), head.end());
-    // Header fields past the 40 bytes that are read: zero.
-    if (recipe.biSize > 40)
-        out.resize(out.size() + (recipe.biSize - 40), 0);
-    for (std::size_t i = 0; i < recipe.colourTableEntries; ++i) {
+    // Header fields past the 40 bytes that are read stay zero. Sized up front: GCC 12 warns
+    // falsely on inserts behind a copied std::array.
+    std::size_t at = head.size() + (recipe.biSize > 40 ? recipe.biSize - 40 : 0);
+    std::vector<std::uint8_t> out(at + 4 * recipe.colourTableEntries, 0);
+    std::copy(head.begin(), head.end(), out.begin());
+    for (std::size_t i = 0; i < recipe.colourTableEntries; ++i, at += 4) {
         const Rgb c = bitmapColour(recipe, i);
-        out.insert(out.end(), {c.blue, c.green, c.red, 0});
+        out[at] = c.blue;
+        out[at + 1] = c.green;
+        out[at + 2] = c.red;
     }
     const std::vector<std::uint8_t> pixels = bitmapPixels(recipe);
     const std::uint32_t rows = rowCount(recipe);

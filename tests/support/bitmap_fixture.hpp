@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bitmap files written for tests: classic 8-bit bitmaps and every way of bending one (other
 // header sizes, short colour tables, odd padding, wrong file sizes, other bit depths).

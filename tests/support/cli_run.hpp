@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the real pixva-cli binary and collects its exit status, stdout and stderr.
 

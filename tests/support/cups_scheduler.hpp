@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A private CUPS scheduler for tests: its own configuration, spool and logs in a temporary
 // folder, listening on a local socket only; and a raw network printer to catch its jobs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A full disk for tests: files of this process may not grow beyond a limit while it stands.
 

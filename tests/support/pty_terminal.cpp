@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/pty_terminal.hpp"
 
 #include "platform/cp437.hpp"

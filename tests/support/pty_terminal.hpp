@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a program of the build in an 80 x 25 pseudo-terminal and keeps what it shows in a
 // terminal emulator, so that end-to-end tests can type, click and read cells and colours.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Resource files written byte by byte for tests, without the builder: well-formed ones and
 // damaged ones alike, plus an engine harness that records what the store tells the user.

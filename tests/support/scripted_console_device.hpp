@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test doubles for the console: a device that hands out scripted keys and mouse states and records
 // what was presented, and a timer and speaker that record their calls without sleeping.

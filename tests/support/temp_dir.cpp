@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/temp_dir.hpp"
 
 #include <cstdlib>
@@ -40,7 +41,7 @@ ScopedChdir::ScopedChdir(const std::string& directory) {
 ScopedChdir::~ScopedChdir() {
     if (chdir(previous_.c_str()) != 0) {
         // The old directory vanished; the root always exists.
-        (void)chdir("/");
+        [[maybe_unused]] const int ignored = chdir("/");
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/ui/screen_fixture.hpp"
 
 #include "ui/message_texts.hpp"

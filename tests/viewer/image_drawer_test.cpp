@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing an image of a resource file into the emulated card: the mode chosen by its size, the
 // colour registers, and where its pixels end up.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Showing an image as Enter does: the frame handed to the display, the key wait and the way
 // back to the text screen.
 

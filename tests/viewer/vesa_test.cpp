@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bank arithmetic of the VESA layer against the emulated card: where each pixel lands in
 // video memory and which window calls it costs.
 
