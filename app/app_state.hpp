@@ -4,6 +4,7 @@
 
 #include "resource/directory.hpp"
 #include "resource/format.hpp"
+#include "ui/menu_table.hpp"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +19,7 @@ struct AppState {
     std::int16_t pointerRow = 0;
     std::int16_t listRow = 0;
     std::uint8_t copyPalette = 0;
-    std::uint16_t command = 0;
+    CommandCode command = CmdNone;
     std::uint16_t loopIndex = 0;
     std::uint16_t key = 0;
     std::uint16_t imageCount = 0;

@@ -1,34 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Command numbers of the main loop and the dispatcher, and the keyboard codes that raise them.
+// The keyboard codes that raise the commands of the main loop.
+
+#include "ui/menu_table.hpp" // CommandCode
 
 #include <cstdint>
 
 namespace pixva {
-
-enum CommandCode : std::uint16_t {
-    CmdNone = 0,
-    CmdHelp = 1,
-    CmdNew = 2,
-    CmdLoad = 3,
-    CmdSearch = 4,
-    CmdPalette = 5,
-    CmdPrint = 6,
-    CmdExport = 7,
-    CmdHeader = 8,
-    CmdShow = 9,
-    CmdHiRes = 10,
-    CmdLog = 11,
-    CmdSort = 12,
-    CmdMark = 13,
-    CmdPageUp = 20,
-    CmdPageDown = 21,
-    CmdFirstPage = 22,
-    CmdLastPage = 23,
-    CmdFocusUp = 24,
-    CmdFocusDown = 25,
-    CmdShowRow = 26,
-};
 
 /// Key codes as the PC keyboard service delivers them: scan code high, character low.
 namespace keys {

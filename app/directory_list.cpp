@@ -16,15 +16,15 @@ namespace {
 using colour::kBlack;
 using colour::kLightGreen;
 
-constexpr int kFirstListRow = 3;
-constexpr int kLastListRow = 23;
+constexpr int kFirstListRow = layout::kListFirstRow;
+constexpr int kLastListRow = layout::kListLastRow;
 constexpr std::string_view kMarkIndicator = "►"_cp437;
 constexpr std::string_view kShownIdentification =
     kIdentification.substr(0, kIdentification.find('\0'));
 
 } // namespace
 
-ListEffect applyNavigation(AppState& s, std::uint16_t command) {
+ListEffect applyNavigation(AppState& s, CommandCode command) {
     // Differences are unsigned 16-bit, as the focus can never be above the page top.
     const auto onPage = static_cast<std::uint16_t>(s.focusIndex - s.topIndex);
     switch (command) {
@@ -94,7 +94,7 @@ void DirectoryList::drawList() {
         if (i == state_.focusIndex)
             focusedScreenRow = state_.listRow;
         const NameRow& row = state_.nameTable[i];
-        console.moveCursor(2, state_.listRow);
+        console.moveCursor(layout::kListMarkColumn, state_.listRow);
         console.setBackground(kBlack);
         if (state_.marks[i] == 1 && row.offset > 0) {
             console.setTextColor(kLightGreen);

@@ -5,6 +5,7 @@
 
 #include "app/app_state.hpp"
 #include "resource/plain_name.hpp" // namesEqualFolded, the search's comparison
+#include "ui/screen_layout.hpp"
 
 #include <cstdint>
 
@@ -13,7 +14,8 @@ namespace pixva {
 class ResourceStore;
 class TextScreen;
 
-inline constexpr std::uint16_t kPageRows = 21;
+inline constexpr auto kPageRows =
+    static_cast<std::uint16_t>(layout::kListLastRow - layout::kListFirstRow + 1);
 inline constexpr std::uint16_t kLastPageTop = 3990; // 190 pages of 21 rows
 inline constexpr std::uint16_t kLastRow = 3999;
 
@@ -22,7 +24,7 @@ enum class ListEffect { None, RestoreMainScreen };
 
 /// The rule of a paging, focus or marking command (CmdMark, CmdPageUp to CmdFocusDown).
 /// Other codes change nothing.
-ListEffect applyNavigation(AppState& state, std::uint16_t command);
+ListEffect applyNavigation(AppState& state, CommandCode command);
 
 /// The focus for a click on screen row `pointerRow` of the list: the row shown there, or the
 /// last directory row below the end of the last page.

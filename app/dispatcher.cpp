@@ -14,7 +14,6 @@ namespace pixva {
 
 namespace {
 
-constexpr int kLabelColumn = 65;
 constexpr int kPromptColumn = 33;
 constexpr int kPromptRow = 18;
 constexpr std::uint8_t kResourceNameInput = 13; // characters the prompt for a resource name takes
@@ -95,9 +94,9 @@ void Dispatcher::dispatch() {
     state_.command = CmdNone;
 }
 
-void Dispatcher::writeLabel(int row, std::string_view label) {
-    console_.moveCursor(kLabelColumn, row);
-    console_.write(label);
+void Dispatcher::writePressedLabel(const MenuItem& item) {
+    console_.moveCursor(layout::kMenuFirstColumn, item.row);
+    console_.write(item.pressedLabel);
 }
 
 std::string Dispatcher::prompt(std::uint8_t capacity, std::string_view title) {
@@ -123,26 +122,26 @@ template <typename Action> void Dispatcher::forFocusedAndMarked(Action action) {
 }
 
 void Dispatcher::help() {
-    writeLabel(2, "F1 - Hilfe     ");
+    writePressedLabel(menuItem(CmdHelp));
     screen_.showHelp();
     restoreMainScreen();
 }
 
-void Dispatcher::askResourceName(int labelRow, std::string_view label, std::string_view title) {
+void Dispatcher::askResourceName(const MenuItem& item, std::string_view title) {
     screen_.listSaved = 0;
-    writeLabel(labelRow, label);
+    writePressedLabel(item);
     state_.clearDirectory(store_.imageHeader);
     state_.resourceName = prompt(kResourceNameInput, title);
 }
 
 void Dispatcher::newResource() {
-    askResourceName(5, "F2 - Neu       ", "  Neue Grafikresource ");
+    askResourceName(menuItem(CmdNew), "  Neue Grafikresource ");
     state_.imageCount = store_.buildResource(state_.resourceName);
     restoreMainScreen();
 }
 
 void Dispatcher::loadResource() {
-    askResourceName(6, "F3 - Laden     ", " Grafikresource laden ");
+    askResourceName(menuItem(CmdLoad), " Grafikresource laden ");
     state_.imageCount = store_.loadResource(state_.resourceName);
     if (state_.imageCount != 0) {
         screen_.showMessage(MessageCode::Loading, "");
@@ -156,14 +155,14 @@ void Dispatcher::loadResource() {
 
 void Dispatcher::search() {
     screen_.listSaved = 0;
-    writeLabel(7, "F4 - Suchen    ");
+    writePressedLabel(menuItem(CmdSearch));
     state_.searchText = prompt(9, "     Bildname suchen");
     state_.focusIndex = list_.searchName();
     restoreMainScreen();
 }
 
 void Dispatcher::palette() {
-    writeLabel(8, "F5 - Palette   ");
+    writePressedLabel(menuItem(CmdPalette));
     state_.answer = prompt(2, "  Neue Paletten-Nr.(0-9)");
     const char first = state_.answer.empty() ? '\0' : state_.answer.front();
     state_.paletteNumber =
@@ -187,7 +186,7 @@ void Dispatcher::palette() {
 }
 
 void Dispatcher::print() {
-    writeLabel(9, "F6 - Drucken   ");
+    writePressedLabel(menuItem(CmdPrint));
     state_.answer = prompt(2, "(A)lle? / (M)arkierung?");
     if (namesEqualFolded(state_.answer, "a")) {
         store_.printReport(state_.resourceName, true, state_.imageCount);
@@ -200,7 +199,7 @@ void Dispatcher::print() {
 }
 
 void Dispatcher::exportImages() {
-    writeLabel(10, "F7 - Export    ");
+    writePressedLabel(menuItem(CmdExport));
     forFocusedAndMarked([&](std::uint16_t row) {
         store_.exportBitmap(state_.resourceName, state_.nameTable[row].offset);
     });
@@ -210,7 +209,7 @@ void Dispatcher::exportImages() {
 }
 
 void Dispatcher::writeHeader() {
-    writeLabel(11, "F8 - C-Header  ");
+    writePressedLabel(menuItem(CmdHeader));
     if (store_.writeCHeader(state_.imageCount))
         screen_.showMessage(MessageCode::HeaderWritten, "");
     else
@@ -220,7 +219,7 @@ void Dispatcher::writeHeader() {
 }
 
 void Dispatcher::showFocusedImage() {
-    writeLabel(12, "RET- Bearbeiten");
+    writePressedLabel(menuItem(CmdShow));
     pause(200);
     const std::uint32_t offset =
         state_.nameTable[std::min<std::size_t>(state_.focusIndex, kLastRow)].offset;

@@ -11,6 +11,7 @@
 
 namespace pixva {
 
+struct MenuItem;
 class ImageDisplay;
 class MouseInterface;
 class ResourceStore;
@@ -29,10 +30,11 @@ class Dispatcher {
     DirectoryList& list() { return list_; }
 
   private:
-    void writeLabel(int row, std::string_view label);
+    /// The command's label in the pressed colours, over the main screen's.
+    void writePressedLabel(const MenuItem& item);
     std::string prompt(std::uint8_t capacity, std::string_view title);
     /// The opening of F2 and F3: the label lit, the directory emptied, the name asked for.
-    void askResourceName(int labelRow, std::string_view label, std::string_view title);
+    void askResourceName(const MenuItem& item, std::string_view title);
     void restoreMainScreen();
     void pause(std::uint16_t milliseconds);
 

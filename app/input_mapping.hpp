@@ -2,6 +2,8 @@
 #pragma once
 // What one pass of the main loop makes of the key it read and the mouse it sampled.
 
+#include "ui/menu_table.hpp"
+
 #include <cstdint>
 
 namespace pixva {
@@ -18,6 +20,6 @@ bool isExitClick(const PointerSample& pointer);
 
 /// The command of the first mapping rule that holds; CmdNone when none does. A click rule wins
 /// over every navigation and marking key.
-std::uint16_t mapInput(std::uint16_t key, const PointerSample& pointer);
+CommandCode mapInput(std::uint16_t key, const PointerSample& pointer);
 
 } // namespace pixva

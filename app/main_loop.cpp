@@ -38,7 +38,7 @@ bool MainLoop::pass() {
     if (isExitClick(pointer))
         return false;
 
-    const std::uint16_t command = mapInput(state_.key, pointer);
+    const CommandCode command = mapInput(state_.key, pointer);
     if (command != CmdNone)
         state_.command = command;
     if (state_.command != CmdNone) {

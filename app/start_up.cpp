@@ -5,6 +5,7 @@
 #include "app/dispatcher.hpp"
 #include "app/main_loop.hpp"
 #include "resource/resource_store.hpp"
+#include "ui/menu_table.hpp"
 #include "ui/mouse_interface.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
@@ -52,8 +53,8 @@ void InteractiveRun::loadFromCommandLine(const char* argument) {
 void InteractiveRun::shutDown() {
     console_.setTextColor(colour::kWhite);
     console_.setBackground(colour::kGreen);
-    console_.moveCursor(1, 25);
-    console_.write(" Beenden: ALT+X ");
+    console_.moveCursor(layout::kExitLabelColumn, layout::kExitLabelRow);
+    console_.write(kExitLabel);
     console_.pause(200);
     mouse_.hideMouseCursor();
     console_.setTextColor(colour::kLightGrey);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The variable contents of the main screen: list rows, info panel values and option marks.
 #include "ui/console_writing.hpp"
+#include "ui/menu_table.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
 
@@ -12,7 +13,7 @@ namespace {
 
 using namespace colour;
 
-constexpr int kValueColumn = 44;
+using layout::kValueColumn;
 
 /// Blanks first where a shorter value must not leave digits of a longer one behind.
 void writeValue(TextConsole& console, int row, std::size_t blanks, std::string_view value) {
@@ -31,8 +32,9 @@ void TextScreen::writeListRow(std::uint16_t number, std::string_view name, std::
                               int row, bool focused) {
     console_.setTextColor(focused ? kRed : kWhite);
     console_.setBackground(focused ? kLightGrey : kBlack);
-    writeAt(console_, 3, row, std::string(27, ' '));
-    writeAt(console_, 3, row, std::to_string(number));
+    constexpr int kFirst = layout::kListFirstColumn;
+    writeAt(console_, kFirst, row, std::string(layout::kListLastColumn - kFirst + 1, ' '));
+    writeAt(console_, kFirst, row, std::to_string(number));
     console_.setTextColor(focused ? kBlue : kLightGrey);
     writeAt(console_, 8, row, name);
     writeAt(console_, 21, row, std::to_string(offset));
@@ -42,7 +44,7 @@ namespace {
 // A name longer than the value field (a path given on the command line) shows its end, so it
 // never runs over the frame.
 std::string fittedName(std::string_view name) {
-    constexpr std::size_t kField = 20; // columns 44-63
+    constexpr auto kField = static_cast<std::size_t>(layout::kValueLastColumn - kValueColumn + 1);
     if (name.size() <= kField)
         return std::string(name);
     return ".." + std::string(name.substr(name.size() - (kField - 2)));
@@ -81,9 +83,10 @@ void TextScreen::showImageInfo(ImageHeader header) {
 void TextScreen::showOptions(std::uint8_t hiRes, std::uint8_t log, std::uint8_t sort) {
     console_.setTextColor(kBlack);
     console_.setBackground(kLightGrey);
-    writeAt(console_, 66, 16, hiRes == 1 ? "X" : " ");
-    writeAt(console_, 66, 15, log == 1 ? "X" : " ");
-    writeAt(console_, 66, 17, sort == 1 ? "X" : " ");
+    constexpr int kColumn = layout::kOptionMarkColumn;
+    writeAt(console_, kColumn, menuItem(CmdHiRes).row, hiRes == 1 ? "X" : " ");
+    writeAt(console_, kColumn, menuItem(CmdLog).row, log == 1 ? "X" : " ");
+    writeAt(console_, kColumn, menuItem(CmdSort).row, sort == 1 ? "X" : " ");
 }
 
 } // namespace pixva

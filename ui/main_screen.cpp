@@ -2,6 +2,7 @@
 // The fixed main screen: drawn once, then restored from its save area.
 #include "ui/console_writing.hpp"
 #include "ui/cp437_literal.hpp"
+#include "ui/menu_table.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
 
@@ -25,11 +26,6 @@ constexpr char kSingleVertical = "│"_cp437[0];
 constexpr char kRightJoint = "├"_cp437[0];
 constexpr char kLeftJoint = "┤"_cp437[0];
 constexpr char kSingleHorizontal = "─"_cp437[0];
-
-constexpr int kListLeft = 3;
-constexpr int kListRight = 29;
-constexpr int kListTop = 3;
-constexpr int kListBottom = 23;
 
 // Credit text after the version: 25 characters, so that the banner ends at column 79.
 constexpr std::string_view kBanner = "PixelVaultMaker V2.20 (c) PixelVault Team 2026";
@@ -61,23 +57,19 @@ constexpr PlacedText kPanelLabels[] = {
 };
 
 constexpr PlacedText kSectionTitles[] = {
-    {65, 4, "   Resource    "_cp437},
-    {65, 14, "   Optionen    "_cp437},
-};
-
-constexpr PlacedText kMenuLabels[] = {
-    {1, 25, " Beenden: ALT+X "_cp437}, {65, 2, "F1 - Hilfe     "_cp437},
-    {65, 5, "F2 - Neu       "_cp437},  {65, 6, "F3 - Laden     "_cp437},
-    {65, 7, "F4 - Suchen    "_cp437},  {65, 8, "F5 - Palette   "_cp437},
-    {65, 9, "F6 - Drucken   "_cp437},  {65, 10, "F7 - Export    "_cp437},
-    {65, 11, "F8 - C-Header  "_cp437}, {65, 12, "RET- Anzeigen  "_cp437},
-    {65, 15, "[ ] Log-Datei  "_cp437}, {65, 16, "[ ] HiRes      "_cp437},
-    {65, 17, "[ ] Sort.-Name "_cp437},
+    {layout::kMenuFirstColumn, 4, "   Resource    "_cp437},
+    {layout::kMenuFirstColumn, 14, "   Optionen    "_cp437},
 };
 
 template <std::size_t N> void writeAll(TextConsole& console, const PlacedText (&texts)[N]) {
     for (const auto& placed : texts)
         writeAt(console, placed.column, placed.row, placed.text);
+}
+
+void drawMenuLabels(TextConsole& console) {
+    writeAt(console, layout::kExitLabelColumn, layout::kExitLabelRow, kExitLabel);
+    for (const MenuItem& item : kMenu)
+        writeAt(console, layout::kMenuFirstColumn, item.row, item.label);
 }
 
 void drawFrame(TextConsole& console) {
@@ -100,9 +92,9 @@ void drawFrame(TextConsole& console) {
 }
 
 void drawBlankFields(TextConsole& console) {
-    const std::string listBlanks(29, ' ');
-    for (int row = 3; row <= 23; ++row)
-        writeAt(console, 2, row, listBlanks);
+    const std::string listBlanks(layout::kListClickLastColumn - layout::kListMarkColumn + 1, ' ');
+    for (int row = layout::kListFirstRow; row <= layout::kListLastRow; ++row)
+        writeAt(console, layout::kListMarkColumn, row, listBlanks);
     const std::string valueBlanks(21, ' ');
     for (int row = 3; row <= 7; ++row)
         writeAt(console, 43, row, valueBlanks);
@@ -135,7 +127,7 @@ void TextScreen::drawMainScreen() {
     writeAll(console_, kSectionTitles);
     console_.setTextColor(kBlack);
     console_.setBackground(kLightGrey);
-    writeAll(console_, kMenuLabels);
+    drawMenuLabels(console_);
     console_.setBackground(kBlack);
     drawBlankFields(console_);
 
@@ -145,9 +137,11 @@ void TextScreen::drawMainScreen() {
 
 void TextScreen::saveOrRestoreListArea() {
     if (listSaved == 1)
-        console_.restoreRect(kListLeft, kListTop, kListRight, kListBottom, listBuffer_);
+        console_.restoreRect(layout::kListFirstColumn, layout::kListFirstRow,
+                             layout::kListLastColumn, layout::kListLastRow, listBuffer_);
     else
-        console_.saveRect(kListLeft, kListTop, kListRight, kListBottom, listBuffer_);
+        console_.saveRect(layout::kListFirstColumn, layout::kListFirstRow, layout::kListLastColumn,
+                          layout::kListLastRow, listBuffer_);
 }
 
 } // namespace pixva

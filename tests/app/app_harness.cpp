@@ -56,7 +56,7 @@ void AppHarness::startUp(std::vector<std::string> arguments) {
     program.startUp(static_cast<int>(argv.size()), argv.data());
 }
 
-void AppHarness::run(std::uint16_t command) {
+void AppHarness::run(CommandCode command) {
     state.command = command;
     dispatcher.dispatch();
 }

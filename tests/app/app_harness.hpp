@@ -74,7 +74,7 @@ struct AppHarness {
     /// Start-up as the program does it, without a command line.
     void startUp(std::vector<std::string> arguments = {});
     /// Runs one command through the dispatcher.
-    void run(std::uint16_t command);
+    void run(CommandCode command);
     /// Writes `fixture` as `name` in the current directory and loads it as F3 would.
     void load(const ResourceFixture& fixture, const std::string& name = "TEST.RES");
     std::string row(int row, int first = 1, int last = kScreenColumns) const;

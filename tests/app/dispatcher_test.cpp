@@ -35,7 +35,7 @@ TEST_F(DispatcherTest, EveryCommandEndsWithTheCodeClearedAndThePointerShown) {
         fresh.mouse.resetMouse();
         fresh.device.pushText("\r\r\r\r");
         fresh.state.pointerRow = 5;
-        fresh.run(command);
+        fresh.run(static_cast<CommandCode>(command));
         EXPECT_EQ(fresh.state.command, 0) << command;
         EXPECT_EQ(fresh.mouse.pointerLevel(), 0) << command;
     }
@@ -57,7 +57,7 @@ TEST_F(DispatcherTest, ListSavedFollowsWhatTheCommandChanges) {
             fresh.device.pushText("\r\r\r\r");
             fresh.state.pointerRow = 5;
             fresh.screen.listSaved = before;
-            fresh.run(c.command);
+            fresh.run(static_cast<CommandCode>(c.command));
             const int expected = c.expected < 0 ? before : c.expected;
             EXPECT_EQ(fresh.screen.listSaved, expected)
                 << "command " << c.command << " from " << int{before};

@@ -15,7 +15,7 @@ struct MappingCase {
     const char* what;
     std::uint16_t key;
     PointerSample pointer;
-    std::uint16_t expected;
+    CommandCode expected;
 };
 
 TEST(InputMappingTest, FirstMatchingRuleWins) {

@@ -14,7 +14,7 @@ struct NavigationCase {
     const char* what;
     std::uint16_t top;
     std::uint16_t focus;
-    std::uint16_t command;
+    CommandCode command;
     std::uint16_t expectedTop;
     std::uint16_t expectedFocus;
     int toggledRow; // -1: no mark changes
@@ -78,16 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NavigationTest, EveryRuleKeepsTheFocusOnTheShownPage) {
     // Any sequence of rules keeps top a page start and the focus on that page.
-    const std::uint16_t commands[] = {CmdPageUp,  CmdPageDown,  CmdFirstPage, CmdLastPage,
-                                      CmdFocusUp, CmdFocusDown, CmdMark};
+    const CommandCode commands[] = {CmdPageUp,  CmdPageDown,  CmdFirstPage, CmdLastPage,
+                                    CmdFocusUp, CmdFocusDown, CmdMark};
     AppState state;
     unsigned seed = 12345;
     for (int step = 0; step < 20000; ++step) {
         seed = seed * 1103515245u + 12345u;
         // Page down is the only way forward apart from End; weight it so the end is reached.
-        const std::uint16_t command = (seed >> 16) % 3 == 0
-                                          ? std::uint16_t{CmdPageDown}
-                                          : commands[(seed >> 8) % std::size(commands)];
+        const CommandCode command =
+            (seed >> 16) % 3 == 0 ? CmdPageDown : commands[(seed >> 8) % std::size(commands)];
         applyNavigation(state, command);
         ASSERT_EQ(state.topIndex % kPageRows, 0) << step;
         ASSERT_LE(state.topIndex, kLastPageTop) << step;
