@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/text_console.hpp"
 
+#include "platform/pc_keys.hpp"
+
 #include <algorithm>
 
 namespace pixva {
@@ -8,9 +10,9 @@ namespace pixva {
 namespace {
 
 constexpr std::uint8_t kNormalAttribute = 0x07; // light grey on black
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kLeftArrowScan = 75;
+constexpr std::uint8_t kEnter = keys::characterOf(keys::Enter);
+constexpr std::uint8_t kBackspace = keys::characterOf(keys::Backspace);
+constexpr std::uint8_t kLeftArrowScan = keys::scanOf(keys::Left);
 
 bool insideScreen(int column, int row) {
     return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;

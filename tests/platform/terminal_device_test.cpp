@@ -2,6 +2,7 @@
 // The terminal backend, read back through a terminal emulator: what it sends must show the same
 // characters, colours and cursor as the virtual screen holds.
 #include "platform/cp437.hpp"
+#include "platform/pc_keys.hpp"
 #include "platform/terminal/terminal_device.hpp"
 
 #include <gtest/gtest.h>
@@ -331,7 +332,7 @@ TEST(TerminalDeviceTest, TooSmallTerminalShowsANoticeAndHoldsInputUntilItGrows) 
 
     term.resize(80, 25);
     EXPECT_TRUE(device.poll(1000, keys, mouse));
-    EXPECT_EQ(keys, std::deque<std::uint16_t>{0x3B00});
+    EXPECT_EQ(keys, std::deque<std::uint16_t>{keys::F1});
     term.pump();
     EXPECT_EQ(term.character(80, 25), U'#') << "redrawn in full at the new size";
 }
@@ -344,13 +345,13 @@ TEST(TerminalDeviceTest, DecodesKeysAndTheLoneEscape) {
     EXPECT_FALSE(device.poll(0, keys, mouse));
     term.type("\x1b[A\x1b[6~x");
     EXPECT_TRUE(device.poll(-1, keys, mouse));
-    EXPECT_EQ(keys, (std::deque<std::uint16_t>{0x4800, 0x5100, 0x2D78}));
+    EXPECT_EQ(keys, (std::deque<std::uint16_t>{keys::Up, keys::PageDown, keys::characterKey('x')}));
 
     keys.clear();
     term.type("\x1b");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(device.poll(0, keys, mouse)) << "the caller need not wait for the timeout";
-    EXPECT_EQ(keys, std::deque<std::uint16_t>{0x011B});
+    EXPECT_EQ(keys, std::deque<std::uint16_t>{keys::Escape});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 
     keys.clear();

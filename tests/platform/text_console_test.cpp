@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/pc_keys.hpp"
 #include "platform/text_console.hpp"
 
 #include "tests/support/scripted_console_device.hpp"
@@ -95,11 +96,11 @@ TEST_F(TextConsoleTest, SavedRectanglePutsBackUnchanged) {
 TEST_F(TextConsoleTest, KeyboardPeekAvailableAndRead) {
     EXPECT_EQ(console.peekKey(), 0);
     EXPECT_FALSE(console.keyAvailable());
-    device.pushKeys({0x0000, 0x3B00});
+    device.pushKeys({0x0000, keys::F1});
     EXPECT_EQ(console.peekKey(), 0xFFFF) << "a waiting code 0";
     EXPECT_TRUE(console.keyAvailable());
     EXPECT_EQ(console.readKey(), 0x0000);
-    EXPECT_EQ(console.peekKey(), 0x3B00);
+    EXPECT_EQ(console.peekKey(), keys::F1);
     console.waitKey();
     EXPECT_FALSE(console.keyAvailable());
     EXPECT_THROW(console.readKey(), ScriptExhausted);
@@ -107,11 +108,11 @@ TEST_F(TextConsoleTest, KeyboardPeekAvailableAndRead) {
 
 TEST_F(TextConsoleTest, PauseShowsTheScreenFirstAndKeepsTypedKeys) {
     console.write("Z");
-    device.pushKey(0x1C0D);
+    device.pushKey(keys::Enter);
     console.pause(600);
     EXPECT_EQ(term.timer.sleeps, std::vector<std::uint16_t>{600});
     EXPECT_EQ(device.lastCells[0].character, 'Z');
-    EXPECT_EQ(console.readKey(), 0x1C0D);
+    EXPECT_EQ(console.readKey(), keys::Enter);
 }
 
 TEST_F(TextConsoleTest, MouseStateAsLastReported) {
@@ -136,7 +137,7 @@ TEST_F(TextConsoleTest, GraphicsModeStopsPresentsAndTextModeClearsOnlyAfterIt) {
     const int presents = device.presents;
     console.enterGraphicsMode();
     EXPECT_FALSE(console.inTextMode());
-    device.pushKey(0x3920);
+    device.pushKey(keys::Space);
     console.readKey();
     console.present();
     EXPECT_EQ(device.presents, presents) << "the picture is not drawn over";

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/pc_keys.hpp"
 #include "tests/ui/screen_fixture.hpp"
 
 namespace pixva::test {
@@ -26,7 +27,7 @@ TEST_F(ErrorReporterTest, FatalErrorReportsBeepsWaitsAndEndsWithFailure) {
         console.moveCursor(5, 3); // wherever a command-line program's output stood
         term.speaker.calls.clear();
         term.timer.sleeps.clear();
-        term.device.pushKey(0x1C0D);
+        term.device.pushKey(keys::Enter);
         int status = -1;
         try {
             errors.fatalError(c.kind, c.name);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/pc_keys.hpp"
 #include "tests/ui/screen_fixture.hpp"
 
 namespace pixva::test {
@@ -132,12 +133,12 @@ TEST_F(MainScreenTest, LaterDrawsRestoreTheFirstPicture) {
         {"message box", [&] { screen.showMessage(MessageCode::SvgaFailed, ""); }},
         {"prompt",
          [&] {
-             term.device.pushKeys({0x1E61, 0x1C0D});
+             term.device.pushKeys({keys::characterKey('a'), keys::Enter});
              screen.inputPrompt(13, 33, 18, "  Neue Grafikresource ");
          }},
         {"help screen",
          [&] {
-             term.device.pushKey(0x3920);
+             term.device.pushKey(keys::Space);
              screen.showHelp();
          }},
         {"values, rows and a highlighted label",

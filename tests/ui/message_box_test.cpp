@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/pc_keys.hpp"
 #include "tests/ui/screen_fixture.hpp"
 
 #include "ui/message_texts.hpp"
@@ -157,7 +158,7 @@ using PromptTest = ScreenTest;
 TEST_F(PromptTest, DrawsTheBoxAndReadsAtTheFirstUnderscore) {
     screen.drawMainScreen();
     term.device.setKeysPerPoll(1);
-    term.device.pushKeys({0x1E61, 0x3062, 0x1C0D});
+    term.device.pushKeys({keys::characterKey('a'), keys::characterKey('b'), keys::Enter});
     const std::string typed = screen.inputPrompt(13, 33, 18, "  Neue Grafikresource ");
     EXPECT_EQ(typed, "ab");
     EXPECT_EQ(text(33, 18, 30), "╔═[  Neue Grafikresource   ]═╗");
@@ -187,14 +188,15 @@ struct EditCase {
 };
 
 TEST_F(PromptTest, EditingRules) {
-    const std::uint16_t bs = 0x0E08, left = 0x4B00, a = 0x1E61, b = 0x3062;
+    const std::uint16_t bs = keys::Backspace, left = keys::Left, a = keys::characterKey('a'),
+                        b = keys::characterKey('b');
     const EditCase cases[] = {
         {"capacity 2 takes one character", 2, {a, b}, "a", "a____________"},
         {"Backspace frees the place again", 2, {a, b, bs, b}, "b", "b____________"},
         {"capacity 13 takes twelve",
          13,
          {0x0231, 0x0332, 0x0433, 0x0534, 0x0635, 0x0736, 0x0837, 0x0938, 0x0A39, 0x0B30, a, b,
-          0x2E63},
+          keys::characterKey('c')},
          "1234567890ab",
          "1234567890ab_"},
         {"Backspace on an empty line does nothing", 13, {bs, bs, a}, "a", "a____________"},
@@ -202,16 +204,20 @@ TEST_F(PromptTest, EditingRules) {
         {"Left arrow erases", 13, {a, b, left, left, b}, "b", "b ___________"},
         {"other extended keys are ignored",
          13,
-         {a, 0x4D00, 0x4700, 0x3B00, 0x4800, 0x5300, b},
+         {a, keys::Right, keys::Home, keys::F1, keys::Up, keys::Delete, b},
          "ab",
          "ab___________"},
-        {"Escape and Tab are characters", 13, {0x011B, 0x0F09}, "\x1b\t", "\x1b\t___________"},
+        {"Escape and Tab are characters",
+         13,
+         {keys::Escape, keys::Tab},
+         "\x1b\t",
+         "\x1b\t___________"},
         {"empty line", 9, {}, "", "_____________"},
     };
     for (const auto& c : cases) {
         for (auto key : c.keys)
             term.device.pushKey(key);
-        term.device.pushKey(0x1C0D);
+        term.device.pushKey(keys::Enter);
         EXPECT_EQ(screen.inputPrompt(c.maxLength, 33, 18, "T"), c.result) << c.what;
         std::string cells;
         for (int column = 42; column <= 54; ++column)
@@ -224,8 +230,8 @@ TEST_F(PromptTest, EditingRules) {
 TEST_F(PromptTest, TwelfthCharacterLeavesCursorOnTheLastUnderscore) {
     term.device.setKeysPerPoll(1);
     for (int i = 0; i < 13; ++i)
-        term.device.pushKey(0x1E61);
-    term.device.pushKey(0x1C0D);
+        term.device.pushKey(keys::characterKey('a'));
+    term.device.pushKey(keys::Enter);
     screen.inputPrompt(13, 33, 18, "T");
     EXPECT_EQ(console.cell(53, 20).character, 'a');
     EXPECT_EQ(console.cell(54, 20).character, '_');
@@ -261,7 +267,7 @@ TEST_F(HelpScreenTest, FullScreenOfTextThenWaitsForAKey) {
         "Mit '[X] Sort.-Name' werden alle Bilder sortiert nach Dateinamen eingelesen.",
     };
     screen.drawMainScreen();
-    term.device.pushKey(0x011B);
+    term.device.pushKey(keys::Escape);
     screen.showHelp();
     EXPECT_TRUE(term.device.scriptEmpty()) << "one key read";
 
