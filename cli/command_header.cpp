@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// pixva-cli header: "pixva.h" for the resource's directory, as F8 writes it.
+// pixva-cli header: "pixva.h" for the resource's directory, as F8 writes it, or with --modern a
+// header that today's C and C++ compilers take.
 
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
+#include "cli/named_images.hpp"
+#include "resource/file_stream.hpp"
+#include "resource/image_block.hpp"
+#include "resource/modern_c_header.hpp"
+#include "resource/plain_name.hpp"
 
 #include <iostream>
 #include <memory>
@@ -11,19 +17,65 @@
 namespace pixva::cli {
 
 namespace {
-constexpr const char* kUsage = "header RESOURCE";
+constexpr const char* kUsage = "header RESOURCE [--modern [-o FILE] [--prefix NAME]]";
+constexpr const char* kDefaultPrefix = "PIXVA";
+
+int writeModernHeader(CliSession& session, const ParsedArguments& parsed) {
+    FileStream resource(resolveExistingFile(session.state.resourceName), "rb");
+    if (!resource) {
+        std::cerr << messageText(MessageCode::NotLoaded) << "\n";
+        return kExitFailed;
+    }
+    std::vector<HeaderImage> images;
+    for (std::uint16_t row = 0; row < session.state.imageCount; ++row) {
+        const NameRow& entry = session.state.nameTable[row];
+        const auto header = readImageBlockHeader(resource, entry.offset);
+        if (!header) {
+            std::cerr << "pixva-cli: image " << imageNameUtf8(session, row)
+                      << " has no readable block; no header written\n";
+            return kExitFailed;
+        }
+        images.push_back({nameText(entry.name), entry.offset, *header});
+    }
+    const auto prefix = parsed.values.find("--prefix");
+    const std::string text =
+        modernCHeaderText(images, prefix == parsed.values.end() ? kDefaultPrefix : prefix->second);
+
+    const auto output = parsed.values.find("-o");
+    const std::string target = output == parsed.values.end() ? kCHeaderName : output->second;
+    if (target == "-") {
+        std::cout << text;
+        return std::cout.flush() ? kExitOk : kExitFailed;
+    }
+    ReplacingFile file(target);
+    if (!file.isOpen() ||
+        !file.stream().write(
+            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) ||
+        !file.commit()) {
+        std::cerr << "pixva-cli: " << target << " could not be written\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
 } // namespace
 
 int runHeader(const Arguments& args) {
-    const auto parsed = parseArguments(args, {});
+    const auto parsed = parseArguments(args, {"--modern"}, {"-o", "--prefix"});
     if (!parsed)
         return usageError("bad arguments", kUsage);
     if (parsed->positional.size() != 1)
         return usageError("header needs exactly one resource", kUsage);
+    const bool modern = parsed->has("--modern");
+    if (!modern && !parsed->values.empty())
+        return usageError("-o and --prefix belong to --modern; the classic header is always " +
+                              std::string(kCHeaderName),
+                          kUsage);
 
     auto session = std::make_unique<CliSession>();
     if (!session->load(parsed->positional[0]))
         return kExitFailed;
+    if (modern)
+        return writeModernHeader(*session, *parsed);
     if (!session->store.writeCHeader(session->state.imageCount)) {
         std::cerr << "pixva-cli: " << kCHeaderName << " could not be written\n";
         return kExitFailed;

@@ -21,7 +21,7 @@ constexpr CommandEntry kCommands[] = {
     {"list", "list RESOURCE [--json]", pixva::cli::runList},
     {"palette", "palette RESOURCE NUMBER NAME... [--copy]", pixva::cli::runPalette},
     {"export", "export RESOURCE [NAME...]", pixva::cli::runExport},
-    {"header", "header RESOURCE", pixva::cli::runHeader},
+    {"header", "header RESOURCE [--modern [-o FILE] [--prefix NAME]]", pixva::cli::runHeader},
     {"report", "report RESOURCE [NAME...] [--print]", pixva::cli::runReport},
     {"show", "show RESOURCE NAME [--png FILE]", pixva::cli::runShow},
 };

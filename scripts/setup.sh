@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config python3 libgtest-dev libncurses-dev libvterm-dev
-          libchafa-dev libglib2.0-dev libpng-dev libcups2-dev cups cups-client cups-bsd)
+          libchafa-dev libglib2.0-dev libpng-dev libcups2-dev cups cups-client cups-bsd clang)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "resource/modern_c_header.hpp"
+
+#include <cstdio>
+#include <set>
+
+namespace pixva {
+
+namespace {
+bool isIdentifierCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+/// Letters, digits and single "_": C++ reserves every name holding "__".
+std::string identifierCharacters(std::string_view text, bool capitals) {
+    std::string out;
+    for (const char c : text) {
+        char next = isIdentifierCharacter(c) ? c : '_';
+        if (capitals && next >= 'a' && next <= 'z')
+            next = static_cast<char>(next - 'a' + 'A');
+        if (next == '_' && !out.empty() && out.back() == '_')
+            continue;
+        out.push_back(next);
+    }
+    return out;
+}
+
+/// A leading digit gets a "_" in front.
+std::string identifierOf(std::string text) {
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9')
+        text.insert(text.begin(), '_');
+    return text;
+}
+
+/// prefix + "_" + suffix, or the suffix alone without a prefix.
+std::string joined(const std::string& prefix, std::string_view suffix) {
+    return prefix.empty() ? std::string(suffix) : prefix + "_" + std::string(suffix);
+}
+
+/// A C string literal in 7-bit ASCII: octal escapes for everything else and for "?", so that
+/// no control byte reaches the compiler and no trigraph forms.
+std::string cStringLiteral(std::string_view bytes) {
+    std::string out = "\"";
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '"' || b == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (b >= 0x20 && b < 0x7F && b != '?') {
+            out.push_back(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\%03o", b);
+            out += escaped;
+        }
+    }
+    return out + "\"";
+}
+} // namespace
+
+std::string cPrefix(std::string_view prefix) {
+    std::string p = identifierOf(identifierCharacters(prefix, false));
+    while (p.size() > 1 && p.back() == '_')
+        p.pop_back(); // the join adds its own
+    return p == "_" ? std::string() : p;
+}
+
+std::vector<std::string> cIdentifiers(const std::vector<std::string>& names,
+                                      std::string_view prefix,
+                                      const std::vector<std::string>& taken) {
+    const std::string start = cPrefix(prefix);
+    std::set<std::string> used(taken.begin(), taken.end());
+    std::vector<std::string> out;
+    for (const std::string& name : names) {
+        std::string base = identifierOf(
+            identifierCharacters(joined(start, identifierCharacters(name, true)), false));
+        if (base.empty() || base == "_")
+            base = joined(start, "IMAGE");
+        std::string id = base;
+        for (unsigned n = 2; used.count(id); ++n)
+            id = base + "_" + std::to_string(n);
+        used.insert(id);
+        out.push_back(id);
+    }
+    return out;
+}
+
+std::string modernCHeaderText(const std::vector<HeaderImage>& images, std::string_view prefix) {
+    const std::string p = cPrefix(prefix);
+    const std::string guard = joined(p, "SPRITE_TABLE_H");
+    const std::string count = joined(p, "COUNT");
+    const std::string type = joined(p, "image");
+    const std::string table = joined(p, "images");
+    std::vector<std::string> names;
+    for (const HeaderImage& image : images)
+        names.push_back(image.name);
+    const std::vector<std::string> ids = cIdentifiers(names, prefix, {guard, count, type, table});
+
+    std::string t;
+    t += "/* Sprite table of a PixelVaultMaker archive, written by pixva-cli header --modern.\n"
+         "   Each image's constant is its directory index; the table gives where its block\n"
+         "   begins and its header. Include it from any number of files. */\n";
+    t += "#ifndef " + guard + "\n#define " + guard + "\n\n";
+    t += "#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n";
+    t += "#define " + count + " " + std::to_string(images.size()) + "\n\n";
+    if (!images.empty()) {
+        t += "enum {\n";
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            t += "    " + ids[i] + " = " + std::to_string(i) + (i + 1 < ids.size() ? ",\n" : "\n");
+        t += "};\n\n";
+    }
+    t += "typedef struct " + type +
+         " {\n"
+         "    const char *name;       /* as stored, code page 437 */\n"
+         "    unsigned long offset;   /* of the image block in the archive */\n"
+         "    unsigned int width;\n"
+         "    unsigned int height;\n"
+         "    unsigned int palette;   /* slot of the palette bank, 0 to 9 */\n"
+         "    unsigned int centre_x;\n"
+         "    unsigned int centre_y;\n"
+         "} " +
+         type + ";\n";
+    if (!images.empty()) {
+        t += "\n/* Internal linkage: every file that includes this header has its own copy. */\n";
+        t += "static const " + type + " " + table + "[" + count + "] = {\n";
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            const ImageHeader& h = images[i].header;
+            t += "    {" + cStringLiteral(images[i].name) + ", " +
+                 std::to_string(images[i].offset) + "UL, " + std::to_string(h.width) + ", " +
+                 std::to_string(h.height) + ", " + std::to_string(h.paletteNumber) + ", " +
+                 std::to_string(h.centerX) + ", " + std::to_string(h.centerY) + "}" +
+                 (i + 1 < images.size() ? ",\n" : "\n");
+        }
+        t += "};\n";
+    }
+    t += "\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
+    return t;
+}
+
+} // namespace pixva

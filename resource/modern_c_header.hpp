@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// A C header for today's compilers: valid names, a table of every image, nothing that a second
+// translation unit would define twice.
+
+#include "resource/format.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pixva {
+
+struct HeaderImage {
+    std::string name; // CP437, as stored
+    std::uint32_t offset = 0;
+    ImageHeader header;
+};
+
+/// One C identifier per name: the prefix, "_" and the name in capitals; other characters than
+/// letters, digits and "_" become "_", a leading digit gets a "_" in front, and a name that
+/// would repeat an earlier identifier (or one in `taken`) gets "_2", "_3", ...
+std::vector<std::string> cIdentifiers(const std::vector<std::string>& names,
+                                      std::string_view prefix,
+                                      const std::vector<std::string>& taken = {});
+
+/// The prefix as it can begin an identifier; empty stays empty.
+std::string cPrefix(std::string_view prefix);
+
+/// The header's text, with "\n" line ends, in 7-bit ASCII: names appear only as identifiers and
+/// as escaped string literals.
+std::string modernCHeaderText(const std::vector<HeaderImage>& images, std::string_view prefix);
+
+} // namespace pixva
