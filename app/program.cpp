@@ -8,6 +8,7 @@
 #include "platform/directory_search.hpp"
 #include "platform/printer.hpp"
 #include "platform/terminal/terminal_session.hpp"
+#include "platform/terminal/terminal_speaker.hpp"
 #include "platform/text_console.hpp"
 #include "platform/video/terminal_frame_presenter.hpp"
 #include "platform/video/video_bios.hpp"
@@ -35,7 +36,7 @@ struct Program {
                      session.restore();
                      std::exit(status);
                  }),
-          bitmaps(search), screen(console, errors, search), bios(readVideoConfig()),
+          bitmaps(search), screen(console, errors, search, clock), bios(readVideoConfig()),
           presenter(session.device(), detectTerminalGraphics(readTerminalEnvironment())),
           viewer(bios, console, presenter), printer(makeConfiguredPrinter()),
           store(state.options, state.nameTable, state.marks, bitmaps, screen, *printer),
@@ -48,6 +49,7 @@ struct Program {
     TextConsole console;
     ErrorReporter errors;
     DirectorySearch search;
+    SteadyClock clock;
     BitmapList bitmaps;
     AppState state;
     TextScreen screen;

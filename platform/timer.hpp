@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Fixed pauses and the speaker tone.
+// Fixed pauses, the time since an arbitrary start, and the speaker tone.
 
 #include <cstdint>
 
@@ -10,6 +10,13 @@ class Timer {
   public:
     virtual ~Timer() = default;
     virtual void sleepMilliseconds(std::uint16_t milliseconds) = 0;
+};
+
+/// Milliseconds on a clock that never goes back; only differences mean something.
+class MonotonicClock {
+  public:
+    virtual ~MonotonicClock() = default;
+    virtual std::uint64_t milliseconds() = 0;
 };
 
 class Speaker {

@@ -55,6 +55,7 @@ void TextScreen::showMessage(MessageCode code, std::string_view text) {
         }
         writeAt(console_, line.column, line.row, shown);
     }
+    flushMessage();
 }
 
 std::string TextScreen::inputPrompt(std::uint8_t maxLength, int column, int row,

@@ -3,8 +3,9 @@
 
 namespace pixva {
 
-TextScreen::TextScreen(TextConsole& console, ErrorReporter& errors, const DirectorySearch& search)
-    : console_(console), errors_(errors), search_(search) {}
+TextScreen::TextScreen(TextConsole& console, ErrorReporter& errors, const DirectorySearch& search,
+                       MonotonicClock& clock)
+    : console_(console), errors_(errors), search_(search), clock_(clock) {}
 
 void TextScreen::beep(std::uint16_t hertz, std::uint16_t milliseconds) {
     errors_.beep(hertz, milliseconds);
@@ -12,6 +13,17 @@ void TextScreen::beep(std::uint16_t hertz, std::uint16_t milliseconds) {
 
 void TextScreen::pause(std::uint16_t milliseconds) {
     console_.pause(milliseconds);
+}
+
+void TextScreen::flushMessage() {
+    // A build writes a message for every bitmap; the terminal needs to see only as many of
+    // them as it can show.
+    const std::uint64_t now = clock_.milliseconds();
+    if (flushed_ && now - lastFlushMs_ < kMessageFlushIntervalMs)
+        return;
+    console_.present();
+    lastFlushMs_ = now;
+    flushed_ = true;
 }
 
 } // namespace pixva

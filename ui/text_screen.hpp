@@ -5,6 +5,7 @@
 
 #include "platform/directory_search.hpp"
 #include "platform/text_console.hpp"
+#include "platform/timer.hpp"
 #include "resource/feedback.hpp"
 #include "resource/format.hpp"
 #include "ui/error_reporter.hpp"
@@ -18,7 +19,12 @@ namespace pixva {
 
 class TextScreen final : public Feedback {
   public:
-    TextScreen(TextConsole& console, ErrorReporter& errors, const DirectorySearch& search);
+    /// `clock` spaces out the updates that messages send to the terminal.
+    TextScreen(TextConsole& console, ErrorReporter& errors, const DirectorySearch& search,
+               MonotonicClock& clock);
+
+    /// Shortest time between two updates a message sends: about one frame of the display.
+    static constexpr std::uint64_t kMessageFlushIntervalMs = 16;
 
     /// Draws the main screen the first time, restores the saved copy on every later call.
     void drawMainScreen();
@@ -48,9 +54,16 @@ class TextScreen final : public Feedback {
     std::uint8_t screenSaved = 0;
 
   private:
+    /// Sends a written message to the terminal, unless one went less than the interval ago; the
+    /// next message, pause or key wait sends the state skipped then.
+    void flushMessage();
+
     TextConsole& console_;
     ErrorReporter& errors_;
     const DirectorySearch& search_;
+    MonotonicClock& clock_;
+    std::uint64_t lastFlushMs_ = 0;
+    bool flushed_ = false;
     std::array<std::uint8_t, 4096> textBuffer_{};
     std::array<std::uint8_t, 4096> listBuffer_{};
     std::array<std::uint8_t, 4096> messageBuffer_{};

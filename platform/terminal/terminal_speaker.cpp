@@ -2,6 +2,7 @@
 #include "platform/terminal/terminal_speaker.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <string>
 
@@ -37,6 +38,12 @@ void SleepingTimer::sleepMilliseconds(std::uint16_t milliseconds) {
     timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+}
+
+std::uint64_t SteadyClock::milliseconds() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
 } // namespace pixva

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The speaker and the pause on a terminal: the bell, with pitch and length on the Linux
-// console; real sleeps.
+// The speaker, the pause and the clock on a terminal: the bell, with pitch and length on the
+// Linux console; real sleeps; the system's monotonic clock.
 
 #include "platform/timer.hpp"
 
@@ -27,6 +27,11 @@ class SleepingTimer final : public Timer {
   public:
     /// Sleeps the whole time, also when a signal (a resize) interrupts the sleep.
     void sleepMilliseconds(std::uint16_t milliseconds) override;
+};
+
+class SteadyClock final : public MonotonicClock {
+  public:
+    std::uint64_t milliseconds() override;
 };
 
 } // namespace pixva

@@ -87,12 +87,13 @@ struct AppHarness {
     CountingDevice device;
     SnapshotTimer timer;
     FakeSpeaker speaker;
+    FakeClock clock;
     TextConsole console{device, timer, speaker};
     ErrorReporter errors{console, [](int) { throw std::runtime_error("fatal error"); }};
     DirectorySearch search;
     BitmapList bitmaps{search};
     AppState state;
-    TextScreen screen{console, errors, search};
+    TextScreen screen{console, errors, search, clock};
     RecordingDisplay display;
     FixturePrinter printer;
     ResourceStore store{state.options, state.nameTable, state.marks, bitmaps, screen, printer};

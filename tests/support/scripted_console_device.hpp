@@ -73,6 +73,13 @@ class FakeTimer : public Timer {
     std::vector<std::uint16_t> sleeps;
 };
 
+/// Time stands still unless the test moves it.
+class FakeClock : public MonotonicClock {
+  public:
+    std::uint64_t milliseconds() override { return now; }
+    std::uint64_t now = 1000;
+};
+
 class FakeSpeaker : public Speaker {
   public:
     struct Call {
@@ -90,6 +97,7 @@ struct ScriptedConsole {
     ScriptedConsoleDevice device;
     FakeTimer timer;
     FakeSpeaker speaker;
+    FakeClock clock;
     TextConsole console{device, timer, speaker};
 };
 

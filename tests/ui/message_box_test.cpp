@@ -153,6 +153,32 @@ TEST_F(MessageBoxTest, LeavesCursorAfterTextAndColoursSet) {
     EXPECT_EQ(console.attribute(), kRedOnBox);
 }
 
+TEST_F(MessageBoxTest, MessagesReachTheTerminalAtMostOnceAFrameAndNeverStale) {
+    struct Step {
+        std::uint64_t advanceMs; // clock moved before the message
+        const char* name;
+        const char* shown; // what the terminal's row 13 holds afterwards, from column 32
+    };
+    const Step steps[] = {
+        {0, "A.BMP", "Bild A.BMP exportiert!"},
+        {5, "B.BMP", "Bild A.BMP exportiert!"}, // within the frame: not sent
+        {10, "C.BMP", "Bild A.BMP exportiert!"},
+        {1, "D.BMP", "Bild D.BMP exportiert!"}, // 16 ms after A: the latest state goes out
+        {16, "E.BMP", "Bild E.BMP exportiert!"},
+        {400, "F.BMP", "Bild F.BMP exportiert!"},
+    };
+    screen.drawMainScreen();
+    for (const Step& step : steps) {
+        term.clock.now += step.advanceMs;
+        screen.showMessage(MessageCode::Exported, step.name);
+        EXPECT_EQ(gridRow(term.device.lastCells, 13, 32, 53), step.shown) << step.name;
+    }
+    screen.showMessage(MessageCode::Exported, "G.BMP");
+    screen.pause(400);
+    EXPECT_EQ(gridRow(term.device.lastCells, 13, 32, 53), "Bild G.BMP exportiert!")
+        << "a pause shows the message skipped before it";
+}
+
 using PromptTest = ScreenTest;
 
 TEST_F(PromptTest, DrawsTheBoxAndReadsAtTheFirstUnderscore) {

@@ -23,7 +23,7 @@ class ScreenTest : public testing::Test {
     TextConsole& console = term.console;
     DirectorySearch search;
     ErrorReporter errors{console, [](int status) { throw ProgramEnded{status}; }};
-    TextScreen screen{console, errors, search};
+    TextScreen screen{console, errors, search, term.clock};
 
     /// `length` characters from (column,row), as UTF-8 for readable failures.
     std::string text(int column, int row, int length) const {
