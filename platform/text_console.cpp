@@ -13,6 +13,8 @@ constexpr std::uint8_t kNormalAttribute = 0x07; // light grey on black
 constexpr std::uint8_t kEnter = keys::characterOf(keys::Enter);
 constexpr std::uint8_t kBackspace = keys::characterOf(keys::Backspace);
 constexpr std::uint8_t kLeftArrowScan = keys::scanOf(keys::Left);
+constexpr std::uint8_t kEscape = keys::characterOf(keys::Escape);
+constexpr std::uint8_t kDelete = 0x7F;
 
 bool insideScreen(int column, int row) {
     return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
@@ -155,6 +157,10 @@ void TextConsole::readLine(std::span<std::uint8_t> line) {
         const auto scan = static_cast<std::uint8_t>(key >> 8);
         if (character == kEnter)
             break;
+        if (character == kEscape) {
+            count = 0; // cancelled: the answer of an empty line
+            break;
+        }
         const bool erase = character == kBackspace || (character == 0 && scan == kLeftArrowScan);
         if (erase) {
             if (count > 0) {
@@ -165,8 +171,10 @@ void TextConsole::readLine(std::span<std::uint8_t> line) {
             }
             continue;
         }
-        if (character == 0)
-            continue; // other extended keys
+        // Other extended keys; Tab and the other control characters have no place in a name
+        // or an answer.
+        if (character < 0x20 || character == kDelete)
+            continue;
         if (count < limit) {
             line[2 + count] = character;
             ++count;

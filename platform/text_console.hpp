@@ -83,7 +83,8 @@ class TextConsole {
     void restoreRect(int left, int top, int right, int bottom, std::span<const std::uint8_t> in);
 
     /// Line input: line[0] capacity n, at most n - 1 characters, echoed at the cursor; Enter ends,
-    /// Backspace and Left arrow erase, other extended keys are ignored. line[1] gets the count,
+    /// Esc ends as an empty line would, Backspace and Left arrow erase, other extended keys and
+    /// control characters are ignored. line[1] gets the count,
     /// the text follows from line[2], zero-terminated.
     void readLine(std::span<std::uint8_t> line);
     /// One key, no echo, discarded.

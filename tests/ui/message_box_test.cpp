@@ -208,9 +208,10 @@ TEST_F(PromptTest, DrawsTheBoxAndReadsAtTheFirstUnderscore) {
 struct EditCase {
     const char* what;
     std::uint8_t maxLength;
-    std::vector<std::uint16_t> keys; // Enter follows
+    std::vector<std::uint16_t> keys; // Enter follows unless the keys end the prompt
     std::string result;
     std::string echo; // cells 42-54 of row 20 afterwards
+    bool enterFollows = true;
 };
 
 TEST_F(PromptTest, EditingRules) {
@@ -233,17 +234,26 @@ TEST_F(PromptTest, EditingRules) {
          {a, keys::Right, keys::Home, keys::F1, keys::Up, keys::Delete, b},
          "ab",
          "ab___________"},
-        {"Escape and Tab are characters",
+        {"Tab, Ctrl+A and other control characters are not taken",
          13,
-         {keys::Escape, keys::Tab},
-         "\x1b\t",
-         "\x1b\t___________"},
+         {a, keys::Tab, keys::characterKey(0x01), keys::characterKey(0x03),
+          keys::characterKey(0x1B - 1), keys::code(0x0E, 0x7F), b},
+         "ab",
+         "ab___________"},
+        {"Escape cancels with the empty answer",
+         13,
+         {a, b, keys::Escape},
+         "",
+         "ab___________",
+         false},
+        {"Escape on an empty line", 2, {keys::Escape}, "", "_____________", false},
         {"empty line", 9, {}, "", "_____________"},
     };
     for (const auto& c : cases) {
         for (auto key : c.keys)
             term.device.pushKey(key);
-        term.device.pushKey(keys::Enter);
+        if (c.enterFollows)
+            term.device.pushKey(keys::Enter);
         EXPECT_EQ(screen.inputPrompt(c.maxLength, 33, 18, "T"), c.result) << c.what;
         std::string cells;
         for (int column = 42; column <= 54; ++column)
