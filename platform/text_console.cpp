@@ -226,7 +226,7 @@ MouseState TextConsole::mouse() {
     takeWaitingInput(0);
     if (keptPress_.buttons == 0)
         return mouse_;
-    return {keptPress_.x, keptPress_.y,
+    return {keptPress_.column, keptPress_.row,
             static_cast<std::uint16_t>(mouse_.buttons | keptPress_.buttons)};
 }
 
@@ -263,7 +263,7 @@ void TextConsole::takeWaitingInput(int timeoutMs, bool keepPresses) {
     // The first press not yet taken keeps its place, so that column, row and buttons read one
     // after the other describe the same click.
     if (keepPresses && pressed != 0 && keptPress_.buttons == 0)
-        keptPress_ = {mouse_.x, mouse_.y, pressed};
+        keptPress_ = {mouse_.column, mouse_.row, pressed};
 }
 
 } // namespace pixva

@@ -27,11 +27,11 @@ using CellGrid = std::array<Cell, kScreenColumns * kScreenRows>;
 
 enum class CursorShape { Hidden, Underline };
 
-/// Mouse position in pixels of 8 x 8 a text cell, and the buttons held (bit 0 left, 1 right,
-/// 2 middle).
+/// The text cell under the pointer (column and row from 1), and the buttons held (bit 0 left,
+/// 1 right, 2 middle).
 struct MouseState {
-    std::uint16_t x = 0;
-    std::uint16_t y = 0;
+    std::uint16_t column = 1;
+    std::uint16_t row = 1;
     std::uint16_t buttons = 0;
     bool operator==(const MouseState&) const = default;
 };

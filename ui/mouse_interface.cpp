@@ -34,11 +34,11 @@ std::uint16_t MouseInterface::mouseButtons() {
 }
 
 std::uint16_t MouseInterface::mouseColumn() {
-    return static_cast<std::uint16_t>((console_.mouse().x >> 3) + 1);
+    return console_.mouse().column;
 }
 
 std::uint16_t MouseInterface::mouseRow() {
-    return static_cast<std::uint16_t>((console_.mouse().y >> 3) + 1);
+    return console_.mouse().row;
 }
 
 } // namespace pixva

@@ -23,9 +23,9 @@ class MouseInterface {
     /// Bit 0 left, bit 1 right, bit 2 middle; 0 without mouse support. The buttons that go with
     /// the position last read; a click since the last call counts as held this once.
     std::uint16_t mouseButtons();
-    /// Text column 1-80 under the pointer: pixel x / 8 + 1.
+    /// Text column 1-80 under the pointer.
     std::uint16_t mouseColumn();
-    /// Text row 1-25 under the pointer: pixel y / 8 + 1.
+    /// Text row 1-25 under the pointer.
     std::uint16_t mouseRow();
 
     bool available() const { return available_; }

@@ -2,7 +2,9 @@
 #pragma once
 // Turns the bytes a terminal sends into PC BIOS key codes (scan code high, character low) and
 // mouse states. Pure: no I/O, no clock; the caller reports when the escape timeout has passed.
+// However the reads split the bytes, they decode the same.
 
+#include "platform/terminal/mouse_report.hpp"
 #include "platform/text_console.hpp"
 
 #include <cstdint>
@@ -22,7 +24,8 @@ struct InputEvent {
 
 class KeyDecoder {
   public:
-    /// `utf8`: the terminal sends UTF-8; otherwise bytes above 7Fh are Latin-1 or meta keys.
+    /// `utf8`: the terminal sends UTF-8, and bytes above 7Fh are always parts of characters;
+    /// otherwise they are Latin-1 characters or keys with a meta key that sets the high bit.
     explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
 
     /// Decodes what can be decoded; an incomplete sequence waits for more bytes.
@@ -31,24 +34,22 @@ class KeyDecoder {
     /// after it are keys of their own.
     void flush(std::vector<InputEvent>& out);
     /// True while bytes of an unfinished sequence wait.
-    bool hasPending() const { return !pending_.empty(); }
+    bool hasPending() const { return !pending_.empty() || discarding_; }
 
   private:
     enum class Status { Done, NeedMore };
     Status decodeOne(std::string_view bytes, std::size_t& used, std::vector<InputEvent>& out);
+    Status decodeCharacter(std::string_view bytes, std::size_t& used, std::vector<InputEvent>& out);
     Status decodeEscape(std::string_view bytes, std::size_t& used, std::vector<InputEvent>& out);
-    void decodeCsi(std::string_view params, char final, std::vector<InputEvent>& out);
-    void mouseReport(int button, int column, int row, bool release, bool sgr,
-                     std::vector<InputEvent>& out);
+    /// Skips the rest of an overlong sequence; the bytes used.
+    std::size_t discard(std::string_view bytes);
+    /// A byte that is no part of a UTF-8 character, or any byte without UTF-8.
+    std::uint16_t byteKey(std::uint8_t byte) const;
 
     bool utf8_;
     std::string pending_;
-    MouseState mouse_{}; // buttons held so far: a report tells one button's change
+    bool discarding_ = false; // inside a sequence too long for any key, until its end
+    MouseReportReader mouse_;
 };
-
-/// The code the PC keyboard gives for a character typed (US layout scan codes).
-std::uint16_t characterKey(std::uint8_t character);
-/// The code of Alt with a character key; 0 when the PC has none.
-std::uint16_t altKey(std::uint8_t character);
 
 } // namespace pixva

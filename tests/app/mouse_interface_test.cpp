@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The mouse as the main loop reads it: text cells from pixel positions, buttons, no mouse.
+// The mouse as the main loop reads it: text cells, buttons, no mouse.
 #include "app/command_code.hpp"
 #include "tests/app/app_harness.hpp"
 
@@ -8,20 +8,18 @@
 namespace pixva::test {
 namespace {
 
-TEST(MouseInterfaceTest, PixelPositionsBecomeTextCells) {
+TEST(MouseInterfaceTest, ReportsTheCellUnderThePointer) {
     struct Case {
-        std::uint16_t x, y;
         std::uint16_t column, row;
     };
-    const Case cases[] = {
-        {0, 0, 1, 1}, {7, 7, 1, 1}, {8, 8, 2, 2}, {632, 192, 80, 25}, {639, 199, 80, 25}};
+    const Case cases[] = {{1, 1}, {2, 2}, {66, 16}, {80, 25}};
     for (const Case& c : cases) {
         ScriptedConsole sc;
         MouseInterface mouse(sc.console);
         ASSERT_TRUE(mouse.resetMouse());
-        sc.device.pushMouse({c.x, c.y, 5});
-        EXPECT_EQ(mouse.mouseColumn(), c.column) << c.x;
-        EXPECT_EQ(mouse.mouseRow(), c.row) << c.y;
+        sc.device.pushMouse({c.column, c.row, 5});
+        EXPECT_EQ(mouse.mouseColumn(), c.column);
+        EXPECT_EQ(mouse.mouseRow(), c.row);
         EXPECT_EQ(mouse.mouseButtons(), 5) << "all buttons held are reported together";
     }
 }
@@ -46,7 +44,7 @@ TEST(MouseInterfaceTest, WithoutMouseSupportButtonsReadZeroAndKeysStillWork) {
     h.startUp();
     EXPECT_FALSE(h.mouse.available());
     h.device.gated = true;
-    h.device.pushMouse({65 * 8, 15 * 8, 1}); // would be a click on the HiRes box
+    h.device.pushMouse({66, 16, 1}); // would be a click on the HiRes box
     h.device.pushKey(keys::Down);
     h.device.pushKey(keys::AltX);
     h.loop.run();

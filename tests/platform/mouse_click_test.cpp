@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Clicks as the main loop samples them (column, row, buttons once a pass): a press counts once
 // even when its release came before the sample, at the press's position.
+#include "platform/pc_keys.hpp"
 #include "platform/terminal/terminal_device.hpp"
 #include "platform/text_console.hpp"
 #include "ui/mouse_interface.hpp"
@@ -115,12 +116,12 @@ TEST(MouseClickTest, ThePressWaitsForTheNextPollWithWhatCameAfterIt) {
     piped.arrive(sgr(0, 12, 4, true) + sgr(0, 12, 4, false) + "x");
     ASSERT_TRUE(piped.device().poll(0, keys, mouse));
     EXPECT_EQ(mouse.buttons, 1);
-    EXPECT_EQ(mouse.x, 88);
-    EXPECT_EQ(mouse.y, 24);
+    EXPECT_EQ(mouse.column, 12);
+    EXPECT_EQ(mouse.row, 4);
     EXPECT_TRUE(keys.empty());
     ASSERT_TRUE(piped.device().poll(0, keys, mouse)) << "nothing new to read, yet input waits";
     EXPECT_EQ(mouse.buttons, 0);
-    EXPECT_EQ(keys, std::deque<std::uint16_t>{0x2D78});
+    EXPECT_EQ(keys, std::deque<std::uint16_t>{keys::characterKey('x')});
     EXPECT_FALSE(piped.device().poll(0, keys, mouse));
 }
 
@@ -143,8 +144,8 @@ TEST(MouseClickTest, ClicksWhileAKeyIsAwaitedAreNotKept) {
     MouseInterface mouse(sc.console);
     mouse.resetMouse();
     sc.device.pushClick(70, 2);
-    sc.device.pushKey(0x1C0D);
-    EXPECT_EQ(sc.console.readKey(), 0x1C0D);
+    sc.device.pushKey(keys::Enter);
+    EXPECT_EQ(sc.console.readKey(), keys::Enter);
     EXPECT_EQ(sample(mouse), (Sample{70, 2, 0}));
 }
 

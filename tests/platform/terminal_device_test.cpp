@@ -358,8 +358,8 @@ TEST(TerminalDeviceTest, DecodesKeysAndTheLoneEscape) {
     term.type("\x1b[<0;12;4M");
     EXPECT_TRUE(device.poll(-1, keys, mouse));
     EXPECT_TRUE(keys.empty());
-    EXPECT_EQ(mouse.x, 88);
-    EXPECT_EQ(mouse.y, 24);
+    EXPECT_EQ(mouse.column, 12);
+    EXPECT_EQ(mouse.row, 4);
     EXPECT_EQ(mouse.buttons, 1);
 }
 

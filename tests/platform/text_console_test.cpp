@@ -121,8 +121,8 @@ TEST_F(TextConsoleTest, MouseStateAsLastReported) {
     EXPECT_EQ(console.mouse().buttons, 1) << "released, but the press was not taken yet";
     EXPECT_EQ(console.takeMouseButtons(), 1);
     EXPECT_EQ(console.mouse().buttons, 0);
-    EXPECT_EQ(console.mouse().x, 72);
-    EXPECT_EQ(console.mouse().y, 16);
+    EXPECT_EQ(console.mouse().column, 10);
+    EXPECT_EQ(console.mouse().row, 3);
 }
 
 TEST_F(TextConsoleTest, GraphicsModeStopsPresentsAndTextModeClearsOnlyAfterIt) {

@@ -14,8 +14,7 @@ void ScriptedConsoleDevice::pushText(std::string_view text) {
 }
 
 void ScriptedConsoleDevice::pushMouseAt(int column, int row, std::uint16_t buttons) {
-    pushMouse({static_cast<std::uint16_t>((column - 1) * 8),
-               static_cast<std::uint16_t>((row - 1) * 8), buttons});
+    pushMouse({static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row), buttons});
 }
 
 void ScriptedConsoleDevice::pushClick(int column, int row) {
