@@ -86,9 +86,8 @@ std::string screenText(const std::string& cp437) {
 
 void printJson(std::ostream& out, const std::string& resource, const CliSession& session,
                std::uint64_t size, const std::vector<ListedImage>& images) {
-    const auto& id = session.store.identificationBuffer;
-    const std::string identification(reinterpret_cast<const char*>(id.data()),
-                                     strnlen(reinterpret_cast<const char*>(id.data()), id.size()));
+    // A loaded resource always begins with the expected identification.
+    const std::string identification(kIdentification.substr(0, kIdentification.find('\0')));
     out << "{\"file\": " << jsonString(resource)
         << ", \"identification\": " << jsonString(cp437ToUtf8(identification))
         << ", \"hires\": " << (session.state.options.hiRes == 1 ? "true" : "false")
@@ -147,7 +146,7 @@ int runList(const Arguments& args) {
     if (!session.load(resource))
         return kExitFailed;
     // One open for the size and every row's header, under the name the load found.
-    FileStream file(resolveExistingFile(resource), "rb+");
+    FileStream file(resolveExistingFile(resource), "rb");
     if (!file) {
         std::cerr << messageText(MessageCode::NotLoaded) << "\n";
         return kExitFailed;

@@ -61,7 +61,7 @@ bool copyRows(FileStream& resource, std::uint32_t offset, const ImageHeader& ima
 
 bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offset) {
     const std::string resourcePath = resolveExistingFile(fileName);
-    FileStream resource(resourcePath, "rb+");
+    FileStream resource(resourcePath, "rb");
     if (!resource)
         return false;
     const std::optional<ImageHeader> header = readImageBlockHeader(resource, offset);
@@ -86,15 +86,15 @@ bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offs
     ReplacingFile bitmap(target);
     if (!bitmap.isOpen())
         return false;
-    feedback_.showMessage(MessageCode::Exported, target);
 
-    bitmapHeader = exportHeader(imageHeader);
     FileStream& out = bitmap.stream();
-    if (!out.write(bitmapHeader.encode()) ||
+    if (!out.write(exportHeader(imageHeader).encode()) ||
         !out.write(exportColourTable(paletteBank[imageHeader.paletteNumber])) ||
-        !copyRows(resource, offset, imageHeader, out))
+        !copyRows(resource, offset, imageHeader, out) || !bitmap.commit())
         return false; // the temporary goes, an earlier export of the name stays
-    return bitmap.commit();
+    // Announced only once the bitmap is on the disk under its name.
+    feedback_.showMessage(MessageCode::Exported, target);
+    return true;
 }
 
 } // namespace pixva

@@ -71,7 +71,6 @@ std::vector<PlannedImage> collectBitmaps(ResourceStore& store, BitmapList& bitma
         const auto header = readBuildableHeader(store, file);
         if (!header)
             continue;
-        store.bitmapHeader = *header;
         Palette palette{};
         if (!readBitmapColourTable(file, *header, palette))
             continue;
@@ -80,7 +79,6 @@ std::vector<PlannedImage> collectBitmaps(ResourceStore& store, BitmapList& bitma
         store.names()[row].offset = runningOffset;
         runningOffset +=
             static_cast<std::uint32_t>(ImageHeader::kSize) + header->biWidth * header->biHeight;
-        store.workingPalette = palette;
         if (row < kPaletteCount)
             store.paletteBank[row] = palette;
         planned.push_back({fileName, *header});
@@ -167,7 +165,6 @@ bool writeImageBlocks(ResourceStore& store, const std::vector<PlannedImage>& pla
         const auto header = readBuildableHeader(store, file);
         if (!header || !sameHeader(*header, image.header))
             return false;
-        store.bitmapHeader = *header;
 
         ImageHeader& block = store.imageHeader;
         block = ImageHeader{};

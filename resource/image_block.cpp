@@ -5,22 +5,45 @@
 
 namespace pixva {
 
-std::optional<ImageHeader> readImageBlockHeader(FileStream& resource, std::uint32_t offset) {
-    if (offset < kHeadSize)
-        return std::nullopt;
+std::uint8_t paletteSlot(const ImageHeader& header, PaletteUse palette) {
+    return palette == PaletteUse::LowByte ? static_cast<std::uint8_t>(header.paletteNumber & 0xFF)
+                                          : static_cast<std::uint8_t>(header.paletteNumber);
+}
+
+ImageBlock readImageBlock(FileStream& resource, std::uint32_t offset, PaletteUse palette) {
+    ImageBlock block;
+    if (offset < kHeadSize) {
+        block.fault = BlockFault::InsideHead;
+        return block;
+    }
     const std::uint64_t fileSize = resource.size();
-    if (static_cast<std::uint64_t>(offset) + ImageHeader::kSize > fileSize)
-        return std::nullopt;
     std::array<std::uint8_t, ImageHeader::kSize> bytes{};
-    if (!resource.seek(offset) || !resource.read(bytes))
+    if (static_cast<std::uint64_t>(offset) + ImageHeader::kSize > fileSize ||
+        !resource.seek(offset) || !resource.read(bytes)) {
+        block.fault = BlockFault::HeaderPastEnd;
+        return block;
+    }
+    block.header = ImageHeader::decode(bytes);
+    const ImageHeader& h = block.header;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(h.width) * h.height;
+    if (h.pixelCount != pixels)
+        block.fault = BlockFault::PixelCountNotArea;
+    else if (h.rowPadding > kMaxRowPadding)
+        block.fault = BlockFault::PaddingTooLarge;
+    else if (static_cast<std::uint64_t>(offset) + ImageHeader::kSize + pixels > fileSize)
+        block.fault = BlockFault::PixelsPastEnd;
+    else if (palette == PaletteUse::WholeField && h.paletteNumber >= kPaletteCount)
+        block.fault = BlockFault::NoSuchPalette;
+    else if (palette == PaletteUse::LowByte && paletteSlot(h, palette) >= kPaletteCount)
+        block.fault = BlockFault::NoSuchPalette;
+    return block;
+}
+
+std::optional<ImageHeader> readImageBlockHeader(FileStream& resource, std::uint32_t offset) {
+    const ImageBlock block = readImageBlock(resource, offset, PaletteUse::WholeField);
+    if (!block.usable())
         return std::nullopt;
-    const ImageHeader header = ImageHeader::decode(bytes);
-    const std::uint64_t pixels = static_cast<std::uint64_t>(header.width) * header.height;
-    if (header.pixelCount != pixels || header.paletteNumber >= kPaletteCount)
-        return std::nullopt;
-    if (static_cast<std::uint64_t>(offset) + ImageHeader::kSize + pixels > fileSize)
-        return std::nullopt;
-    return header;
+    return block.header;
 }
 
 } // namespace pixva

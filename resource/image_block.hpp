@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Reading an image block's header from a resource file whose offsets cannot be trusted.
+// The one reader of an image block's header, for a resource file whose offsets, sizes and
+// counts cannot be trusted. Every reader (export, show, palette assignment, report rows, the
+// list panel, the batch list) takes its header from here, so each applies the same checks.
 
 #include "resource/file_stream.hpp"
 #include "resource/format.hpp"
@@ -10,10 +12,45 @@
 
 namespace pixva {
 
-/// The header of the block at `offset`, when the block is a plausible one: it begins after the
-/// head, lies wholly inside the file, holds width x height pixels and names one of the ten
-/// palettes. Nothing for anything else, so a damaged directory never makes the head or bytes
-/// past the end pass for an image.
+/// Largest row padding a block may carry: a bitmap row is padded to a multiple of 4 bytes.
+inline constexpr std::uint16_t kMaxRowPadding = 3;
+
+/// Why a block is refused; None for a block a reader may use.
+enum class BlockFault : std::uint8_t {
+    None,
+    InsideHead,          // the offset (0 included) lies inside the fixed head
+    HeaderPastEnd,       // the file ends before the 26 header bytes
+    PixelCountNotArea,   // pixel count differs from width x height
+    PaddingTooLarge,     // row padding above kMaxRowPadding
+    PixelsPastEnd,       // the file ends before the last pixel
+    NoSuchPalette,       // the palette number names none of the ten palettes
+};
+
+/// How a reader takes the palette number; the one difference the readers are allowed.
+enum class PaletteUse : std::uint8_t {
+    WholeField, // export and palette assignment: the 16-bit value must be 0 to 9
+    LowByte,    // show: the low byte selects the palette and must be 0 to 9
+    AsStored,   // report rows and list panel: displayed as stored, never used as an index
+};
+
+struct ImageBlock {
+    /// As read; all zero when the file could not supply the 26 bytes.
+    ImageHeader header{};
+    BlockFault fault = BlockFault::None;
+    bool usable() const { return fault == BlockFault::None; }
+};
+
+/// The header of the block at `offset`, checked in the order of BlockFault: only a block that
+/// lies wholly inside the file, holds width x height pixels, has a row padding of at most 3
+/// and (per `palette`) names one of the ten palettes is usable. So a damaged directory never
+/// makes the head or bytes past the end pass for an image, and no reader writes more than the
+/// block's pixels plus its padding.
+ImageBlock readImageBlock(FileStream& resource, std::uint32_t offset, PaletteUse palette);
+
+/// The palette slot a usable block is shown with under `palette`.
+std::uint8_t paletteSlot(const ImageHeader& header, PaletteUse palette);
+
+/// The header of a usable block under PaletteUse::WholeField; nothing for any other.
 std::optional<ImageHeader> readImageBlockHeader(FileStream& resource, std::uint32_t offset);
 
 } // namespace pixva

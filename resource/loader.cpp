@@ -4,6 +4,7 @@
 #include "resource/resource_store.hpp"
 
 #include "resource/file_stream.hpp"
+#include "resource/image_block.hpp"
 #include "resource/plain_name.hpp"
 
 #include <algorithm>
@@ -40,15 +41,15 @@ void overlayOffset(std::uint32_t& offset, const std::vector<std::uint8_t>& sourc
 } // namespace
 
 std::uint16_t ResourceStore::loadResource(const std::string& fileName) {
-    FileStream file(resolveExistingFile(fileName), "rb+");
+    // Read-only: a resource on a write-protected file or file system loads as any other.
+    FileStream file(resolveExistingFile(fileName), "rb");
     if (!file) {
         feedback_.beep(kFailureBeepHertz, kFailureBeepMilliseconds);
         return 0;
     }
-    identificationBuffer.fill(0);
-    if (!file.read(identificationBuffer) ||
-        std::memcmp(identificationBuffer.data(), kIdentification.data(), kIdentification.size()) !=
-            0)
+    std::array<std::uint8_t, kIdentification.size()> identification{};
+    if (!file.read(identification) ||
+        std::memcmp(identification.data(), kIdentification.data(), kIdentification.size()) != 0)
         return 0;
 
     const int hiRes = file.readByte();
@@ -81,7 +82,7 @@ std::uint16_t ResourceStore::loadResource(const std::string& fileName) {
 }
 
 bool ResourceStore::readImageHeader(const std::string& fileName, std::uint32_t offset) {
-    FileStream file(resolveExistingFile(fileName), "rb+");
+    FileStream file(resolveExistingFile(fileName), "rb");
     if (!file)
         return false;
     readImageHeader(file, offset);
@@ -89,15 +90,12 @@ bool ResourceStore::readImageHeader(const std::string& fileName, std::uint32_t o
 }
 
 void ResourceStore::readImageHeader(FileStream& resource, std::uint32_t offset) {
-    if (offset == 0) {
+    // An empty row and a block no reader may use both show as the cleared header.
+    const ImageBlock block = readImageBlock(resource, offset, PaletteUse::AsStored);
+    if (block.usable())
+        imageHeader = block.header;
+    else
         imageHeader.clear();
-        return;
-    }
-    std::array<std::uint8_t, ImageHeader::kSize> bytes = imageHeader.encode();
-    std::vector<std::uint8_t> read(ImageHeader::kSize);
-    const std::size_t got = resource.seek(offset) ? resource.readSome(read) : 0;
-    overlay(bytes, read, 0, got);
-    imageHeader = ImageHeader::decode(bytes);
 }
 
 } // namespace pixva

@@ -24,9 +24,15 @@ bool ResourceStore::assignPalette(const std::string& fileName, std::uint32_t off
                                   std::uint8_t number, bool copyPalette) {
     if (number >= kPaletteCount)
         return false;
-    FileStream resource(resolveExistingFile(fileName), "rb+");
-    if (!resource)
+    const std::string path = resolveExistingFile(fileName);
+    FileStream resource(path, "rb+");
+    if (!resource) {
+        // Loading needs no write access, so a write-protected resource was loaded: it is
+        // refused here, unchanged, with the message a failed load gives.
+        if (fileExists(path))
+            feedback_.showMessage(MessageCode::NotLoaded, {});
         return false;
+    }
     const std::optional<ImageHeader> header = readImageBlockHeader(resource, offset);
     if (!header)
         return false; // an empty or damaged row: the head is never written over
@@ -53,21 +59,20 @@ bool ResourceStore::assignPalette(const std::string& fileName, std::uint32_t off
     }
 
     const std::optional<BmpHeader> fileHeader = readBitmapHeader(bitmap);
-    bitmapHeader = fileHeader.value_or(BmpHeader{});
+    Palette copied{};
     // A bitmap that ends inside its colour table is refused like one of the wrong kind: a
     // slot half filled from nothing would show wrong colours for every image using it.
-    if (!fileHeader || !isAcceptableBitmap(bitmapHeader, maxWidth, maxHeight) ||
-        !readBitmapColourTable(bitmap, bitmapHeader, workingPalette)) {
+    if (!fileHeader || !isAcceptableBitmap(*fileHeader, maxWidth, maxHeight) ||
+        !readBitmapColourTable(bitmap, *fileHeader, copied)) {
         feedback_.showMessage(MessageCode::WrongBitmapFormat, {});
         resource.close();
         return false;
     }
     bitmap.close();
 
-    if (!resource.seek(bankSlotOffset(number)) || !resource.write(workingPalette) ||
-        !resource.close())
+    if (!resource.seek(bankSlotOffset(number)) || !resource.write(copied) || !resource.close())
         return false;
-    paletteBank[number] = workingPalette;
+    paletteBank[number] = copied;
     feedback_.showMessage(MessageCode::PaletteCopied, bitmapName);
     feedback_.pause(kPaletteCopiedPause);
     return true;

@@ -38,14 +38,6 @@ std::string imageLine(std::size_t row, const NameRow& entry, const ImageHeader& 
     return line;
 }
 
-/// The header at `offset`, or the cleared one when the row is empty or the file does not hold
-/// all 26 bytes there: a row never shows what an earlier row read.
-void readReportHeader(FileStream& resource, std::uint32_t offset, ImageHeader& header) {
-    header.clear();
-    std::array<std::uint8_t, ImageHeader::kSize> bytes{};
-    if (offset != 0 && resource.seek(offset) && resource.read(bytes))
-        header = ImageHeader::decode(bytes);
-}
 } // namespace
 
 std::string ResourceStore::reportText(const std::string& fileName, bool all,
@@ -53,13 +45,14 @@ std::string ResourceStore::reportText(const std::string& fileName, bool all,
     std::string text = kTitle;
     text += "Resourcen-Name: " + fileName + "   Anzahl Bilder: " + std::to_string(imageCount) +
             "\n\r\n\r";
-    // Opened once for all rows; a file that cannot be opened gives every row zeros.
-    FileStream resource(resolveExistingFile(fileName), "rb+");
+    // Opened once for all rows; a file that cannot be opened gives every row zeros, and a row
+    // never shows what an earlier row read.
+    FileStream resource(resolveExistingFile(fileName), "rb");
     const std::size_t rows = std::min<std::size_t>(imageCount, kDirectoryRows);
     for (std::size_t row = 0; row < rows; ++row) {
         if (!all && marks_[row] == 0)
             continue;
-        readReportHeader(resource, names_[row].offset, imageHeader);
+        readImageHeader(resource, names_[row].offset);
         text += imageLine(row, names_[row], imageHeader);
     }
     return text;

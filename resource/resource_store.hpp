@@ -61,11 +61,8 @@ class ResourceStore {
     Feedback& feedback() { return feedback_; }
 
     // Scratch records shared by the operations; each holds what the last operation left.
-    std::array<std::uint8_t, 19> identificationBuffer{};
     ImageHeader imageHeader{};
-    BmpHeader bitmapHeader{};
     PaletteBank paletteBank{};
-    Palette workingPalette{};
     std::uint32_t maxWidth = 320;
     std::uint32_t maxHeight = 200;
 

@@ -2,6 +2,7 @@
 #include "viewer/image_drawer.hpp"
 
 #include "resource/file_stream.hpp"
+#include "resource/image_block.hpp"
 #include "resource/plain_name.hpp"
 #include "resource/resource_store.hpp"
 
@@ -31,24 +32,21 @@ std::uint16_t vesaModeFor(std::uint16_t width, std::uint16_t height) {
 
 bool ImageDrawer::drawImage(ResourceStore& store, const std::string& fileName,
                             std::uint32_t offset) {
-    FileStream file(resolveExistingFile(fileName), "rb+");
+    FileStream file(resolveExistingFile(fileName), "rb");
     if (!file)
         return false;
-    // A header cut short by the end of the file reads as zeros beyond what arrived.
-    std::array<std::uint8_t, ImageHeader::kSize> headerBytes{};
-    if (file.seek(offset))
-        (void)file.readSome(headerBytes);
-    store.imageHeader = ImageHeader::decode(headerBytes);
+    const ImageBlock block = readImageBlock(file, offset, PaletteUse::LowByte);
+    store.imageHeader = block.header;
     const ImageHeader& header = store.imageHeader;
-
-    const auto palette = static_cast<std::uint8_t>(header.paletteNumber & 0xFF);
-    if (palette >= kPaletteCount)
-        return false;
-    if (!chooseAndSetMode(header.width, header.height))
+    if (!block.usable())
+        return false; // before any mode switch: the screen stays as it was
+    const std::uint8_t palette = paletteSlot(header, PaletteUse::LowByte);
+    if (!file.seek(static_cast<std::uint64_t>(offset) + ImageHeader::kSize) ||
+        !chooseAndSetMode(header.width, header.height))
         return false;
     loadPalette(store, palette);
 
-    // One read a row; a row cut short by the end of the file is finished in colour 0.
+    // One read a row; a row cut short by a file that shrank meanwhile is finished in colour 0.
     std::array<std::uint8_t, kMaxImageWidth> row{};
     const std::span<std::uint8_t> rowSpan(row.data(), header.width);
     const bool mode13h = fitsMode13h(header.width, header.height);

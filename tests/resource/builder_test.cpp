@@ -226,7 +226,6 @@ TEST_F(Builder, PalettesComeFromTheFirstTenBitmapsTheRestAreKept) {
             const Palette expected = p < recipes.size() ? sixBitPalette(recipes[p]) : before[p];
             EXPECT_EQ(head.palettes[p], expected) << "palette " << p;
         }
-        EXPECT_EQ(e.store.workingPalette, sixBitPalette(recipes.back()));
     }
 }
 

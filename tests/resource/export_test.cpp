@@ -83,7 +83,7 @@ TEST_F(Export, FileLengthFollowsWidthPaddingAndHeight) {
         std::uint32_t length;
     };
     for (const Case c : {Case{320, 200, 0, 65078}, Case{5, 3, 3, 1102}, Case{4, 1, 0, 1082},
-                         Case{7, 5, 2, 1123}, Case{1, 1, 7, 1086}}) {
+                         Case{7, 5, 2, 1123}, Case{1, 1, 3, 1082}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " + " << c.padding);
         ResourceFixture f;
         f.images = {patternImage("BILD", c.width, c.height, 3)};
@@ -220,6 +220,9 @@ TEST_F(Export, ADamagedRowWritesNoBitmap) {
         std::int64_t pixelCount = -1;
         std::uint16_t palette = 0;
         std::size_t cut = 0; // bytes cut off the end of the file
+        std::uint16_t rowPadding = 1;
+        std::uint16_t width = 5;
+        std::uint16_t height = 4;
     };
     const Case cases[] = {
         {"offset 0", 0},
@@ -233,13 +236,19 @@ TEST_F(Export, ADamagedRowWritesNoBitmap) {
         {"palette number 65535", kHeadSize, -1, 65535},
         {"block cut by the end of the file", kHeadSize, -1, 0, 1},
         {"header cut by the end of the file", kHeadSize, -1, 0, 20 + 10},
+        {"row padding 4", kHeadSize, -1, 0, 0, 4},
+        {"row padding 65535", kHeadSize, -1, 0, 0, 65535},
+        // No pixels but 65535 rows of 65535 padding bytes: 4 GiB written from 26 bytes.
+        {"no pixels, huge padding", kHeadSize, -1, 0, 0, 65535, 0, 65535},
+        {"one column, huge padding", kHeadSize, -1, 0, 0, 65535, 1, 65535},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResourceFixture f;
-        f.images = {patternImage("HAUS", 5, 4)};
+        f.images = {patternImage("HAUS", c.width, c.height)};
         f.images[0].pixelCountOverride = c.pixelCount;
         f.images[0].paletteNumber = c.palette;
+        f.images[0].rowPadding = c.rowPadding;
         auto bytes = f.bytes();
         bytes.resize(bytes.size() - c.cut);
         writeFileBytes(kResource, bytes);

@@ -99,9 +99,6 @@ TEST_F(Loader, OnlyTheExactIdentificationLoads) {
         EXPECT_EQ(engine.options.hiRes, 1);
         EXPECT_EQ(engine.store.maxWidth, 1024u);
         EXPECT_EQ(engine.feedback.beeps, 0);
-        EXPECT_EQ(std::string(engine.store.identificationBuffer.begin(),
-                              engine.store.identificationBuffer.end()),
-                  c.first19);
     }
 }
 

@@ -131,25 +131,30 @@ TEST_F(DrawImage, VesaImageRowsUseTheModeWidthAndOneWindowCallPerBank) {
     EXPECT_EQ(bios.windowMoves(), 3u);
 }
 
-TEST_F(DrawImage, BytesMissingAtTheEndOfAShortFileAreColourZero) {
-    ResourceFixture fixture;
-    fixture.images.push_back(patternImage("CUT", 8, 4, 1));
-    write(fixture);
-    // Keep the header and 8 + 3 pixels: row 1 breaks off after three bytes.
-    std::filesystem::resize_file(path, fixture.offsetOf(0) + ImageHeader::kSize + 11);
-    VideoBios bios;
-    ImageDrawer drawer(bios);
-
-    ASSERT_TRUE(drawer.drawImage(engine.store, path, fixture.offsetOf(0)));
-
-    const auto pixels = fixture.pixelsOf(0);
-    const auto frame = bios.frame();
-    for (std::size_t y = 0; y < 4; ++y)
-        for (std::size_t x = 0; x < 8; ++x) {
-            const std::size_t index = y * 8 + x;
-            ASSERT_NE(pixels[index], 0);
-            EXPECT_EQ(frame[y * 320 + x], index < 11 ? pixels[index] : 0) << x << "," << y;
-        }
+TEST_F(DrawImage, ABlockTheFileDoesNotHoldIsRefusedBeforeAnyModeSwitch) {
+    struct Case {
+        const char* what;
+        std::uint16_t rowPadding;
+        std::uintmax_t keptPixels; // of the 32
+        std::int64_t pixelCount = -1;
+    };
+    for (const Case& c : {Case{"pixels cut by the end of the file", 0, 11},
+                          Case{"last pixel missing", 0, 31}, Case{"header cut", 0, 0},
+                          Case{"row padding 4", 4, 32}, Case{"row padding 65535", 65535, 32},
+                          Case{"pixel count not width x height", 0, 32, 33}}) {
+        SCOPED_TRACE(c.what);
+        ResourceFixture fixture;
+        fixture.images.push_back(patternImage("CUT", 8, 4, 1));
+        fixture.images.back().rowPadding = c.rowPadding;
+        fixture.images.back().pixelCountOverride = c.pixelCount;
+        write(fixture);
+        const std::uintmax_t header = c.keptPixels == 0 ? 20 : ImageHeader::kSize;
+        std::filesystem::resize_file(path, fixture.offsetOf(0) + header + c.keptPixels);
+        VideoBios bios;
+        ImageDrawer drawer(bios);
+        EXPECT_FALSE(drawer.drawImage(engine.store, path, fixture.offsetOf(0)));
+        EXPECT_FALSE(bios.graphicsMode());
+    }
 }
 
 TEST_F(DrawImage, RefusedBeforeAnyModeSwitch) {
