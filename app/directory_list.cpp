@@ -115,9 +115,10 @@ void DirectoryList::drawList() {
         screen_.writeListRow(static_cast<std::uint16_t>(focus + 1), nameText(focused.name),
                              focused.offset, focusedScreenRow, true);
 
-    // When the file cannot be opened the buffer keeps what it held; nothing is reported.
-    store_.readImageHeader(state_.resourceName, focused.offset);
-    screen_.showImageInfo(store_.imageHeader);
+    // A file that cannot be opened (renamed or deleted meanwhile) has no image to describe;
+    // the panel must not go on showing the one before.
+    const bool read = store_.readImageHeader(state_.resourceName, focused.offset);
+    screen_.showImageInfo(read ? store_.imageHeader : ImageHeader{});
     screen_.showOptions(state_.options.hiRes, state_.options.logFile, state_.options.sortByName);
 }
 

@@ -223,7 +223,11 @@ void Dispatcher::showFocusedImage() {
     pause(200);
     const std::uint32_t offset =
         state_.nameTable[std::min<std::size_t>(state_.focusIndex, kLastRow)].offset;
-    if (!display_.showImage(store_, state_.resourceName, offset)) {
+    // A resource gone since it was loaded is not a display failure.
+    if (offset != 0 && !store_.readImageHeader(state_.resourceName, offset)) {
+        screen_.showMessage(MessageCode::NotLoaded, "");
+        pause(400);
+    } else if (!display_.showImage(store_, state_.resourceName, offset)) {
         screen_.showMessage(MessageCode::SvgaFailed, "");
         console_.waitKey();
     }

@@ -5,6 +5,7 @@
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace pixva {
@@ -15,11 +16,24 @@ using namespace colour;
 
 using layout::kValueColumn;
 
-/// Blanks first where a shorter value must not leave digits of a longer one behind.
+constexpr auto kFieldWidth = static_cast<std::size_t>(layout::kValueLastColumn - kValueColumn + 1);
+
+/// A value in the current colours after `blanks` blanks in them, and the rest of the field
+/// blank as the clean screen has it, so that nothing of a longer value stays behind.
 void writeValue(TextConsole& console, int row, std::size_t blanks, std::string_view value) {
     if (blanks > 0)
         writeAt(console, kValueColumn, row, std::string(blanks, ' '));
     writeAt(console, kValueColumn, row, value);
+    const std::size_t used = std::max(blanks, value.size());
+    if (used >= kFieldWidth)
+        return;
+    const std::uint8_t attribute = console.attribute();
+    console.setTextColor(kBlack);
+    console.setBackground(kBlack);
+    writeAt(console, kValueColumn + static_cast<int>(used), row,
+            std::string(kFieldWidth - used, ' '));
+    console.setTextColor(attribute & 0x0F);
+    console.setBackground(static_cast<std::uint8_t>(attribute >> 4));
 }
 
 std::string signedText(std::uint16_t field) {
@@ -44,10 +58,9 @@ namespace {
 // A name longer than the value field (a path given on the command line) shows its end, so it
 // never runs over the frame.
 std::string fittedName(std::string_view name) {
-    constexpr auto kField = static_cast<std::size_t>(layout::kValueLastColumn - kValueColumn + 1);
-    if (name.size() <= kField)
+    if (name.size() <= kFieldWidth)
         return std::string(name);
-    return ".." + std::string(name.substr(name.size() - (kField - 2)));
+    return ".." + std::string(name.substr(name.size() - (kFieldWidth - 2)));
 }
 } // namespace
 
@@ -55,16 +68,16 @@ void TextScreen::showResourceInfo(std::string_view name, std::string_view identi
                                   std::uint16_t count) {
     console_.setTextColor(kYellow);
     console_.setBackground(kBlack);
-    writeAt(console_, kValueColumn, 3, fittedName(name));
-    writeAt(console_, kValueColumn, 4, identification);
-    writeAt(console_, kValueColumn, 5, std::to_string(count));
+    writeValue(console_, 3, 0, fittedName(name));
+    writeValue(console_, 4, 0, identification);
+    writeValue(console_, 5, 0, std::to_string(count));
     std::uint64_t size = 0;
     if (!name.empty()) {
         const auto found = search_.find(name);
         if (!found.empty())
             size = found.front().size;
     }
-    writeAt(console_, kValueColumn, 6, std::to_string(size) + " Bytes");
+    writeValue(console_, 6, 0, std::to_string(size) + " Bytes");
 }
 
 void TextScreen::showImageInfo(ImageHeader header) {

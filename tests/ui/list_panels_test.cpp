@@ -151,6 +151,50 @@ TEST_F(ListPanelsTest, ImageInfoBlanksBeforeShorterValues) {
     EXPECT_EQ(text(44, 16, 16), "31 Bytes        ");
 }
 
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+TEST_F(ListPanelsTest, ShorterValuesLeaveNothingOfTheLongerOnesBefore) {
+    TempWorkDir dir;
+    std::ofstream(dir.file("LONGNAME.RES"), std::ios::binary) << std::string(71702, 'x');
+    ImageHeader big;
+    big.paletteNumber = 9;
+    big.pixelCount = 786432;
+    big.width = 1024;
+    big.height = 768;
+    big.centerX = 512;
+    big.centerY = 384;
+    screen.drawMainScreen();
+    const CellGrid clean = console.cells();
+    screen.showResourceInfo("LONGNAME.RES", "PixelVaultMaker220", 4000);
+    screen.showImageInfo(big);
+
+    // The file was renamed from outside; the panels are drawn again without a clean screen.
+    std::filesystem::remove(dir.file("LONGNAME.RES"));
+    screen.showResourceInfo("A.RES", "", 7);
+    screen.showImageInfo(ImageHeader{});
+    struct Field {
+        int row;
+        const char* value;
+        std::size_t coloured; // cells in the value's colours, the rest as on the clean screen
+    };
+    const Field fields[] = {
+        {3, "A.RES", 5}, {4, "", 0},   {5, "7", 1},         {6, "0 Bytes", 7},
+        {10, "0", 1},    {11, "0", 7}, {12, "0", 4},        {13, "0", 4},
+        {14, "0", 3},    {15, "0", 3}, {16, "0 Bytes", 15},
+    };
+    for (const Field& f : fields) {
+        EXPECT_EQ(trimmed(text(44, f.row, 20)), f.value) << "row " << f.row;
+        for (int column = 44 + static_cast<int>(f.coloured); column <= 63; ++column)
+            EXPECT_EQ(console.cell(column, f.row),
+                      clean[static_cast<std::size_t>((f.row - 1) * 80 + column - 1)])
+                << "row " << f.row << " column " << column;
+    }
+}
+
 TEST_F(ListPanelsTest, OptionMarks) {
     struct OptionCase {
         std::uint8_t hiRes, log, sort;
