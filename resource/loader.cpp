@@ -55,7 +55,9 @@ std::uint16_t ResourceStore::loadResource(const std::string& fileName) {
     const int hiRes = file.readByte();
     if (hiRes < 0)
         return 0;
-    options_.hiRes = static_cast<std::uint8_t>(hiRes);
+    // Only 1 means HiRes; any other byte is taken as off, so that the box, the size limits and
+    // the byte the next build writes agree.
+    options_.hiRes = hiRes == 1 ? 1 : 0;
     applySizeLimits();
 
     std::array<std::uint8_t, 2> countBytes{};

@@ -113,16 +113,18 @@ TEST_F(Loader, TheHiResByteSetsOptionAndLimits) {
     struct Case {
         std::uint8_t stored;
         std::uint8_t before;
+        std::uint8_t taken; // the option afterwards
         std::uint32_t width;
         std::uint32_t height;
-    } const cases[] = {{1, 0, 1024, 768}, {0, 1, 320, 200}, {2, 1, 320, 200}};
+    } const cases[] = {
+        {1, 0, 1, 1024, 768}, {0, 1, 0, 320, 200}, {2, 1, 0, 320, 200}, {0xFF, 0, 0, 320, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.stored));
         patch(19, {c.stored});
         engine.options.hiRes = c.before;
         engine.store.applySizeLimits();
         EXPECT_EQ(engine.store.loadResource(kResource), 3);
-        EXPECT_EQ(engine.options.hiRes, c.stored);
+        EXPECT_EQ(engine.options.hiRes, c.taken);
         EXPECT_EQ(engine.store.maxWidth, c.width);
         EXPECT_EQ(engine.store.maxHeight, c.height);
     }
