@@ -20,6 +20,11 @@ namespace {
 constexpr std::uint16_t kFailureBeepHertz = 100;
 constexpr std::uint16_t kFailureBeepMilliseconds = 300;
 constexpr std::size_t kImageNameLength = 8;
+// Why the first pass drops a bitmap the scan took (CP437 log lines).
+constexpr std::string_view kGoneSinceScan = "Datei ist nicht mehr lesbar!";
+constexpr std::string_view kChangedSinceScan = "Datei wurde nach der Pr\x81"
+                                               "fung ge\x84ndert!";
+constexpr std::string_view kColourTableCut = "Farbtabelle ist unvollst\x84ndig!";
 
 // 4000 blocks of 1024 x 768 pixels end below 4 GiB, so every offset fits the 32-bit field.
 static_assert(kHeadSize + kDirectoryRows * (ImageHeader::kSize + 1024ull * 768ull) <=
@@ -64,16 +69,22 @@ std::vector<PlannedImage> collectBitmaps(ResourceStore& store, BitmapList& bitma
     for (std::size_t i = 0; i < scanned; ++i) {
         const std::string fileName = bitmaps.fileName(i);
         FileStream file(fileName, "rb");
-        if (!file)
+        if (!file) {
+            store.logRejectedFile(fileName, kGoneSinceScan);
             continue;
+        }
         // Every bitmap that opens is announced, also one that is dropped below.
         store.feedback().showMessage(MessageCode::ReadingHeader, fileName);
         const auto header = readBuildableHeader(store, file);
-        if (!header)
+        if (!header) {
+            store.logRejectedFile(fileName, kChangedSinceScan);
             continue;
+        }
         Palette palette{};
-        if (!readBitmapColourTable(file, *header, palette))
+        if (!readBitmapColourTable(file, *header, palette)) {
+            store.logRejectedFile(fileName, kColourTableCut);
             continue;
+        }
         const std::size_t row = planned.size();
         store.names()[row].name = makeName(imageNameOf(fileName));
         store.names()[row].offset = runningOffset;

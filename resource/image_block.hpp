@@ -18,12 +18,12 @@ inline constexpr std::uint16_t kMaxRowPadding = 3;
 /// Why a block is refused; None for a block a reader may use.
 enum class BlockFault : std::uint8_t {
     None,
-    InsideHead,          // the offset (0 included) lies inside the fixed head
-    HeaderPastEnd,       // the file ends before the 26 header bytes
-    PixelCountNotArea,   // pixel count differs from width x height
-    PaddingTooLarge,     // row padding above kMaxRowPadding
-    PixelsPastEnd,       // the file ends before the last pixel
-    NoSuchPalette,       // the palette number names none of the ten palettes
+    InsideHead,        // the offset (0 included) lies inside the fixed head
+    HeaderPastEnd,     // the file ends before the 26 header bytes
+    PixelCountNotArea, // pixel count differs from width x height
+    PaddingTooLarge,   // row padding above kMaxRowPadding
+    PixelsPastEnd,     // the file ends before the last pixel
+    NoSuchPalette,     // the palette number names none of the ten palettes
 };
 
 /// How a reader takes the palette number; the one difference the readers are allowed.

@@ -366,17 +366,36 @@ TEST_F(Builder, ATargetThatCannotBeCreatedBeepsAndChangesNothing) {
 TEST_F(Builder, BitmapsThatChangeBeforeTheirHeaderIsReadAreDropped) {
     const BitmapRecipe a{.width = 3, .height = 2, .seed = 1};
     const BitmapRecipe c{.width = 5, .height = 3, .seed = 3};
-    const std::pair<const char*, std::function<void()>> changes[] = {
-        {"deleted", [] { fs::remove("B.BMP"); }},
-        {"now 24 bit", [] { writeBitmap("B.BMP", {.width = 4, .height = 4, .biBitCount = 24}); }},
-        {"too short for its pixels",
-         [] { writeBitmap("B.BMP", {.width = 4, .height = 4, .bfSize = 1094, .rowsWritten = 3}); }},
-        {"shorter than a header", [] { writeTextFile("B.BMP", "BM"); }},
+    struct Change {
+        const char* label;
+        std::function<void()> change;
+        const char* logged; // the reason in "pixva.log"
     };
-    for (const auto& [label, change] : changes) {
+    const Change changes[] = {
+        {"deleted", [] { fs::remove("B.BMP"); }, "Datei ist nicht mehr lesbar!"},
+        {"now 24 bit", [] { writeBitmap("B.BMP", {.width = 4, .height = 4, .biBitCount = 24}); },
+         "Datei wurde nach der Pr\x81"
+         "fung ge\x84ndert!"},
+        {"too short for its pixels",
+         [] { writeBitmap("B.BMP", {.width = 4, .height = 4, .bfSize = 1094, .rowsWritten = 3}); },
+         "Datei wurde nach der Pr\x81"
+         "fung ge\x84ndert!"},
+        {"shorter than a header", [] { writeTextFile("B.BMP", "BM"); },
+         "Datei wurde nach der Pr\x81"
+         "fung ge\x84ndert!"},
+        // No pixels to be short of, so only the colour table tells.
+        {"no pixels and a colour table cut short",
+         [] {
+             writeBitmap("B.BMP",
+                         {.width = 0, .height = 0, .bfOffBits = 1078, .colourTableEntries = 10});
+         },
+         "Farbtabelle ist unvollst\x84ndig!"},
+    };
+    for (const auto& [label, change, logged] : changes) {
         SCOPED_TRACE(label);
         TempWorkDir caseDir;
         BuildEngine e;
+        e.options.logFile = 1;
         writeBitmap("A.BMP", a);
         writeBitmap("B.BMP", {.width = 4, .height = 4, .seed = 2});
         writeBitmap("C.BMP", c);
@@ -407,6 +426,9 @@ TEST_F(Builder, BitmapsThatChangeBeforeTheirHeaderIsReadAreDropped) {
             gone ? std::vector<std::string>{"A.BMP", "C.BMP"}
                  : std::vector<std::string>{"A.BMP", "B.BMP", "C.BMP"};
         EXPECT_EQ(announced, expected);
+        EXPECT_EQ(readFileText("pixva.log"), std::string("Datei B.BMP konnte nicht eingelesen "
+                                                         "werden!\r\n") +
+                                                 logged + "\r\n\r\n");
     }
 }
 

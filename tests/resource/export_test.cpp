@@ -300,6 +300,9 @@ TEST_F(Export, AFullDiskLeavesNoHalfWrittenBitmap) {
     EXPECT_FALSE(result);
     EXPECT_EQ(readFileText("HAUS.bmp"), "exported before");
     EXPECT_EQ(filesIn("."), (std::vector<std::string>{"HAUS.bmp", kResource}));
+    // Nothing claims an export that did not reach the disk.
+    for (const auto& m : engine.feedback.messages)
+        EXPECT_NE(m.code, MessageCode::Exported);
 }
 
 TEST_F(Export, AMissingResourceCreatesNothing) {

@@ -180,6 +180,17 @@ TEST_F(Loader, ReadImageHeaderReadsOrClears) {
     EXPECT_EQ(buffer.centerY, 0);
     EXPECT_EQ(buffer.rowPadding, 1);
     EXPECT_EQ(engine.feedback.beeps, 0);
+
+    // A block no reader may use shows as an empty row in the info panel.
+    auto bytes = readFileBytes(kResource);
+    bytes[fixture.offsetOf(1) + 24] = 4; // row padding
+    writeFileBytes(kResource, bytes);
+    ASSERT_TRUE(engine.store.readImageHeader(kResource, fixture.offsetOf(0)));
+    ASSERT_NE(buffer.width, 0);
+    EXPECT_TRUE(engine.store.readImageHeader(kResource, fixture.offsetOf(1)));
+    EXPECT_EQ(buffer.name, Name{});
+    EXPECT_EQ(buffer.width, 0);
+    EXPECT_EQ(buffer.pixelCount, 0u);
 }
 
 } // namespace

@@ -105,6 +105,36 @@ TEST_F(Report, ARowWhoseHeaderCannotBeReadShowsZeros) {
     EXPECT_NE(gone.find("Offs:     71702" + zeros), std::string::npos);
 }
 
+TEST_F(Report, ARowWhoseBlockNoReaderMayUseShowsZeros) {
+    struct Case {
+        const char* what;
+        std::uint16_t rowPadding;
+        std::size_t cut; // bytes cut off the end of the file
+        std::int64_t pixelCount = -1;
+    };
+    for (const Case& c :
+         {Case{"row padding 4", 4, 0}, Case{"row padding 65535", 65535, 0},
+          Case{"last pixel missing", 1, 1}, Case{"pixel count not width x height", 1, 0, 7}}) {
+        SCOPED_TRACE(c.what);
+        ResourceFixture f;
+        f.images = {patternImage("HAUS", 3, 2), patternImage("BAUM", 7, 5)};
+        f.images[1].rowPadding = c.rowPadding;
+        f.images[1].pixelCountOverride = c.pixelCount;
+        use(f);
+        auto bytes = fixture.bytes();
+        bytes.resize(bytes.size() - c.cut);
+        writeFileBytes(kResource, bytes);
+        const std::string t = text(true);
+        EXPECT_NE(t.find("Nr.:   1      HAUS  Offs:     71702  Pal:0  Pixel:     6"),
+                  std::string::npos)
+            << t;
+        EXPECT_NE(t.find("Nr.:   2      BAUM  Offs:     71734  Pal:0  Pixel:     0  X:   0  Y:   "
+                         "0\n\r"),
+                  std::string::npos)
+            << t;
+    }
+}
+
 TEST_F(Report, PrintingSendsTheTextAsOneJob) {
     ResourceFixture f;
     f.images = {patternImage("HAUS", 3, 2)};
