@@ -2,8 +2,8 @@
 #include "app/directory_list.hpp"
 
 #include "app/command_code.hpp"
+#include "platform/cp437_literal.hpp"
 #include "resource/resource_store.hpp"
-#include "ui/cp437_literal.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
 

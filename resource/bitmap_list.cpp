@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/bitmap_list.hpp"
 
+#include "platform/cp437_literal.hpp"
 #include "resource/colour_table.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/format.hpp"
@@ -16,7 +17,7 @@ constexpr std::size_t kDosBaseLength = 8;
 constexpr std::size_t kDosExtensionLength = 3;
 constexpr std::size_t kDosNameLength = 12;
 constexpr std::string_view kNotDosName = "Dateiname ist kein DOS-Name (8.3)!";
-constexpr std::string_view kTooShort = "Datei ist k\x81rzer als ihre Bilddaten!";
+constexpr std::string_view kTooShort = "Datei ist kürzer als ihre Bilddaten!"_cp437;
 
 /// Characters DOS never allows in a file name, besides blanks and control codes.
 bool isReservedDosCharacter(char c) {

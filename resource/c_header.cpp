@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Write C header: "pixva.h", the sprite array and the numbering of the image names.
 
+#include "platform/cp437_literal.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/plain_name.hpp"
 #include "resource/resource_store.hpp"
@@ -11,25 +12,24 @@
 namespace pixva {
 
 namespace {
-// CP437: 0x81 is u umlaut, 0x94 o umlaut.
-constexpr const char* kHead = "#ifndef __PIXVA.H\n"
-                              "#define __PIXVA.H\n"
-                              "//Name     : PIXVA.H - Header f\x81r Grafik-Resourcen\n"
-                              "//Compiler : C (getestet mit BC++3.1)\n"
-                              "//Modell   : Large\n"
-                              "//Programm : PixelVaultMaker V2.20\n"
-                              "//Autor    : PixelVault Team\n\n"
-                              "//********************************************\n"
-                              "#include <defin.h>\n\n"
-                              "//Es folgt der Datentyp SPRITE (s. DEFIN.H):\n\n"
-                              "//struct SPRITE { \n"
-                              "//                DWORD offset;   //Absolute Sprungadresse zum "
-                              "Bildheader\n"
-                              "//                int x;          //Bildbreite\n"
-                              "//                int y;          //Bildh\x94he\n"
-                              "//                BYTE far *color;//Far-Pointer auf das Bild\n"
-                              "//              };\n"
-                              "//Es folgt die Deklaration der Sprites:\n";
+constexpr std::string_view kHead = "#ifndef __PIXVA.H\n"
+                                   "#define __PIXVA.H\n"
+                                   "//Name     : PIXVA.H - Header für Grafik-Resourcen\n"
+                                   "//Compiler : C (getestet mit BC++3.1)\n"
+                                   "//Modell   : Large\n"
+                                   "//Programm : PixelVaultMaker V2.20\n"
+                                   "//Autor    : PixelVault Team\n\n"
+                                   "//********************************************\n"
+                                   "#include <defin.h>\n\n"
+                                   "//Es folgt der Datentyp SPRITE (s. DEFIN.H):\n\n"
+                                   "//struct SPRITE { \n"
+                                   "//                DWORD offset;   //Absolute Sprungadresse zum "
+                                   "Bildheader\n"
+                                   "//                int x;          //Bildbreite\n"
+                                   "//                int y;          //Bildhöhe\n"
+                                   "//                BYTE far *color;//Far-Pointer auf das Bild\n"
+                                   "//              };\n"
+                                   "//Es folgt die Deklaration der Sprites:\n"_cp437;
 
 constexpr const char* kEnumHead = "SPRITE far Sprite[SPRITE_NUM];\n\n"
                                   "//Es folgt die Durchnummerierung der Spritenamen:\n"
@@ -46,7 +46,7 @@ bool ResourceStore::writeCHeader(std::uint16_t imageCount) {
     ReplacingFile header(kCHeaderName);
     if (!header.isOpen())
         return false;
-    std::string text = kHead;
+    std::string text(kHead);
     text += "const WORD SPRITE_NUM=" + std::to_string(imageCount) + ";\n\n";
     text += kEnumHead;
     const std::size_t rows = std::min<std::size_t>(imageCount, kDirectoryRows);

@@ -4,6 +4,7 @@
 #include "resource/resource_store.hpp"
 
 #include "platform/cp437.hpp"
+#include "platform/cp437_literal.hpp"
 #include "resource/file_stream.hpp"
 
 #include <string>
@@ -50,7 +51,7 @@ bool ResourceStore::logRejectedBitmap(const std::string& fileName, const BmpHead
                 "Falsche Bildbreite: " + std::to_string(static_cast<std::int32_t>(header.biWidth)) +
                 " Pixel breit!\n";
         if (header.biHeight > maxHeight)
-            reasons += "Falsche Bildh\x94he: " +
+            reasons += std::string("Falsche Bildhöhe: "_cp437) +
                        std::to_string(static_cast<std::int32_t>(header.biHeight)) +
                        " Pixel hoch!\n";
     }

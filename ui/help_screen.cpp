@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The help screen of F1.
-#include "ui/cp437_literal.hpp"
+#include "platform/cp437_literal.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
 

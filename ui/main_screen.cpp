@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed main screen: drawn once, then restored from its save area.
+#include "platform/cp437_literal.hpp"
 #include "ui/console_writing.hpp"
-#include "ui/cp437_literal.hpp"
 #include "ui/menu_table.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"

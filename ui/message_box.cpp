@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The message box and the one-line input prompt.
+#include "platform/cp437_literal.hpp"
 #include "ui/console_writing.hpp"
-#include "ui/cp437_literal.hpp"
 #include "ui/message_texts.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/message_texts.hpp"
 
-#include "ui/cp437_literal.hpp"
+#include "platform/cp437_literal.hpp"
 #include "ui/screen_colours.hpp"
 
 #include <array>

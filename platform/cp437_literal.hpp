@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// German screen texts written as readable UTF-8 in the source and turned into CP437 bytes by the
-// compiler: "Größe"_cp437 is a std::string_view of the bytes the text screen shows.
+// Texts written as readable UTF-8 in the source and turned into CP437 bytes by the compiler:
+// "Größe"_cp437 is a std::string_view of the bytes the text screen shows and the files hold.
+
+#include "platform/cp437_table.hpp"
 
 #include <cstddef>
 #include <string_view>
@@ -10,61 +12,15 @@ namespace pixva {
 
 namespace cp437_literal_detail {
 
-/// The few non-ASCII characters the program's texts use; anything else does not compile.
+/// ASCII stands for itself; anything else is looked up in the glyph table, and a character
+/// without a CP437 code does not compile.
 consteval char toCp437(char32_t code) {
-    switch (code) {
-    case U'Ç':
-        return '\x80';
-    case U'ü':
-        return '\x81';
-    case U'é':
-        return '\x82';
-    case U'ä':
-        return '\x84';
-    case U'Ä':
-        return '\x8E';
-    case U'ö':
-        return '\x94';
-    case U'Ö':
-        return '\x99';
-    case U'Ü':
-        return '\x9A';
-    case U'ß':
-        return '\xE1';
-    case U'►':
-        return '\x10';
-    case U'◄':
-        return '\x11';
-    case U'═':
-        return '\xCD';
-    case U'║':
-        return '\xBA';
-    case U'╔':
-        return '\xC9';
-    case U'╗':
-        return '\xBB';
-    case U'╚':
-        return '\xC8';
-    case U'╝':
-        return '\xBC';
-    case U'─':
-        return '\xC4';
-    case U'│':
-        return '\xB3';
-    case U'╤':
-        return '\xD1';
-    case U'╧':
-        return '\xCF';
-    case U'├':
-        return '\xC3';
-    case U'┤':
-        return '\xB4';
-    default:
-        break;
-    }
     if (code < 0x80)
         return static_cast<char>(code);
-    throw "character without a CP437 code in a screen text";
+    for (std::size_t byte = 0; byte < kCp437Glyphs.size(); ++byte)
+        if (kCp437Glyphs[byte] == code)
+            return static_cast<char>(static_cast<unsigned char>(byte));
+    throw "character without a CP437 code in a text";
 }
 
 } // namespace cp437_literal_detail
