@@ -16,7 +16,6 @@ enum KeyModifier : int { kShift = 1, kAlt = 2, kCtrl = 4 };
 struct KeyMatch {
     keys::ModifiedKey key;
     int modifiers = 0;
-    bool operator==(const KeyMatch&) const = default;
 };
 
 /// The key a complete sequence (ESC included) stands for; nullopt for sequences that are no key
