@@ -32,7 +32,11 @@ void printHelp(std::ostream& out) {
            "-C DIR works in DIR instead of the current directory.\n\ncommands:\n";
     for (const auto& c : kCommands)
         out << "  " << c.usage << "\n";
-    out << "\nexit status: 0 done, 1 the operation failed, 2 bad usage\n";
+    out << "\nCOMMAND --help prints the usage of that command.\n"
+           "  -h, --help     print this help and exit\n"
+           "      --version  print the version and exit\n"
+           "\nexit status: 0 done, 1 the operation failed, 2 bad usage\n"
+           "See pixva-cli(1).\n";
 }
 
 } // namespace
@@ -59,6 +63,11 @@ int main(int argc, char** argv) {
             directory = argv[i + 1];
             i += 2;
             continue;
+        }
+        if (a.size() > 1 && a[0] == '-') {
+            std::cerr << "pixva-cli: unknown option " << a << "\n";
+            printHelp(std::cerr);
+            return kExitUsage;
         }
         break;
     }
