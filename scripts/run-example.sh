@@ -3,7 +3,7 @@
 # Sets everything up, builds the bundled example sprites into a resource and opens it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --build-only
 work=build/example
 rm -rf "$work" && mkdir -p "$work" && cp examples/sprites/* "$work"/
 build/pixva-cli -C "$work" build SPRITES.RES

@@ -1,22 +1,77 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what a fresh Debian machine lacks, then configures and builds into build/.
+# Installs the Debian packages that a fresh machine lacks, then configures and builds build/.
+#   scripts/setup.sh                  packages for building and testing; build/ with the tests
+#   scripts/setup.sh --build-only     packages for building only; build/ without the tests
+#   scripts/setup.sh --packages-only  packages for building and testing; nothing built
+# CI=true makes compiler warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config python3 libgtest-dev libncurses-dev libvterm-dev
-          libchafa-dev libglib2.0-dev libpng-dev libcups2-dev cups cups-client cups-bsd clang)
+# What building the programs needs, one package a line.
+build_packages=(
+    build-essential
+    cmake
+    pkg-config
+    libncurses-dev
+    libchafa-dev
+    libglib2.0-dev
+    libpng-dev
+    libcups2-dev
+)
+# What the tests need besides, one package a line. The CUPS scheduler is here only: the
+# printer tests start one of their own and skip where it is missing.
+test_packages=(
+    python3
+    libgtest-dev
+    libvterm-dev
+    clang
+    cups
+    cups-client
+    cups-bsd
+    dpkg-dev
+    fakeroot
+    man-db
+    bash-completion
+    zsh
+    fish
+)
+
+mode=${1:-all}
+(($# <= 1)) || mode=bad
+case "$mode" in
+    all | --packages-only) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+    --build-only) wanted=("${build_packages[@]}") ;;
+    *)
+        echo "usage: scripts/setup.sh [--build-only | --packages-only]" >&2
+        exit 2
+        ;;
+esac
+
 missing=()
-for p in "${packages[@]}"; do
+for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "setup.sh: these packages are missing: ${missing[*]}" >&2
+            echo "Install them as root, then run this script again:" >&2
+            echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+            exit 1
+        fi
+        sudo=(sudo)
+    fi
+    echo "setup.sh: installing ${missing[*]}" >&2
     export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
+        "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
-cmake --build build -j "$(nproc)"
+case "$mode" in
+    --packages-only) ;;
+    --build-only) scripts/build.sh build g++ -DBUILD_TESTING=OFF ;;
+    *) scripts/build.sh build g++ -DBUILD_TESTING=ON ;;
+esac
