@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/terminal/terminal_device.hpp"
 
-#include "platform/video/terminal_graphics.hpp"
+#include "platform/terminal/terminal_area.hpp"
 #include "platform/write_all.hpp"
 
 #include <cerrno>

@@ -13,8 +13,16 @@ namespace {
 // Most terminals that do not report their pixel size have cells of about this shape.
 constexpr int kFallbackCellWidth = 10;
 constexpr int kFallbackCellHeight = 20;
+// Sixel images come in bands of six pixel rows.
+constexpr int kSixelBand = 6;
+// Symbols are chosen from 8 x 8 samples of each cell.
+constexpr int kSymbolSamples = 8;
 
-constexpr const char* kHome = "\033[0m\033[?25l\033[H\033[2J";
+// Black by its RGB value: colour 0 of the terminal's palette and its default background may be
+// anything. Only a terminal without 24-bit colours gets the 256-colour cube's black.
+constexpr const char* kBlackTrueColour = "\033[0;48;2;0;0;0m";
+constexpr const char* kBlack256 = "\033[0;48;5;16m";
+constexpr const char* kHideAndClear = "\033[?25l\033[H\033[2J";
 // Capital A: the placements on screen and the image data behind them.
 constexpr const char* kKittyDeleteAll = "\033_Ga=d,d=A\033\\";
 
@@ -47,18 +55,6 @@ ChafaPixelMode pixelMode(TerminalGraphics graphics) {
     }
 }
 
-/// The frame grown to whole cells, the new area in colour 0.
-std::vector<std::uint8_t> padToCells(const FrameImage& frame, int width, int height) {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 3);
-    for (std::size_t i = 0; i < out.size(); i += 3)
-        std::copy(frame.background.begin(), frame.background.end(), out.begin() + i);
-    const std::size_t rowBytes = std::size_t{frame.width} * 3;
-    for (std::size_t y = 0; y < frame.height; ++y)
-        std::copy_n(frame.rgb.begin() + y * rowBytes, rowBytes,
-                    out.begin() + y * std::size_t(width) * 3);
-    return out;
-}
-
 /// Line feeds of the symbol rows also return the carriage, whatever the tty's output flags.
 std::string withCarriageReturns(const char* text, std::size_t length) {
     std::string out;
@@ -71,13 +67,122 @@ std::string withCarriageReturns(const char* text, std::size_t length) {
     return out;
 }
 
+/// A block of whole cells cut from the area's pixels (RGBA), for one image on the terminal.
+struct CellBlock {
+    int column = 0; // first cell, from 0
+    int row = 0;
+    int columns = 0;
+    int rows = 0;
+    int width = 0; // pixels handed over: the block's, for sixel cut to whole bands
+    int height = 0;
+};
+
+/// The cells the picture covers. A sixel block starts at the top row, so that its bands can
+/// reach the picture's last row without leaving the area.
+CellBlock pictureBlock(const FrameLayout& layout, TerminalGraphics graphics) {
+    CellBlock block;
+    const int right = layout.left + layout.width;
+    const int bottom = layout.top + layout.height;
+    block.column = layout.left / layout.cellWidth;
+    block.columns = (right + layout.cellWidth - 1) / layout.cellWidth - block.column;
+    block.width = block.columns * layout.cellWidth;
+    if (graphics == TerminalGraphics::Sixel) {
+        const int bands = (bottom + kSixelBand - 1) / kSixelBand * kSixelBand;
+        block.rows = (bands + layout.cellHeight - 1) / layout.cellHeight;
+        // The image is as high as the bands in its cells; one of exactly that height is not
+        // rescaled.
+        block.height = block.rows * layout.cellHeight / kSixelBand * kSixelBand;
+    } else {
+        block.row = layout.top / layout.cellHeight;
+        block.rows = (bottom + layout.cellHeight - 1) / layout.cellHeight - block.row;
+        block.height = block.rows * layout.cellHeight;
+    }
+    return block;
+}
+
+/// The block's pixels out of the area's, black where the area ends.
+std::vector<std::uint8_t> cutBlock(const std::vector<std::uint8_t>& area, const FrameLayout& layout,
+                                   const CellBlock& block) {
+    std::vector<std::uint8_t> out(std::size_t(block.width) * block.height * 4, 0);
+    for (std::size_t i = 3; i < out.size(); i += 4)
+        out[i] = 0xFF;
+    const int x0 = block.column * layout.cellWidth;
+    const int y0 = block.row * layout.cellHeight;
+    const int copyWidth = std::min(block.width, layout.areaWidth - x0);
+    for (int y = 0; y < block.height && y0 + y < layout.areaHeight; ++y)
+        std::copy_n(area.begin() + (std::ptrdiff_t(y0 + y) * layout.areaWidth + x0) * 4,
+                    std::size_t(copyWidth) * 4, out.begin() + std::ptrdiff_t(y) * block.width * 4);
+    return out;
+}
+
+/// Each cell's 8 x 8 samples, taken at the centres of an even grid over its pixels: the
+/// symbols then see only colours of the picture, never a blend of two.
+std::vector<std::uint8_t> cellSamples(const std::vector<std::uint8_t>& area,
+                                      const FrameLayout& layout) {
+    const int width = layout.columns * kSymbolSamples;
+    const int height = layout.rows * kSymbolSamples;
+    std::vector<std::uint8_t> out(std::size_t(width) * height * 4);
+    const auto sample = [](int index, int cellSize) {
+        return (index / kSymbolSamples) * cellSize +
+               ((index % kSymbolSamples) * 2 + 1) * cellSize / (2 * kSymbolSamples);
+    };
+    std::uint8_t* target = out.data();
+    for (int y = 0; y < height; ++y) {
+        const int sourceY = sample(y, layout.cellHeight);
+        for (int x = 0; x < width; ++x, target += 4) {
+            const int sourceX = sample(x, layout.cellWidth);
+            std::copy_n(area.begin() + (std::ptrdiff_t(sourceY) * layout.areaWidth + sourceX) * 4,
+                        4, target);
+        }
+    }
+    return out;
+}
+
+std::string printCanvas(const std::vector<std::uint8_t>& pixels, int width, int height, int columns,
+                        int rows, const FrameLayout& layout, TerminalGraphics graphics) {
+    std::unique_ptr<ChafaCanvasConfig, CanvasConfigDeleter> config(chafa_canvas_config_new());
+    chafa_canvas_config_set_geometry(config.get(), columns, rows);
+    chafa_canvas_config_set_cell_geometry(config.get(), layout.cellWidth, layout.cellHeight);
+    chafa_canvas_config_set_pixel_mode(config.get(), pixelMode(graphics));
+    // Palette art has few colours: dithering would only add noise to flat areas, and the
+    // colours are to stay the palette's.
+    chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
+    chafa_canvas_config_set_color_extractor(config.get(), CHAFA_COLOR_EXTRACTOR_MEDIAN);
+    chafa_canvas_config_set_work_factor(config.get(), 1.0f);
+    // Colours 0-15 are whatever the user set; the 240 others are the same everywhere.
+    chafa_canvas_config_set_canvas_mode(config.get(), graphics == TerminalGraphics::Symbols256
+                                                          ? CHAFA_CANVAS_MODE_INDEXED_240
+                                                          : CHAFA_CANVAS_MODE_TRUECOLOR);
+    std::unique_ptr<ChafaSymbolMap, SymbolMapDeleter> symbols(chafa_symbol_map_new());
+    chafa_symbol_map_add_by_tags(
+        symbols.get(),
+        static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+    chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
+
+    std::unique_ptr<ChafaCanvas, CanvasDeleter> canvas(chafa_canvas_new(config.get()));
+    // Four bytes a pixel: rows of three-byte pixels whose length is no multiple of four come
+    // out sheared.
+    chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels.data(), width,
+                                 height, width * 4);
+
+    // Every sequence the pixel protocols need; the protocol itself was chosen above.
+    std::unique_ptr<ChafaTermInfo, TermInfoDeleter> termInfo(
+        chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
+    std::unique_ptr<GString, GStringDeleter> printed(
+        chafa_canvas_print(canvas.get(), termInfo.get()));
+    if (isPixelGraphics(graphics))
+        return std::string(printed->str, printed->len);
+    return withCarriageReturns(printed->str, printed->len);
+}
+
 } // namespace
 
 FrameLayout layoutFrame(std::uint16_t width, std::uint16_t height, TerminalGraphics graphics,
                         const TerminalArea& area) {
     FrameLayout layout;
-    const int columns = std::max(area.columns, 1);
-    const int rows = std::max(area.rows - 1, 1);
+    layout.columns = std::max(area.columns, 1);
+    layout.rows = std::max(area.rows - 1, 1);
     layout.cellWidth = kFallbackCellWidth;
     layout.cellHeight = kFallbackCellHeight;
     if (area.widthPixels >= area.columns && area.heightPixels >= area.rows && area.columns > 0 &&
@@ -85,38 +190,53 @@ FrameLayout layoutFrame(std::uint16_t width, std::uint16_t height, TerminalGraph
         layout.cellWidth = std::max(area.widthPixels / area.columns, 1);
         layout.cellHeight = std::max(area.heightPixels / area.rows, 1);
     }
+    layout.areaWidth = layout.columns * layout.cellWidth;
+    layout.areaHeight = layout.rows * layout.cellHeight;
+    if (graphics == TerminalGraphics::Sixel && layout.areaHeight >= kSixelBand)
+        layout.areaHeight = layout.areaHeight / kSixelBand * kSixelBand;
     if (width == 0 || height == 0)
         return layout;
 
-    if (!isPixelGraphics(graphics)) {
-        gint w = columns;
-        gint h = rows;
-        const auto fontRatio =
-            static_cast<gfloat>(layout.cellWidth) / static_cast<gfloat>(layout.cellHeight);
-        chafa_calc_canvas_geometry(width, height, &w, &h, fontRatio, TRUE, FALSE);
-        layout.columns = std::clamp(w, 1, columns);
-        layout.rows = std::clamp(h, 1, rows);
-        return layout;
+    const long factor = std::min(layout.areaWidth / long{width}, layout.areaHeight / long{height});
+    if (factor >= 1) {
+        layout.width = static_cast<int>(width * factor);
+        layout.height = static_cast<int>(height * factor);
+    } else {
+        // Shrunk by the tighter of the two ratios, keeping the aspect ratio.
+        const long widthByHeight = long{width} * layout.areaHeight / height;
+        if (widthByHeight <= layout.areaWidth) {
+            layout.width = static_cast<int>(std::max(widthByHeight, 1L));
+            layout.height = layout.areaHeight;
+        } else {
+            layout.width = layout.areaWidth;
+            layout.height = static_cast<int>(std::max(long{height} * layout.areaWidth / width, 1L));
+        }
     }
-
-    const long availableWidth = long{columns} * layout.cellWidth;
-    const long availableHeight = long{rows} * layout.cellHeight;
-    if (width <= availableWidth && height <= availableHeight) {
-        layout.ownSize = true;
-        layout.columns = (width + layout.cellWidth - 1) / layout.cellWidth;
-        layout.rows = (height + layout.cellHeight - 1) / layout.cellHeight;
-        // Sixel images are cut to a multiple of six pixel rows; one more cell row where that
-        // would cost rows of the frame.
-        const auto sixelRows = [&] { return layout.rows * layout.cellHeight / 6 * 6; };
-        if (graphics == TerminalGraphics::Sixel && sixelRows() < height && layout.rows < rows)
-            ++layout.rows;
-        return layout;
-    }
-    // Scale by the tighter of the two ratios; whole cells below the scaled size.
-    const double scale = std::min(double(availableWidth) / width, double(availableHeight) / height);
-    layout.columns = std::clamp(static_cast<int>(width * scale) / layout.cellWidth, 1, columns);
-    layout.rows = std::clamp(static_cast<int>(height * scale) / layout.cellHeight, 1, rows);
+    layout.left = (layout.areaWidth - layout.width) / 2;
+    layout.top = (layout.areaHeight - layout.height) / 2;
     return layout;
+}
+
+std::vector<std::uint8_t> scaledArea(const FrameImage& frame, const FrameLayout& layout) {
+    std::vector<std::uint8_t> out(std::size_t(layout.areaWidth) * layout.areaHeight * 4, 0);
+    for (std::size_t i = 3; i < out.size(); i += 4)
+        out[i] = 0xFF;
+    if (frame.empty() || layout.width <= 0 || layout.height <= 0)
+        return out;
+    // Nearest neighbour: each shown pixel is the frame pixel its position falls on.
+    std::vector<std::size_t> sourceColumn(std::size_t(layout.width));
+    for (int x = 0; x < layout.width; ++x)
+        sourceColumn[std::size_t(x)] = std::size_t(std::int64_t{x} * frame.width / layout.width);
+    for (int y = 0; y < layout.height; ++y) {
+        const std::size_t sourceRow = std::size_t(std::int64_t{y} * frame.height / layout.height);
+        const std::uint8_t* source = frame.rgb.data() + sourceRow * frame.width * 3;
+        std::uint8_t* target =
+            out.data() +
+            (std::size_t(layout.top + y) * layout.areaWidth + std::size_t(layout.left)) * 4;
+        for (int x = 0; x < layout.width; ++x, target += 4)
+            std::copy_n(source + sourceColumn[std::size_t(x)] * 3, 3, target);
+    }
+    return out;
 }
 
 std::string clearFrameSequence(TerminalGraphics graphics) {
@@ -132,54 +252,25 @@ std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
     std::string out;
     if (graphics == TerminalGraphics::Kitty)
         out += kKittyDeleteAll;
-    out += kHome;
+    out += graphics == TerminalGraphics::Symbols256 ? kBlack256 : kBlackTrueColour;
+    out += kHideAndClear;
     if (frame.empty())
-        return out;
+        return out + "\033[0m";
 
     const FrameLayout layout = layoutFrame(frame.width, frame.height, graphics, area);
-    std::vector<std::uint8_t> padded;
-    const std::uint8_t* pixels = frame.rgb.data();
-    int sourceWidth = frame.width;
-    int sourceHeight = frame.height;
-    if (layout.ownSize) {
-        sourceWidth = layout.columns * layout.cellWidth;
-        sourceHeight = layout.rows * layout.cellHeight;
-        // The sixel canvas is a multiple of six rows high; a source of that height is not
-        // rescaled.
-        if (graphics == TerminalGraphics::Sixel && sourceHeight / 6 * 6 >= frame.height)
-            sourceHeight = sourceHeight / 6 * 6;
-        padded = padToCells(frame, sourceWidth, sourceHeight);
-        pixels = padded.data();
+    const std::vector<std::uint8_t> pixels = scaledArea(frame, layout);
+    if (isPixelGraphics(graphics)) {
+        // Only the cells under the picture carry an image; the rest is the black screen.
+        const CellBlock block = pictureBlock(layout, graphics);
+        out +=
+            "\033[" + std::to_string(block.row + 1) + ";" + std::to_string(block.column + 1) + "H";
+        out += printCanvas(cutBlock(pixels, layout, block), block.width, block.height,
+                           block.columns, block.rows, layout, graphics);
+    } else {
+        out += printCanvas(cellSamples(pixels, layout), layout.columns * kSymbolSamples,
+                           layout.rows * kSymbolSamples, layout.columns, layout.rows, layout,
+                           graphics);
     }
-
-    std::unique_ptr<ChafaCanvasConfig, CanvasConfigDeleter> config(chafa_canvas_config_new());
-    chafa_canvas_config_set_geometry(config.get(), layout.columns, layout.rows);
-    chafa_canvas_config_set_cell_geometry(config.get(), layout.cellWidth, layout.cellHeight);
-    chafa_canvas_config_set_pixel_mode(config.get(), pixelMode(graphics));
-    // Palette art has few colours: dithering would only add noise to flat areas.
-    chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
-    chafa_canvas_config_set_canvas_mode(config.get(), graphics == TerminalGraphics::Symbols256
-                                                          ? CHAFA_CANVAS_MODE_INDEXED_256
-                                                          : CHAFA_CANVAS_MODE_TRUECOLOR);
-    std::unique_ptr<ChafaSymbolMap, SymbolMapDeleter> symbols(chafa_symbol_map_new());
-    chafa_symbol_map_add_by_tags(
-        symbols.get(),
-        static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
-    chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
-
-    std::unique_ptr<ChafaCanvas, CanvasDeleter> canvas(chafa_canvas_new(config.get()));
-    chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, pixels, sourceWidth, sourceHeight,
-                                 sourceWidth * 3);
-
-    // Every sequence the pixel protocols need; the protocol itself was chosen above.
-    std::unique_ptr<ChafaTermInfo, TermInfoDeleter> termInfo(
-        chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
-    std::unique_ptr<GString, GStringDeleter> printed(
-        chafa_canvas_print(canvas.get(), termInfo.get()));
-    if (isPixelGraphics(graphics))
-        out.append(printed->str, printed->len);
-    else
-        out += withCarriageReturns(printed->str, printed->len);
     out += "\033[0m";
     return out;
 }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The terminal output that shows a frame: pixels through the kitty, sixel or iTerm2 protocol,
-// or Unicode block symbols, drawn from the top left corner of the terminal.
+// The terminal output that shows a frame as a graphics mode filled the monitor: scaled by the
+// largest whole factor that fits the window (shrunk where none does), nearest neighbour,
+// centred on black. Pixels go through the kitty, sixel or iTerm2 protocol, or as Unicode block
+// symbols.
 
+#include "platform/terminal/terminal_area.hpp"
 #include "platform/video/frame_image.hpp"
 #include "platform/video/terminal_graphics.hpp"
 
@@ -10,23 +13,28 @@
 
 namespace pixva {
 
-/// Where and how large the frame goes, in cells and in the pixels of one cell.
+/// Where the scaled frame goes. The area is every column and every row but the last, which
+/// stays free so that the output never scrolls.
 struct FrameLayout {
-    int columns = 0;
-    int rows = 0;
     int cellWidth = 0;
     int cellHeight = 0;
-    /// Pixels only: the frame keeps its own size and is padded with colour 0 up to whole cells.
-    bool ownSize = false;
+    int columns = 0; // of the area
+    int rows = 0;
+    int areaWidth = 0; // in pixels; for sixel cut to whole six-pixel bands
+    int areaHeight = 0;
+    int left = 0; // the scaled frame inside the area, in pixels
+    int top = 0;
+    int width = 0;
+    int height = 0;
 };
 
-/// Pixels: the frame's own size where the terminal has room, else scaled down keeping the
-/// aspect ratio. Symbols: as large as the terminal allows, keeping the aspect ratio. The last
-/// row stays free so that the output never scrolls.
 FrameLayout layoutFrame(std::uint16_t width, std::uint16_t height, TerminalGraphics graphics,
                         const TerminalArea& area);
 
-/// Escape sequences and symbols for the whole frame, starting with a clear screen.
+/// The area's picture: black, the frame scaled into it; RGBA, areaWidth x areaHeight.
+std::vector<std::uint8_t> scaledArea(const FrameImage& frame, const FrameLayout& layout);
+
+/// Escape sequences and symbols for the whole frame, starting with a black screen.
 std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
                         const TerminalArea& area);
 

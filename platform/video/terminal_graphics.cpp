@@ -3,8 +3,6 @@
 
 #include "platform/terminal/terminal_capabilities.hpp"
 
-#include <sys/ioctl.h>
-
 namespace pixva {
 
 std::optional<TerminalGraphics> parseTerminalGraphics(std::string_view name) {
@@ -38,18 +36,6 @@ TerminalGraphics detectTerminalGraphics(const TerminalEnvironment& env) {
 bool isPixelGraphics(TerminalGraphics graphics) {
     return graphics == TerminalGraphics::Kitty || graphics == TerminalGraphics::Sixel ||
            graphics == TerminalGraphics::Iterm2;
-}
-
-TerminalArea queryTerminalArea(int fd) {
-    TerminalArea area;
-    winsize size{};
-    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
-        return area;
-    area.columns = size.ws_col;
-    area.rows = size.ws_row;
-    area.widthPixels = size.ws_xpixel;
-    area.heightPixels = size.ws_ypixel;
-    return area;
 }
 
 } // namespace pixva

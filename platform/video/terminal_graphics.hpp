@@ -32,15 +32,4 @@ TerminalGraphics detectTerminalGraphics(const TerminalEnvironment& env);
 std::optional<TerminalGraphics> parseTerminalGraphics(std::string_view name);
 bool isPixelGraphics(TerminalGraphics graphics);
 
-/// Cells of the terminal and, where it tells them, its size in pixels (0 when unknown).
-struct TerminalArea {
-    int columns = 80;
-    int rows = 25;
-    int widthPixels = 0;
-    int heightPixels = 0;
-};
-
-/// The window size of the terminal on `fd`; 80 x 25 without pixels when it cannot be asked.
-TerminalArea queryTerminalArea(int fd);
-
 } // namespace pixva

@@ -142,8 +142,12 @@ TEST_F(CliShow, OnATerminalThePictureStaysUntilAKeyIsPressed) {
     PtyTerminal pty("pixva-cli", {"show", "OUT.RES", "WHITE"}, work.path(),
                     {{"PIXVA_GRAPHICS", "truecolor"}});
 
-    // A white picture, over most of the screen.
-    const bool shown = pty.waitFor([&] { return pty.showsWhite(1, 1) && pty.showsWhite(70, 20); });
+    // A white picture twice its size in cells of 10 x 20, centred on black: columns 9-72,
+    // rows 3-22.
+    const bool shown = pty.waitFor([&] {
+        return pty.showsWhite(9, 3) && pty.showsWhite(72, 22) && !pty.showsWhite(8, 12) &&
+               !pty.showsWhite(73, 12) && !pty.showsWhite(40, 2) && !pty.showsWhite(40, 23);
+    });
     ASSERT_TRUE(shown) << pty.dump();
     EXPECT_TRUE(pty.running());
     pty.send("q");

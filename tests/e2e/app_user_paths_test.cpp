@@ -174,5 +174,26 @@ TEST(AppUserPathsTest, LongPathOnTheCommandLineShowsItsEndInsideThePanel) {
     EXPECT_EQ(s.quit(), 0);
 }
 
+TEST(AppUserPathsTest, AStartDeletesTheLogOfTheLastRun) {
+    AppSession s;
+    writeTextFile(s.file("pixva.log"), "OLD.BMP left over from the last run\r\n");
+    writeBitmap(s.file("A.BMP"), patternBitmap(3, 2, 1));
+    writeTextFile(s.file("X.BMP"), "no bitmap at all");
+    s.start();
+    ASSERT_TRUE(s.waitForMainScreen()) << s.term().dump();
+    EXPECT_FALSE(fs::exists(s.file("pixva.log"))) << "deleted when the program starts";
+
+    s.term().sendKey(Key::F2);
+    ASSERT_TRUE(s.waitForPrompt("  Neue Grafikresource"));
+    s.term().type("OUT.RES", true);
+    ASSERT_TRUE(s.term().waitFor([&] { return s.listRow(3).starts_with("1    A "); }))
+        << s.term().dump();
+    ASSERT_TRUE(backOnMainScreen(s));
+    const std::string log = readFileText(s.file("pixva.log"));
+    EXPECT_EQ(log.find("OLD.BMP"), std::string::npos) << log;
+    EXPECT_NE(log.find("X.BMP"), std::string::npos) << log;
+    EXPECT_EQ(s.quit(), 0);
+}
+
 } // namespace
 } // namespace pixva::test

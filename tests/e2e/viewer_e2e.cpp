@@ -45,12 +45,13 @@ TEST(ViewerE2e, EnterShowsThePictureAndAKeyBringsBackTheMainScreen) {
 
     s.term().sendKey(Key::Enter);
     const bool shown = s.term().waitFor([&] {
-        return s.term().showsWhite(1, 1) && s.term().showsWhite(60, 20) &&
-               s.term().text(1, 25, 16) != " Beenden: ALT+X ";
+        // Twice its size in cells of 10 x 20, centred: columns 9-72, rows 3-22.
+        return s.term().showsWhite(9, 3) && s.term().showsWhite(72, 22) &&
+               !s.term().showsWhite(1, 1) && s.term().text(1, 25, 16) != " Beenden: ALT+X ";
     });
     ASSERT_TRUE(shown) << s.term().dump();
     s.term().settle();
-    EXPECT_TRUE(s.term().showsWhite(1, 1)) << "the picture waits for a key";
+    EXPECT_TRUE(s.term().showsWhite(40, 12)) << "the picture waits for a key";
 
     s.term().sendKey(Key::Space);
     ASSERT_TRUE(s.waitForMainScreen()) << s.term().dump();

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <ostream>
 
 namespace pixva {
@@ -63,60 +62,73 @@ void PrintTo(const LayoutCase& c, std::ostream* out) {
 
 class FrameLayouts : public testing::TestWithParam<LayoutCase> {};
 
-TEST_P(FrameLayouts, SizeInCells) {
+TEST_P(FrameLayouts, ScaledAndCentred) {
     const LayoutCase& c = GetParam();
     const FrameLayout got = layoutFrame(c.width, c.height, c.graphics, c.area);
-    EXPECT_EQ(got.columns, c.expected.columns) << c.what;
-    EXPECT_EQ(got.rows, c.expected.rows) << c.what;
-    EXPECT_EQ(got.cellWidth, c.expected.cellWidth) << c.what;
-    EXPECT_EQ(got.cellHeight, c.expected.cellHeight) << c.what;
-    EXPECT_EQ(got.ownSize, c.expected.ownSize) << c.what;
+    const FrameLayout& want = c.expected;
+    EXPECT_EQ(got.cellWidth, want.cellWidth);
+    EXPECT_EQ(got.cellHeight, want.cellHeight);
+    EXPECT_EQ(got.columns, want.columns);
+    EXPECT_EQ(got.rows, want.rows);
+    EXPECT_EQ(got.areaWidth, want.areaWidth);
+    EXPECT_EQ(got.areaHeight, want.areaHeight);
+    EXPECT_EQ(got.left, want.left);
+    EXPECT_EQ(got.top, want.top);
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
 }
 
+// Expected: cell size, area in cells and pixels, then the picture's left, top, width, height.
 INSTANTIATE_TEST_SUITE_P(
     Video, FrameLayouts,
-    testing::Values(LayoutCase{"mode 13h fits: own size in whole cells",
+    testing::Values(LayoutCase{"mode 13h in a 1280 x 1024 window: four times, centred",
+                               320,
+                               200,
+                               TerminalGraphics::Kitty,
+                               {160, 64, 1280, 1024},
+                               {8, 16, 160, 63, 1280, 1008, 0, 104, 1280, 800}},
+                    LayoutCase{"the larger whole factor of the two sides does not fit",
                                320,
                                200,
                                TerminalGraphics::Kitty,
                                {200, 60, 2000, 1200},
-                               {32, 10, 10, 20, true}},
-                    LayoutCase{"sixel rows come in sixes: one more cell row keeps all 200",
+                               {10, 20, 200, 59, 2000, 1180, 200, 90, 1600, 1000}},
+                    LayoutCase{"sixel centres in whole bands of six rows",
                                320,
                                200,
                                TerminalGraphics::Sixel,
                                {200, 60, 2000, 1200},
-                               {32, 11, 10, 20, true}},
-                    LayoutCase{"1024x768 on 640x384 usable pixels: halved",
+                               {10, 20, 200, 59, 2000, 1176, 200, 88, 1600, 1000}},
+                    LayoutCase{"no whole factor fits: shrunk to the height",
                                1024,
                                768,
                                TerminalGraphics::Sixel,
                                {80, 25, 640, 400},
-                               {64, 24, 8, 16, false}},
-                    LayoutCase{"width is the tighter side",
+                               {8, 16, 80, 24, 640, 384, 64, 0, 512, 384}},
+                    LayoutCase{"no whole factor fits: shrunk to the width",
                                1024,
                                768,
                                TerminalGraphics::Iterm2,
                                {64, 100, 512, 1600},
-                               {64, 24, 8, 16, false}},
-                    LayoutCase{"unknown pixel size: 10 x 20 cells",
+                               {8, 16, 64, 99, 512, 1584, 0, 600, 512, 384}},
+                    LayoutCase{"unknown pixel size: cells of 10 x 20",
                                640,
                                480,
                                TerminalGraphics::Kitty,
                                {80, 25, 0, 0},
-                               {64, 24, 10, 20, true}},
-                    LayoutCase{"symbols fill the width, half-height cells",
+                               {10, 20, 80, 24, 800, 480, 80, 0, 640, 480}},
+                    LayoutCase{"symbols fill the cells the same way",
                                640,
                                480,
                                TerminalGraphics::SymbolsTrueColor,
                                {80, 50, 640, 800},
-                               {80, 30, 8, 16, false}},
-                    LayoutCase{"symbols fill the height when it is tighter",
-                               640,
-                               480,
+                               {8, 16, 80, 49, 640, 784, 0, 152, 640, 480}},
+                    LayoutCase{"pixels beyond the last whole cell are not used",
+                               320,
+                               200,
                                TerminalGraphics::Symbols256,
-                               {200, 25, 1600, 400},
-                               {64, 24, 8, 16, false}}));
+                               {80, 25, 80 * 8 + 7, 25 * 17 + 16},
+                               {8, 17, 80, 24, 640, 408, 0, 4, 640, 400}}));
 
 FrameImage checkerFrame(std::uint16_t w, std::uint16_t h) {
     FrameImage f;
@@ -150,98 +162,6 @@ TEST(FrameRenderer, EachProtocolSpeaksItsOwnLanguage) {
         EXPECT_NE(out.find(c.marker), std::string::npos) << static_cast<int>(c.graphics);
         EXPECT_GT(out.size(), 500u) << static_cast<int>(c.graphics);
     }
-}
-
-/// The picture of a sixel sequence (colours given in percent, as chafa writes them).
-FrameImage decodeSixel(const std::string& out) {
-    FrameImage image;
-    std::size_t i = out.find("\033P");
-    i = out.find('q', i);
-    const std::size_t end = out.find("\033\\", i);
-    if (i == std::string::npos || end == std::string::npos)
-        return image;
-    ++i;
-    const auto number = [&] {
-        int v = 0;
-        while (i < end && out[i] >= '0' && out[i] <= '9')
-            v = v * 10 + (out[i++] - '0');
-        return v;
-    };
-    // A number after one separator character.
-    const auto nextNumber = [&] {
-        ++i;
-        return number();
-    };
-    std::map<int, std::array<std::uint8_t, 3>> palette;
-    int colour = 0;
-    int x = 0;
-    int band = 0;
-    while (i < end) {
-        const char c = out[i];
-        if (c == '"') { // raster attributes: aspect, aspect, width, height
-            (void)nextNumber();
-            (void)nextNumber();
-            image.width = static_cast<std::uint16_t>(nextNumber());
-            image.height = static_cast<std::uint16_t>(nextNumber());
-            image.rgb.assign(std::size_t{image.width} * image.height * 3, 0);
-        } else if (c == '#') {
-            ++i;
-            colour = number();
-            if (i < end && out[i] == ';') {
-                (void)nextNumber(); // colour space 2: RGB
-                std::array<std::uint8_t, 3> rgb{};
-                for (auto& v : rgb)
-                    v = static_cast<std::uint8_t>((nextNumber() * 255 + 50) / 100);
-                palette[colour] = rgb;
-            }
-        } else if (c == '$') {
-            x = 0;
-            ++i;
-        } else if (c == '-') {
-            x = 0;
-            ++band;
-            ++i;
-        } else {
-            int count = 1;
-            if (c == '!') {
-                ++i;
-                count = number();
-            }
-            const int bits = out[i++] - 63;
-            for (int k = 0; k < count; ++k, ++x)
-                for (int b = 0; b < 6; ++b) {
-                    const int y = band * 6 + b;
-                    if ((bits >> b & 1) && x < image.width && y < image.height)
-                        std::copy_n(palette[colour].begin(), 3,
-                                    image.rgb.begin() + (std::size_t(y) * image.width + x) * 3);
-                }
-        }
-    }
-    return image;
-}
-
-TEST(FrameRenderer, SixelAtOwnSizeKeepsEveryPixel) {
-    // Stripes of pure colours whose edges fall on no cell or sixel boundary.
-    FrameImage frame;
-    frame.width = 320;
-    frame.height = 200;
-    frame.rgb.resize(320 * 200 * 3);
-    const std::uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-    for (std::size_t y = 0; y < 200; ++y)
-        for (std::size_t x = 0; x < 320; ++x)
-            std::copy_n(colours[(x / 7 + y / 5) % 4], 3, frame.rgb.begin() + (y * 320 + x) * 3);
-
-    const FrameImage shown =
-        decodeSixel(renderFrame(frame, TerminalGraphics::Sixel, {100, 40, 1000, 800}));
-
-    ASSERT_GE(shown.width, 320);
-    ASSERT_GE(shown.height, 200);
-    for (std::size_t y = 0; y < 200; ++y)
-        for (std::size_t x = 0; x < 320; ++x)
-            for (std::size_t c = 0; c < 3; ++c)
-                ASSERT_EQ(shown.rgb[(y * shown.width + x) * 3 + c],
-                          frame.rgb[(y * 320 + x) * 3 + c])
-                    << x << "," << y;
 }
 
 TEST(FrameRenderer, SymbolRowsStayInsideTheTerminal) {

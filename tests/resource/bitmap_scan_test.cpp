@@ -136,6 +136,10 @@ TEST_F(BitmapScan, BitmapsTooShortForTheirPixelsAreRefused) {
         {"no pixels at all", {.width = 5, .height = 4, .bfSize = 1110, .rowsWritten = 0}, false},
         {"rows claimed beyond the end", {.width = 5, .height = 4, .bfOffBits = 5000}, false},
         {"height 0 needs no pixels", {.width = 5, .height = 0}, true},
+        {"bfSize 0, width a multiple of 4", {.width = 8, .height = 4, .bfSize = 0}, true},
+        {"bfSize 0, one row missing",
+         {.width = 8, .height = 4, .bfSize = 0, .rowsWritten = 3},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

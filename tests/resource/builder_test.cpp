@@ -253,6 +253,7 @@ TEST_F(Builder, RowPaddingComesFromTheFileSizeOrFromTheWidth) {
         {"5 x 3 exact", {.width = 5, .height = 3}, 3},
         {"unusual padding 6", {.width = 6, .height = 3, .rowPadding = 6}, 6},
         {"bfSize 0", {.width = 5, .height = 3, .bfSize = 0}, 3},
+        {"bfSize 0, width a multiple of 4", {.width = 8, .height = 3, .bfSize = 0}, 0},
         {"bfSize too small", {.width = 6, .height = 3, .bfSize = 1078 + 10}, 2},
         {"height 0", {.width = 5, .height = 0}, 3},
         {"width 0", {.width = 0, .height = 3}, 0},
