@@ -13,12 +13,11 @@ void MainLoop::run() {
     bool firstPass = true;
     for (;;) {
         // A pass that ran no command would only repeat itself until new input arrives: wait for
-        // the terminal instead of spinning. A held button that raises a command keeps the loop
-        // going, so the command repeats for as long as the button is down. The wait itself
-        // returns at once for a queued key; a separate check before it would take in a mouse
-        // report that arrived just now and then block on it unseen.
+        // the terminal instead of spinning, or until a held button's command is due again. The
+        // wait itself returns at once for a queued key; a separate check before it would take
+        // in a mouse report that arrived just now and then block on it unseen.
         if (!firstPass && !dispatchedInLastPass_)
-            console_.waitForInput();
+            console_.waitForInput(repeat_.waitMs(clock_.milliseconds()));
         firstPass = false;
         if (!pass())
             return;
@@ -34,9 +33,15 @@ bool MainLoop::pass() {
     state_.pointerColumn = static_cast<std::int16_t>(mouse_.mouseColumn());
     state_.pointerRow = static_cast<std::int16_t>(mouse_.mouseRow());
     state_.pointerButtons = static_cast<std::int16_t>(mouse_.mouseButtons());
-    const PointerSample pointer{state_.pointerColumn, state_.pointerRow, state_.pointerButtons};
+    PointerSample pointer{state_.pointerColumn, state_.pointerRow, state_.pointerButtons};
     if (isExitClick(pointer))
         return false;
+    const std::uint32_t presses = mouse_.pressCount();
+    const bool pressed = presses != pressesSeen_;
+    pressesSeen_ = presses;
+    // Between the press and the repeats a held button is no click.
+    if (!repeat_.due(pressed, pointer.buttons != 0, clock_.milliseconds()))
+        pointer.buttons = 0;
 
     const CommandCode command = mapInput(state_.key, pointer);
     if (command != CmdNone)

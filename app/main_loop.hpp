@@ -3,6 +3,8 @@
 // The wait for the user between commands: keys and clicks become command codes.
 
 #include "app/app_state.hpp"
+#include "app/click_repeat.hpp"
+#include "platform/timer.hpp"
 
 namespace pixva {
 
@@ -12,8 +14,10 @@ class TextConsole;
 
 class MainLoop {
   public:
-    MainLoop(AppState& state, TextConsole& console, MouseInterface& mouse, Dispatcher& dispatcher)
-        : state_(state), console_(console), mouse_(mouse), dispatcher_(dispatcher) {}
+    /// `clock` times the repeat of a held mouse button.
+    MainLoop(AppState& state, TextConsole& console, MouseInterface& mouse, Dispatcher& dispatcher,
+             MonotonicClock& clock)
+        : state_(state), console_(console), mouse_(mouse), dispatcher_(dispatcher), clock_(clock) {}
 
     /// Passes until Alt+X or a left click on the exit label.
     void run();
@@ -25,6 +29,9 @@ class MainLoop {
     TextConsole& console_;
     MouseInterface& mouse_;
     Dispatcher& dispatcher_;
+    MonotonicClock& clock_;
+    ClickRepeat repeat_;
+    std::uint32_t pressesSeen_ = 0;
     bool dispatchedInLastPass_ = false;
 };
 

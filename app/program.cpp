@@ -41,7 +41,7 @@ struct Program {
           viewer(bios, console, presenter), printer(makeConfiguredPrinter()),
           store(state.options, state.nameTable, state.marks, bitmaps, screen, *printer),
           mouse(console), dispatcher(state, screen, store, viewer, mouse),
-          loop(state, console, mouse, dispatcher),
+          loop(state, console, mouse, dispatcher, clock),
           run(state, screen, store, mouse, dispatcher, loop) {
         store.deleteErrorLog();
     }

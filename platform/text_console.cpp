@@ -189,6 +189,18 @@ void TextConsole::waitKey() {
     (void)readKey();
 }
 
+void TextConsole::waitKeyOrClick() {
+    const std::uint32_t before = pressCount_;
+    while (keys_.empty() && pressCount_ == before)
+        takeWaitingInput(-1, false);
+    if (!keys_.empty()) {
+        keys_.pop_front();
+        return;
+    }
+    keptPress_ = {};
+    swallowHeld_ = true;
+}
+
 std::uint16_t TextConsole::peekKey() {
     takeWaitingInput(0);
     if (keys_.empty())
@@ -231,6 +243,9 @@ MouseState TextConsole::mouse() {
 }
 
 std::uint16_t TextConsole::takeMouseButtons() {
+    if (swallowHeld_ && keptPress_.buttons == 0 && mouse_.buttons != 0)
+        return 0; // still the press that ended a wait
+    swallowHeld_ = false;
     const auto buttons = static_cast<std::uint16_t>(mouse_.buttons | keptPress_.buttons);
     keptPress_ = {};
     return buttons;
@@ -262,6 +277,8 @@ void TextConsole::takeWaitingInput(int timeoutMs, bool keepPresses) {
     const auto pressed = static_cast<std::uint16_t>(mouse_.buttons & ~before);
     // The first press not yet taken keeps its place, so that column, row and buttons read one
     // after the other describe the same click.
+    if (pressed != 0)
+        ++pressCount_;
     if (keepPresses && pressed != 0 && keptPress_.buttons == 0)
         keptPress_ = {mouse_.column, mouse_.row, pressed};
 }

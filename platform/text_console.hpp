@@ -89,6 +89,10 @@ class TextConsole {
     void readLine(std::span<std::uint8_t> line);
     /// One key, no echo, discarded.
     void waitKey();
+    /// One key, or a mouse press that comes while waiting; either is discarded. A press that
+    /// ends the wait is not seen as a click afterwards, and its button counts as up until it
+    /// is released.
+    void waitKeyOrClick();
     /// The waiting key's code without removing it; 0 when none, FFFFh when the code is 0.
     std::uint16_t peekKey();
     bool keyAvailable();
@@ -106,6 +110,8 @@ class TextConsole {
     /// The buttons of the state mouse() last gave, without taking in new input, so that they
     /// belong to the position read with it; takes the kept press, which is reported only once.
     std::uint16_t takeMouseButtons();
+    /// Mouse presses seen so far; a change tells a new press from a button still held.
+    std::uint32_t pressCount() const { return pressCount_; }
     bool enableMouse(bool on);
     /// Shows the screen and blocks until input arrives, or until timeoutMs passed (-1: forever).
     void waitForInput(int timeoutMs = -1);
@@ -129,6 +135,8 @@ class TextConsole {
     std::deque<std::uint16_t> keys_;
     MouseState mouse_{};
     MouseState keptPress_{}; // where the press was and its buttons; 0 buttons: none kept
+    std::uint32_t pressCount_ = 0;
+    bool swallowHeld_ = false; // a press ended a wait; its button is up for the caller
     int column_ = 1;
     int row_ = 1;
     std::uint8_t attribute_ = 0x07;

@@ -60,7 +60,7 @@ void TextScreen::showHelp() {
     console_.setBackground(kBlue);
     console_.moveCursor(26, 25);
     console_.write(kFooter);
-    console_.waitKey();
+    console_.waitKeyOrClick();
 }
 
 } // namespace pixva

@@ -28,6 +28,9 @@ class MouseInterface {
     /// Text row 1-25 under the pointer.
     std::uint16_t mouseRow();
 
+    /// Presses seen so far; a change since the last look means a new press.
+    std::uint32_t pressCount() const { return console_.pressCount(); }
+
     bool available() const { return available_; }
     /// The pointer's show count as a mouse driver keeps it: 0 shown, below 0 hidden.
     int pointerLevel() const { return pointerLevel_; }

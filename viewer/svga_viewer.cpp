@@ -24,7 +24,7 @@ bool SvgaViewer::showImage(ResourceStore& store, const std::string& fileName,
     if (drawn) {
         console_.enterGraphicsMode();
         presenter_.showFrame(captureFrame(bios_));
-        console_.waitKey();
+        console_.waitKeyOrClick();
     }
     returnToTextMode();
     return drawn;

@@ -21,7 +21,7 @@ std::vector<std::uint16_t> SnapshotTimer::pauses() const {
 }
 
 bool CountingDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseState& mouse) {
-    if (timeoutMs < 0) {
+    if (timeoutMs != 0) { // a wait, with or without a time limit: input may come meanwhile
         ++blockingPolls;
     } else if (gated) {
         if (++freePolls_ < spinLimit)

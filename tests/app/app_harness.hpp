@@ -40,8 +40,8 @@ class SnapshotTimer final : public Timer {
 };
 
 /// Counts the polls that would block, so a test can tell an idle loop from a spinning one. When
-/// gated, a step of the script arrives only with a blocking poll, or after `spinLimit`
-/// non-blocking polls in a row (so a spinning loop still comes to an end).
+/// gated, a step of the script arrives only with a blocking poll (also one with a time limit), or
+/// after `spinLimit` non-blocking polls in a row (so a spinning loop still comes to an end).
 class CountingDevice final : public ScriptedConsoleDevice {
   public:
     bool poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseState& mouse) override;
@@ -99,7 +99,7 @@ struct AppHarness {
     ResourceStore store{state.options, state.nameTable, state.marks, bitmaps, screen, printer};
     MouseInterface mouse{console};
     Dispatcher dispatcher{state, screen, store, display, mouse};
-    MainLoop loop{state, console, mouse, dispatcher};
+    MainLoop loop{state, console, mouse, dispatcher, clock};
     InteractiveRun program{state, screen, store, mouse, dispatcher, loop};
 };
 

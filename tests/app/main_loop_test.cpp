@@ -66,16 +66,45 @@ TEST_F(MainLoopTest, AltXWithTheButtonHeldOnTheHeaderLabelWritesTheHeaderFirst) 
     EXPECT_EQ(pausesOf(h, 800), 1u);
 }
 
-TEST_F(MainLoopTest, HeldButtonOnTheHiResBoxTogglesOnEveryPass) {
+TEST_F(MainLoopTest, ButtonHeldShorterThanTheRepeatDelayTogglesOnce) {
     h.device.gated = true;
     h.device.spinLimit = 40;
     h.device.pushMouseAt(66, 16, 1);
     h.device.pushMouseAt(66, 16, 0);
     h.device.pushKey(keys::AltX);
     h.loop.run();
-    const std::size_t toggles = pausesOf(h, 200);
-    EXPECT_GE(toggles, 2u);
-    EXPECT_EQ(h.state.options.hiRes, toggles % 2);
+    EXPECT_EQ(pausesOf(h, 200), 1u);
+    EXPECT_EQ(h.state.options.hiRes, 1);
+    EXPECT_EQ(h.device.spinsReleased, 0) << "the held button made the loop spin";
+}
+
+TEST(ClickRepeatTest, RepeatsAfterTheDelayThenAtTheInterval) {
+    struct Pass {
+        std::uint64_t atMs;
+        bool pressed;
+        bool held;
+        bool fires;
+        int waitMs; // before the next pass
+    };
+    const Pass passes[] = {
+        {0, false, false, false, -1},
+        {1000, true, true, true, 500},
+        {1200, false, true, false, 300},
+        {1499, false, true, false, 1},
+        {1500, false, true, true, 200},
+        {1650, false, true, false, 50},
+        {1700, false, true, true, 200},
+        {1750, false, false, false, -1},
+        {1800, true, true, true, 500},
+        {1900, true, true, true, 500}, // a second press starts over, however soon
+        {2000, false, false, false, -1},
+        {2100, false, true, true, 500}, // held, press unseen
+    };
+    ClickRepeat repeat;
+    for (const Pass& p : passes) {
+        EXPECT_EQ(repeat.due(p.pressed, p.held, p.atMs), p.fires) << p.atMs;
+        EXPECT_EQ(repeat.waitMs(p.atMs), p.waitMs) << p.atMs;
+    }
 }
 
 TEST_F(MainLoopTest, IdleLoopWaitsForInputInsteadOfSpinning) {
@@ -112,10 +141,8 @@ TEST_F(MainLoopTest, ClicksOnListAndLabelsRaiseTheirCommands) {
     h.device.pushKey(keys::AltX);
     h.loop.run();
     EXPECT_EQ(h.state.focusIndex, 2);
-    // The held button shows the image again after every return, until it is released.
-    ASSERT_GE(h.display.calls.size(), 1u);
-    for (const auto& call : h.display.calls)
-        EXPECT_EQ(call.offset, h.state.nameTable[2].offset);
+    ASSERT_EQ(h.display.calls.size(), 1u) << "a click shows the picture once";
+    EXPECT_EQ(h.display.calls[0].offset, h.state.nameTable[2].offset);
     EXPECT_EQ(h.state.options.logFile, 1);
 }
 

@@ -42,6 +42,69 @@ TEST(AppMouseTest, HeldButtonOnHiResTogglesUntilReleased) {
     EXPECT_EQ(s.quit(), 0);
 }
 
+/// Pumps the terminal for `duration` whatever comes.
+void hold(AppSession& s, std::chrono::milliseconds duration) {
+    s.term().waitFor([] { return false; }, duration);
+}
+
+bool pictureShown(AppSession& s) {
+    return s.term().text(1, 25, 16) != " Beenden: ALT+X ";
+}
+
+TEST(AppMouseTest, AClickHeldAQuarterSecondTogglesOnce) {
+    AppSession s;
+    s.start();
+    ASSERT_TRUE(s.waitForMainScreen());
+    s.term().press(66, 16);
+    ASSERT_TRUE(s.term().waitFor([&] { return s.term().cellText(66, 16) == "X"; }));
+    hold(s, std::chrono::milliseconds(250));
+    s.term().release(66, 16);
+    s.term().settle(std::chrono::milliseconds(600));
+    EXPECT_EQ(s.term().cellText(66, 16), "X");
+    EXPECT_EQ(s.quit(), 0);
+}
+
+TEST(AppMouseTest, ThePictureOfAClickedRowStaysUntilTheNextClickOrKey) {
+    struct Closing {
+        const char* what;
+        bool click; // else a key
+    };
+    for (const Closing c : {Closing{"click", true}, Closing{"key", false}}) {
+        AppSession s;
+        writeResource(s, 3);
+        s.start({"GAME.RES"});
+        ASSERT_TRUE(s.waitForMainScreen()) << c.what;
+        s.term().click(10, 4);
+        ASSERT_TRUE(s.term().waitFor([&] { return pictureShown(s); })) << c.what;
+        hold(s, std::chrono::milliseconds(700));
+        ASSERT_TRUE(pictureShown(s)) << c.what << ": the release does not close it";
+        if (c.click)
+            s.term().click(66, 16); // over the HiRes box, which must not toggle
+        else
+            s.term().sendKey(Key::Space);
+        ASSERT_TRUE(s.waitForMainScreen()) << c.what;
+        s.term().settle(std::chrono::milliseconds(300));
+        EXPECT_EQ(s.focusedScreenRow(), 4) << c.what;
+        EXPECT_FALSE(pictureShown(s)) << c.what << ": shown only once";
+        EXPECT_EQ(s.term().cellText(66, 16), " ") << c.what;
+        EXPECT_EQ(s.term().text(2, 4, 1), " ") << c.what << ": nothing marked";
+        EXPECT_EQ(s.quit(), 0) << c.what;
+    }
+}
+
+TEST(AppMouseTest, AClickClosesTheHelpScreen) {
+    AppSession s;
+    s.start();
+    ASSERT_TRUE(s.waitForMainScreen());
+    s.term().sendKey(Key::F1);
+    ASSERT_TRUE(s.term().waitForText(1, "PixelVaultMaker-Anleitung"));
+    s.term().click(66, 16);
+    ASSERT_TRUE(s.waitForMainScreen()) << s.term().dump();
+    s.term().settle(std::chrono::milliseconds(300));
+    EXPECT_EQ(s.term().cellText(66, 16), " ") << "the closing click raised nothing";
+    EXPECT_EQ(s.quit(), 0);
+}
+
 TEST(AppMouseTest, ClickRegionEdges) {
     AppSession s;
     writeResource(s, 30);
