@@ -14,6 +14,7 @@
 #include "platform/video/video_bios.hpp"
 #include "platform/video/video_environment.hpp"
 #include "resource/bitmap_list.hpp"
+#include "resource/file_stream.hpp"
 #include "resource/resource_store.hpp"
 #include "ui/error_reporter.hpp"
 #include "ui/mouse_interface.hpp"
@@ -67,6 +68,8 @@ struct Program {
 } // namespace
 
 int runProgram(int argc, char** argv) {
+    // An oversize write fails like a full disk: message, old file kept, terminal given back.
+    ignoreFileSizeSignal();
     return runInTerminal([&](TerminalSession& session) {
         // The name table and the screen buffers are large; they live on the heap.
         auto program = std::make_unique<Program>(session);

@@ -2,6 +2,7 @@
 // pixva-cli: the resource engine's operations for scripts and Makefiles.
 
 #include "cli/command.hpp"
+#include "resource/file_stream.hpp"
 
 #include <cstring>
 #include <iostream>
@@ -43,6 +44,8 @@ void printHelp(std::ostream& out) {
 
 int main(int argc, char** argv) {
     using namespace pixva::cli;
+    // An oversize write fails like a full disk instead of ending the tool without a word.
+    pixva::ignoreFileSizeSignal();
     int i = 1;
     std::string directory;
     while (i < argc) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Buffered file streams for the engine's operations: every read and write reports whether it
-// moved all its bytes, and a file being written replaces its target only once it is complete.
+// moved all its bytes, and a file being written replaces its target only once it is complete
+// and on the disk.
 
 #include <cstdint>
 #include <cstdio>
@@ -37,35 +38,68 @@ class FileStream {
     bool writeText(std::string_view text);
     bool seek(std::uint64_t offset);
     std::uint64_t size();
+    /// Flushes and waits until the bytes are on the disk; false when that, or a write, failed.
+    bool sync();
     /// Flushes and closes; false when any write so far, or the flush, failed.
     bool close();
 
   private:
+    friend class ReplacingFile;
+    explicit FileStream(std::FILE* file) : file_(file) {}
+    int descriptor() const;
+
     std::FILE* file_ = nullptr;
     bool writeError_ = false;
 };
 
-/// A new file written beside its target under a hidden temporary name and renamed over the
-/// target by commit(); dropped without commit() it is removed and the target is untouched.
+/// How a replacing file's temporary exists until it is complete.
+enum class TemporaryName {
+    /// Without a name where the file system offers that, so a killed process leaves nothing;
+    /// elsewhere a hidden name that SIGINT, SIGTERM and SIGHUP remove.
+    NoneWhereOffered,
+    /// Always the hidden name.
+    Hidden,
+};
+
+/// A new file written beside its target and moved over it by commit() only once its bytes are
+/// on the disk: written to a temporary in the target's folder, synced, renamed, the folder
+/// synced. A symbolic link is followed, and its final target is the file replaced. The new file
+/// keeps the replaced one's mode, and its owner and group where the process may set them.
+/// Another hard link to the replaced file keeps the old bytes. Dropped without commit(), the
+/// temporary goes and the target is untouched.
 class ReplacingFile {
   public:
-    /// Fails (isOpen() false) when the temporary cannot be created or an existing target is
-    /// not writable.
-    explicit ReplacingFile(std::string target);
+    /// Fails (isOpen() false) when the temporary cannot be created, or an existing target is
+    /// no regular file, write-protected (for the super-user too) or not writable.
+    explicit ReplacingFile(std::string target,
+                           TemporaryName naming = TemporaryName::NoneWhereOffered);
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
     ~ReplacingFile();
 
     bool isOpen() const { return stream_.isOpen(); }
     FileStream& stream() { return stream_; }
-    /// Closes and renames; false (and the temporary removed) when any write failed.
+    /// The file that commit() replaces: the target with its links followed.
+    const std::string& target() const { return target_; }
+    /// Syncs, closes and renames; false (and the temporary removed) when any write failed.
     bool commit();
 
   private:
+    void removeTemporary();
+
     std::string target_;
-    std::string temporary_;
+    std::string folder_;
+    std::string temporary_; // empty while the temporary has no name
+    int slot_ = -1;         // its entry among the names the ending signals remove
     FileStream stream_;
 };
+
+/// Makes a write beyond the file size limit fail with EFBIG instead of ending the process, so
+/// it takes the failure path of a full disk. Called once at program start.
+void ignoreFileSizeSignal();
+
+/// `path` with every symbolic link on its last component followed; empty for a link loop.
+std::string followLinks(const std::string& path);
 
 bool fileExists(const std::string& path);
 

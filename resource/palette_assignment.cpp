@@ -25,7 +25,10 @@ bool ResourceStore::assignPalette(const std::string& fileName, std::uint32_t off
     if (number >= kPaletteCount)
         return false;
     const std::string path = resolveExistingFile(fileName);
-    FileStream resource(path, "rb+");
+    // The read-only attribute stops the super-user too, as it stops every other writer.
+    FileStream resource;
+    if (!isWriteProtected(path))
+        resource = FileStream(path, "rb+");
     if (!resource) {
         // Loading needs no write access, so a write-protected resource was loaded: it is
         // refused here, unchanged, with the message a failed load gives.
@@ -41,11 +44,12 @@ bool ResourceStore::assignPalette(const std::string& fileName, std::uint32_t off
     if (!resource.seek(offset) || !resource.write(imageHeader.encode()))
         return false;
     if (!copyPalette)
-        return resource.close();
+        return resource.sync() && resource.close();
 
     const std::string imageName = nameText(imageHeader.name);
     if (!isPlainName(imageName)) {
         feedback_.showMessage(MessageCode::FileNotFound, {});
+        resource.sync();
         resource.close();
         return false;
     }
@@ -55,7 +59,7 @@ bool ResourceStore::assignPalette(const std::string& fileName, std::uint32_t off
         bitmap = FileStream(bitmapName, "rb");
     if (!bitmap) {
         feedback_.showMessage(MessageCode::FileNotFound, {});
-        return resource.close();
+        return resource.sync() && resource.close();
     }
 
     const std::optional<BmpHeader> fileHeader = readBitmapHeader(bitmap);
@@ -70,7 +74,8 @@ bool ResourceStore::assignPalette(const std::string& fileName, std::uint32_t off
     }
     bitmap.close();
 
-    if (!resource.seek(bankSlotOffset(number)) || !resource.write(copied) || !resource.close())
+    if (!resource.seek(bankSlotOffset(number)) || !resource.write(copied) || !resource.sync() ||
+        !resource.close())
         return false;
     paletteBank[number] = copied;
     feedback_.showMessage(MessageCode::PaletteCopied, bitmapName);

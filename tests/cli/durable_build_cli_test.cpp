@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A build over an existing resource, ended at any moment or stopped by the file size limit:
+// afterwards the old or the new resource is there whole, and no temporary file is left.
+
+#include "tests/support/bitmap_fixture.hpp"
+#include "tests/support/cli_run.hpp"
+#include "tests/support/resource_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace pixva::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Names in `folder` that begin with a dot: the temporaries a replacing write may leave.
+std::vector<std::string> hiddenFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().front() == '.')
+            names.push_back(e.path().filename().string());
+    return names;
+}
+
+class DurableBuild : public CliTest {
+  protected:
+    DurableBuild() {
+        // Big enough that the build takes a while: 24 bitmaps of 640 x 480.
+        for (int i = 0; i < 24; ++i)
+            writeBitmap(work.file("P" + std::to_string(10 + i) + ".BMP"),
+                        patternBitmap(640, 480, static_cast<std::uint8_t>(i)));
+        ResourceFixture old;
+        old.images = {patternImage("OLD", 5, 4, 9)};
+        old.write(resource);
+        oldBytes = readFileBytes(resource);
+    }
+
+    std::string resource = work.file("OUT.RES");
+    std::vector<std::uint8_t> oldBytes;
+};
+
+TEST_F(DurableBuild, KilledAtAnyMomentLeavesTheOldOrTheNewResourceAndNoTemporary) {
+    // The new resource's bytes, and how long a build takes.
+    const std::string fresh = work.file("FRESH.RES");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(cli({"build", "FRESH.RES", "--hires", "--no-log"}).status, 0);
+    const auto took = std::chrono::steady_clock::now() - started;
+    const auto newBytes = readFileBytes(fresh);
+    fs::remove(fresh);
+
+    std::mt19937 random(20261222);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+    std::uniform_int_distribution<long> moment(0, span + span / 4);
+    int oldSeen = 0, newSeen = 0;
+    for (const int signal : {SIGKILL, SIGTERM, SIGINT, SIGHUP}) {
+        for (int round = 0; round < 12; ++round) {
+            SCOPED_TRACE(testing::Message() << "signal " << signal << ", round " << round);
+            writeFileBytes(resource, oldBytes);
+            std::vector<std::string> args{PIXVA_BINARY_DIR "/pixva-cli",
+                                          "-C",
+                                          work.path(),
+                                          "build",
+                                          "OUT.RES",
+                                          "--hires",
+                                          "--no-log"};
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+            pid_t pid = 0;
+            ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            ::kill(pid, signal);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+
+            EXPECT_EQ(hiddenFiles(work.path()), std::vector<std::string>{});
+            const auto now = readFileBytes(resource);
+            const bool whole = now == oldBytes || now == newBytes;
+            EXPECT_TRUE(whole) << now.size() << " bytes";
+            oldSeen += now == oldBytes;
+            newSeen += now == newBytes;
+        }
+    }
+    // Both outcomes occur, so the kills did land during the build.
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
+}
+
+TEST_F(DurableBuild, AWriteBeyondTheFileSizeLimitFailsWithAMessageAndKeepsTheOldResource) {
+    // 2000 blocks of 512 bytes: far below the new resource's 7 MB.
+    const std::string command = "ulimit -f 2000 && exec \"$0\" \"$@\"";
+    const CliRun run = runProgram("/bin/sh",
+                                  {"-c", command, PIXVA_BINARY_DIR "/pixva-cli", "-C", work.path(),
+                                   "build", "OUT.RES", "--hires", "--no-log"},
+                                  scratch.path());
+    EXPECT_EQ(run.status, 1) << "not ended by SIGXFSZ: " << run.err;
+    EXPECT_NE(run.err.find("Resource konnte nicht"), std::string::npos) << run.err;
+    EXPECT_EQ(readFileBytes(resource), oldBytes);
+    EXPECT_EQ(hiddenFiles(work.path()), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace pixva::test
