@@ -95,15 +95,24 @@ void TextConsole::write(std::string_view cp437) {
             column_ = 1;
             continue;
         }
-        // The wrap is deferred until a character needs the next cell, so writing the last column
-        // of the last row does not scroll the screen.
-        if (column_ > kScreenColumns) {
-            column_ = 1;
-            lineFeed();
-        }
-        at(column_, row_) = Cell{byte, attribute_};
-        ++column_;
+        putGlyph(byte);
     }
+}
+
+void TextConsole::writeGlyphs(std::string_view cp437) {
+    for (char c : cp437)
+        putGlyph(static_cast<std::uint8_t>(c));
+}
+
+void TextConsole::putGlyph(std::uint8_t byte) {
+    // The wrap is deferred until a character needs the next cell, so writing the last column
+    // of the last row does not scroll the screen.
+    if (column_ > kScreenColumns) {
+        column_ = 1;
+        lineFeed();
+    }
+    at(column_, row_) = Cell{byte, attribute_};
+    ++column_;
 }
 
 void TextConsole::setCursorShape(CursorShape shape) {
@@ -178,7 +187,7 @@ void TextConsole::readLine(std::span<std::uint8_t> line) {
         if (count < limit) {
             line[2 + count] = character;
             ++count;
-            write(std::string_view{reinterpret_cast<const char*>(&character), 1});
+            putGlyph(character);
         }
     }
     line[2 + count] = 0;

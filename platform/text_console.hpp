@@ -75,6 +75,9 @@ class TextConsole {
     int cursorRow() const { return row_; }
     /// CP437 bytes at the cursor; line feed goes one row down, carriage return to column 1.
     void write(std::string_view cp437);
+    /// Every byte as its CP437 glyph at the cursor, line feed and carriage return included:
+    /// for names and other bytes read from files, which must never move the cursor.
+    void writeGlyphs(std::string_view cp437);
     void setCursorShape(CursorShape shape);
     CursorShape cursorShape() const { return shape_; }
 
@@ -127,6 +130,7 @@ class TextConsole {
     /// `keepPresses` false while a key is awaited: the mouse is not looked at then.
     void takeWaitingInput(int timeoutMs, bool keepPresses = true);
     void lineFeed();
+    void putGlyph(std::uint8_t byte);
 
     ConsoleDevice& device_;
     Timer& timer_;

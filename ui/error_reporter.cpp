@@ -35,7 +35,7 @@ void ErrorReporter::fatalError(std::uint16_t kind, std::string_view name) {
     console_.setTextColor(colour::kLightRed);
     const std::string_view text = fatalText(kind);
     if (!text.empty())
-        console_.write(fillPlaceholder(text, name));
+        console_.writeGlyphs(fillPlaceholder(text, name)); // the name may hold any byte
     console_.setTextColor(colour::kLightGrey);
     console_.write("\n\rBeliebige Taste...\n\r");
     beep(300, 300);

@@ -34,6 +34,17 @@ TEST_F(TextConsoleTest, ControlBytesOtherThanLineEndsAreGlyphs) {
     EXPECT_EQ(console.cell(4, 1).character, 0x00);
 }
 
+TEST_F(TextConsoleTest, WrittenAsGlyphsLineEndsStayInTheirCells) {
+    console.moveCursor(79, 2);
+    console.writeGlyphs(std::string_view{"\r\n\x1b\x7f", 4});
+    EXPECT_EQ(console.cell(79, 2).character, '\r');
+    EXPECT_EQ(console.cell(80, 2).character, '\n');
+    EXPECT_EQ(console.cell(1, 3).character, 0x1B) << "wraps as any text does";
+    EXPECT_EQ(console.cell(2, 3).character, 0x7F);
+    EXPECT_EQ(console.cursorColumn(), 3);
+    EXPECT_EQ(console.cursorRow(), 3);
+}
+
 TEST_F(TextConsoleTest, LastCellDoesNotScrollUntilMoreIsWritten) {
     console.moveCursor(1, 1);
     console.write("top");
