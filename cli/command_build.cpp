@@ -4,6 +4,7 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
+#include "cli/named_images.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/plain_name.hpp"
 
@@ -12,11 +13,12 @@
 namespace pixva::cli {
 
 namespace {
-constexpr const char* kUsage = "build RESOURCE [--hires] [--no-log] [--no-sort]";
+constexpr const char* kUsage = "build RESOURCE [--hires] [--no-log] [--no-sort] [--match-palettes]";
 } // namespace
 
 int runBuild(const Arguments& args) {
-    const auto parsed = parseArguments(args, {"--hires", "--no-log", "--no-sort"});
+    const auto parsed =
+        parseArguments(args, {"--hires", "--no-log", "--no-sort", "--match-palettes"});
     if (!parsed) {
         std::cerr << "usage: pixva-cli [-C DIR] " << kUsage << "\n";
         return kExitUsage;
@@ -34,6 +36,7 @@ int runBuild(const Arguments& args) {
     options.logFile = parsed->has("--no-log") ? 0 : 1;
     options.sortByName = parsed->has("--no-sort") ? 0 : 1;
     session.store.applySizeLimits();
+    session.store.matchPalettes = parsed->has("--match-palettes");
 
     // The builder replaces a file whose name differs only in letter case; look at that one.
     const std::string written = resolveExistingFile(resource);
@@ -41,6 +44,9 @@ int runBuild(const Arguments& args) {
     const std::uint16_t count = session.store.buildResource(resource);
     session.feedback.finishProgress();
     if (count > 0) {
+        for (const std::string& name : session.store.paletteMisfits)
+            std::cerr << "pixva-cli: no palette slot left for " << screenText(name)
+                      << "; it keeps palette 0\n";
         std::cout << resource << ": " << count << (count == 1 ? " image\n" : " images\n");
         return kExitOk;
     }

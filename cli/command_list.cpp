@@ -4,6 +4,7 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
+#include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/plain_name.hpp"
@@ -75,15 +76,6 @@ std::string jsonString(std::string_view utf8) {
     return out;
 }
 
-/// A CP437 name for the terminal: every byte as the glyph the screen shows, so control bytes
-/// in a damaged file cannot reach the terminal.
-std::string screenText(const std::string& cp437) {
-    std::string out;
-    for (char c : cp437)
-        appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(c)));
-    return out;
-}
-
 void printJson(std::ostream& out, const std::string& resource, const CliSession& session,
                std::uint64_t size, const std::vector<ListedImage>& images) {
     // A loaded resource always begins with the expected identification.
@@ -103,7 +95,18 @@ void printJson(std::ostream& out, const std::string& resource, const CliSession&
             << ", \"centerY\": " << im.header.centerY << ", \"padding\": " << im.header.rowPadding
             << "}";
     }
-    out << (images.empty() ? "]}\n" : "\n]}\n");
+    out << (images.empty() ? "]" : "\n]");
+    // The bank as stored: ten palettes of 256 [red, green, blue], each 0 to 63.
+    out << ", \"palettes\": [";
+    for (std::size_t p = 0; p < kPaletteCount; ++p) {
+        const Palette& palette = session.store.paletteBank[p];
+        out << (p ? ",\n  [" : "\n  [");
+        for (std::size_t i = 0; i < 256; ++i)
+            out << (i ? ", [" : "[") << unsigned{palette[3 * i]} << ", "
+                << unsigned{palette[3 * i + 1]} << ", " << unsigned{palette[3 * i + 2]} << "]";
+        out << "]";
+    }
+    out << "\n]}\n";
 }
 
 void printTable(std::ostream& out, const std::string& resource, const CliSession& session,

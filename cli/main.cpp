@@ -18,9 +18,13 @@ struct CommandEntry {
 };
 
 constexpr CommandEntry kCommands[] = {
-    {"build", "build RESOURCE [--hires] [--no-log] [--no-sort]", pixva::cli::runBuild},
+    {"build", "build RESOURCE [--hires] [--no-log] [--no-sort] [--match-palettes]",
+     pixva::cli::runBuild},
     {"list", "list RESOURCE [--json]", pixva::cli::runList},
     {"palette", "palette RESOURCE NUMBER NAME... [--copy]", pixva::cli::runPalette},
+    {"palette-export", "palette-export RESOURCE SLOT FILE.gpl|FILE.pal|FILE.png",
+     pixva::cli::runPaletteExport},
+    {"palette-import", "palette-import RESOURCE SLOT FILE", pixva::cli::runPaletteImport},
     {"export", "export RESOURCE [NAME...]", pixva::cli::runExport},
     {"header", "header RESOURCE [--modern [-o FILE] [--prefix NAME]]", pixva::cli::runHeader},
     {"report", "report RESOURCE [NAME...] [--print]", pixva::cli::runReport},

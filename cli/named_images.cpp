@@ -33,6 +33,13 @@ std::vector<std::uint16_t> allImages(const CliSession& session) {
     return rows;
 }
 
+std::string screenText(const std::string& cp437) {
+    std::string out;
+    for (char c : cp437)
+        appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
 std::string imageNameUtf8(const CliSession& session, std::uint16_t row) {
     return cp437ToUtf8(nameText(session.state.nameTable[row].name));
 }

@@ -19,6 +19,10 @@ std::optional<std::vector<std::uint16_t>> findNamedImages(const CliSession& sess
 /// Rows 0 to image count - 1.
 std::vector<std::uint16_t> allImages(const CliSession& session);
 
+/// A CP437 name for the terminal: every byte as the glyph the screen shows, so control bytes
+/// in a damaged file cannot reach the terminal.
+std::string screenText(const std::string& cp437);
+
 /// The image name of a row as UTF-8, for messages.
 std::string imageNameUtf8(const CliSession& session, std::uint16_t row);
 

@@ -34,7 +34,20 @@ static_assert(kHeadSize + kDirectoryRows * (ImageHeader::kSize + 1024ull * 768ul
 struct PlannedImage {
     std::string fileName;
     BmpHeader header;
+    std::uint16_t paletteNumber = 0;
 };
+
+/// The bank slot for a bitmap's palette when palettes are matched: the slot already holding it,
+/// else the next free one of the ten; nothing when all ten hold other palettes.
+std::optional<std::uint16_t> matchedSlot(std::vector<Palette>& distinct, const Palette& palette) {
+    const auto found = std::find(distinct.begin(), distinct.end(), palette);
+    if (found != distinct.end())
+        return static_cast<std::uint16_t>(found - distinct.begin());
+    if (distinct.size() == kPaletteCount)
+        return std::nullopt;
+    distinct.push_back(palette);
+    return static_cast<std::uint16_t>(distinct.size() - 1);
+}
 
 /// The characters of a file name before its first dot, at most 8.
 std::string imageNameOf(const std::string& fileName) {
@@ -65,6 +78,8 @@ std::vector<PlannedImage> collectBitmaps(ResourceStore& store, BitmapList& bitma
     const std::uint16_t scanned = bitmaps.scan(store, excludedName);
     std::vector<PlannedImage> planned;
     planned.reserve(scanned);
+    std::vector<Palette> distinct;
+    store.paletteMisfits.clear();
     std::uint32_t runningOffset = kHeadSize;
     for (std::size_t i = 0; i < scanned; ++i) {
         const std::string fileName = bitmaps.fileName(i);
@@ -90,9 +105,17 @@ std::vector<PlannedImage> collectBitmaps(ResourceStore& store, BitmapList& bitma
         store.names()[row].offset = runningOffset;
         runningOffset +=
             static_cast<std::uint32_t>(ImageHeader::kSize) + header->biWidth * header->biHeight;
-        if (row < kPaletteCount)
-            store.paletteBank[row] = palette;
-        planned.push_back({fileName, *header});
+        std::uint16_t paletteNumber = 0;
+        if (!store.matchPalettes) {
+            if (row < kPaletteCount)
+                store.paletteBank[row] = palette;
+        } else if (const auto slot = matchedSlot(distinct, palette)) {
+            paletteNumber = *slot;
+            store.paletteBank[*slot] = palette;
+        } else {
+            store.paletteMisfits.push_back(nameText(store.names()[row].name));
+        }
+        planned.push_back({fileName, *header, paletteNumber});
     }
     return planned;
 }
@@ -180,7 +203,7 @@ bool writeImageBlocks(ResourceStore& store, const std::vector<PlannedImage>& pla
         ImageHeader& block = store.imageHeader;
         block = ImageHeader{};
         block.name = store.names()[k].name;
-        block.paletteNumber = 0;
+        block.paletteNumber = image.paletteNumber;
         block.pixelCount = header->biWidth * header->biHeight;
         block.width = static_cast<std::uint16_t>(header->biWidth);
         block.height = static_cast<std::uint16_t>(header->biHeight);

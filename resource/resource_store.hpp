@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pixva {
 
@@ -48,6 +49,9 @@ class ResourceStore {
 
     bool assignPalette(const std::string& fileName, std::uint32_t offset, std::uint8_t number,
                        bool copyPalette);
+    /// Overwrites bank slot `number` of a loaded resource in place, as the palette copy does;
+    /// the images and the other slots stay. False when the file is not a resource's head.
+    bool replacePalette(const std::string& fileName, std::uint8_t number, const Palette& palette);
     bool exportBitmap(const std::string& fileName, std::uint32_t offset);
     bool writeCHeader(std::uint16_t imageCount);
     /// The report of all images, or of the marked ones, to the printer.
@@ -65,6 +69,11 @@ class ResourceStore {
     PaletteBank paletteBank{};
     std::uint32_t maxWidth = 320;
     std::uint32_t maxHeight = 200;
+    /// A build fills the bank with the first ten distinct bitmap palettes and gives each image
+    /// the slot of its own; off, it takes the first ten bitmaps' palettes and gives every image 0.
+    bool matchPalettes = false;
+    /// The images of the last matching build whose palette found no slot (they have 0).
+    std::vector<std::string> paletteMisfits;
 
   private:
     Options& options_;

@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --build-only
 work=build/example
 rm -rf "$work" && mkdir -p "$work" && cp examples/sprites/* "$work"/
-build/pixva-cli -C "$work" build SPRITES.RES
+# Each image gets the bank slot of its own palette, so every sprite shows its true colours.
+build/pixva-cli -C "$work" build SPRITES.RES --match-palettes
 if [ -t 0 ] && [ -t 1 ]; then
     cd "$work" && exec ../pixva SPRITES.RES
 fi

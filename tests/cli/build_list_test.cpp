@@ -32,6 +32,20 @@ class CliBuildList : public CliTest {
     const BitmapRecipe big{.width = 640, .height = 480, .seed = 3};
 };
 
+/// The bank of a resource file as list --json gives it: ten arrays of 256 [r, g, b].
+std::string palettesJson(const std::vector<std::uint8_t>& file) {
+    std::string out = ", \"palettes\": [";
+    for (std::size_t slot = 0; slot < kPaletteCount; ++slot) {
+        const Palette p = storedPalette(file, slot);
+        out += slot ? ",\n  [" : "\n  [";
+        for (std::size_t i = 0; i < 256; ++i)
+            out += std::string(i ? ", [" : "[") + std::to_string(p[3 * i]) + ", " +
+                   std::to_string(p[3 * i + 1]) + ", " + std::to_string(p[3 * i + 2]) + "]";
+        out += "]";
+    }
+    return out + "\n]";
+}
+
 TEST_F(CliBuildList, BuildWritesTheResourceAndTheLogAndListShowsIt) {
     writeTextFile(work.file("pixva.log"), "left over from an earlier run\n");
     const CliRun build = cli({"build", "OUT.RES"});
@@ -66,7 +80,8 @@ TEST_F(CliBuildList, BuildWritesTheResourceAndTheLogAndListShowsIt) {
               "\"width\": 3, \"height\": 2, \"centerX\": 1, \"centerY\": 1, \"padding\": 1},\n"
               "  {\"index\": 1, \"name\": \"ball\", \"offset\": 71734, \"palette\": 0, \"pixels\": "
               "1024, \"width\": 32, \"height\": 32, \"centerX\": 16, \"centerY\": 16, \"padding\": "
-              "0}\n]}\n");
+              "0}\n]" +
+                  palettesJson(file) + "}\n");
 
     const CliRun table = cli({"list", "OUT.RES"});
     EXPECT_EQ(table.status, 0);

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Indexed PNG files: 8-bit palette indices with a palette of 8-bit RGB colours.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace pixva {
+
+using Rgb8 = std::array<std::uint8_t, 3>;
+
+/// The PNG bytes of a width x height picture of `indices` (top row first) and its `colours`
+/// (at most 256); empty when the sizes do not fit together or the encoder fails.
+std::vector<std::uint8_t> encodeIndexedPng(std::uint32_t width, std::uint32_t height,
+                                           std::span<const std::uint8_t> indices,
+                                           std::span<const Rgb8> colours);
+
+} // namespace pixva

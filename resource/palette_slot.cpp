@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Replace palette: one slot of the bank written in place from a palette the user gives.
+
+#include "resource/file_stream.hpp"
+#include "resource/plain_name.hpp"
+#include "resource/resource_store.hpp"
+
+#include <algorithm>
+
+namespace pixva {
+
+bool ResourceStore::replacePalette(const std::string& fileName, std::uint8_t number,
+                                   const Palette& palette) {
+    if (number >= kPaletteCount)
+        return false;
+    FileStream resource(resolveExistingFile(fileName), "rb+");
+    if (!resource)
+        return false;
+    // Only a file that is still a resource gets its bank written.
+    std::array<std::uint8_t, 19> identification{};
+    if (resource.size() < kHeadSize || !resource.seek(0) || !resource.read(identification) ||
+        !std::equal(identification.begin(), identification.end(), kIdentification.begin()))
+        return false;
+    const std::uint64_t at =
+        kPaletteBankOffset + static_cast<std::uint64_t>(number) * kPaletteBytes;
+    if (!resource.seek(at) || !resource.write(palette) || !resource.close())
+        return false;
+    paletteBank[number] = palette;
+    return true;
+}
+
+} // namespace pixva
