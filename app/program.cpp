@@ -19,6 +19,7 @@
 #include "ui/error_reporter.hpp"
 #include "ui/mouse_interface.hpp"
 #include "ui/text_screen.hpp"
+#include "ui/too_small_notice.hpp"
 #include "viewer/svga_viewer.hpp"
 
 #include <cstdlib>
@@ -44,6 +45,12 @@ struct Program {
           mouse(console), dispatcher(state, screen, store, viewer, mouse),
           loop(state, console, mouse, dispatcher, clock),
           run(state, screen, store, mouse, dispatcher, loop) {
+        session.device().setTooSmallNotice(tooSmallNotice);
+        // Alt+X ends the program also where it cannot be seen, as it would on the main screen.
+        session.device().setQuitHandler([&session] {
+            session.restore();
+            std::exit(0);
+        });
         store.deleteErrorLog();
     }
 

@@ -46,6 +46,7 @@ void InteractiveRun::loadFromCommandLine(const char* argument) {
     if (state_.imageCount == 0) {
         state_.resourceName.clear();
         screen_.showMessage(MessageCode::NotLoaded, "");
+        console_.waitUntilShown(); // a terminal too small at the start must not hide it
         console_.pause(1000);
     }
 }

@@ -279,6 +279,14 @@ void TextConsole::present() {
     device_.present(cells_, std::min(column_, kScreenColumns), row_, shape_);
 }
 
+void TextConsole::waitUntilShown() {
+    present();
+    while (!device_.showsScreen()) {
+        device_.poll(-1, keys_, mouse_);
+        present();
+    }
+}
+
 void TextConsole::takeWaitingInput(int timeoutMs, bool keepPresses) {
     present();
     const std::uint16_t before = mouse_.buttons;

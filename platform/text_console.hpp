@@ -51,6 +51,8 @@ class ConsoleDevice {
     virtual bool poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseState& mouse) = 0;
     /// Switches mouse reporting; true when the device delivers mouse reports.
     virtual bool enableMouse(bool on) = 0;
+    /// False while the screen cannot be seen (a terminal too small for it).
+    virtual bool showsScreen() const { return true; }
 };
 
 class TextConsole {
@@ -120,6 +122,8 @@ class TextConsole {
     void waitForInput(int timeoutMs = -1);
     /// Sends the screen to the device.
     void present();
+    /// Sends the screen and waits until the device shows it, so that what it holds is seen.
+    void waitUntilShown();
 
     const CellGrid& cells() const { return cells_; }
     const Cell& cell(int column, int row) const;

@@ -6,6 +6,7 @@
 #include "platform/cp437.hpp"
 #include "platform/vga_colours.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <type_traits>
@@ -112,7 +113,7 @@ void ScreenEncoder::moveTo(std::string& out, int column, int row) {
 
 void ScreenEncoder::drawChangedCells(std::string& out, const CellGrid& cells) {
     bool hidden = !cursorVisible_;
-    for (int row = 1; row <= kScreenRows; ++row) {
+    for (int row = 1 + hiddenRows_; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
             const auto index = static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
             const Cell& cell = cells[index];
@@ -123,7 +124,7 @@ void ScreenEncoder::drawChangedCells(std::string& out, const CellGrid& cells) {
                 hidden = true;
                 cursorVisible_ = false;
             }
-            moveTo(out, column, row);
+            moveTo(out, column, row - hiddenRows_);
             if (cell.attribute != attribute_) {
                 leaveLineDrawing(out);
                 out += colourSequence(cell.attribute);
@@ -166,7 +167,7 @@ std::string ScreenEncoder::update(const CellGrid& cells, int cursorColumn, int c
         }
     } else if (!cursorVisible_ || cursorColumn != cursorColumn_ || cursorRow != cursorRow_ ||
                !out.empty()) {
-        moveTo(out, cursorColumn, cursorRow);
+        moveTo(out, cursorColumn, std::max(1, cursorRow - hiddenRows_));
         if (!cursorVisible_) {
             out += caps_.underlineCursor;
             out += caps_.showCursor;
@@ -178,17 +179,39 @@ std::string ScreenEncoder::update(const CellGrid& cells, int cursorColumn, int c
     return out;
 }
 
-std::string ScreenEncoder::tooSmallNotice(int columns, int rows) {
+void ScreenEncoder::setTopRowHidden(bool hidden) {
+    const int rows = hidden ? 1 : 0;
+    if (rows != hiddenRows_)
+        invalidate();
+    hiddenRows_ = rows;
+}
+
+std::string ScreenEncoder::tooSmallNotice(std::string_view cp437, int columns, int rows) {
     invalidate();
     std::string out = caps_.hideCursor + "\x1b[0m\x1b[H\x1b[2J";
     cursorVisible_ = false;
-    const std::string text = "Terminal zu klein (" + std::to_string(columns) + " x " +
-                             std::to_string(rows) + "): bitte auf mindestens 80 x 25 Zeichen " +
-                             "vergroessern.";
-    // Broken into lines that fit, so that the notice is readable in any width.
+    column_ = 1;
+    row_ = 1;
+    // The last column stays free: some terminals wrap as soon as it is written.
     const auto width = static_cast<std::size_t>(columns > 1 ? columns - 1 : 1);
-    for (std::size_t start = 0, line = 1; start < text.size(); start += width, ++line)
-        out += "\x1b[" + std::to_string(line) + ";1H" + text.substr(start, width);
+    std::size_t start = 0;
+    for (int line = 1; line <= rows && start < cp437.size(); ++line) {
+        while (start < cp437.size() && cp437[start] == ' ')
+            ++start;
+        std::size_t end = std::min(cp437.size(), start + width);
+        if (end < cp437.size() && cp437[end] != ' ') {
+            // Back to the last blank; a word longer than the line is cut.
+            const std::size_t blank = cp437.rfind(' ', end);
+            if (blank != std::string_view::npos && blank > start)
+                end = blank;
+        }
+        moveTo(out, 1, line);
+        for (std::size_t i = start; i < end; ++i)
+            appendGlyph(out, static_cast<std::uint8_t>(cp437[i]));
+        leaveLineDrawing(out);
+        start = end;
+    }
+    column_ = 0; // the next update places the cursor afresh
     return out;
 }
 

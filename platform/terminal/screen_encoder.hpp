@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pixva {
 
@@ -24,8 +25,13 @@ class ScreenEncoder {
     std::string startSequence() const;
     std::string restoreSequence() const;
     std::string mouseSequence(bool on) const;
-    /// Shown instead of the screen while the terminal is smaller than 80 x 25.
-    std::string tooSmallNotice(int columns, int rows);
+    /// On a terminal one row short the screen's top row (a frame line) is left out and every
+    /// other row drawn one higher.
+    void setTopRowHidden(bool hidden);
+    bool topRowHidden() const { return hiddenRows_ == 1; }
+    /// Shown instead of the screen while the terminal is too small for it: `cp437` broken at
+    /// blanks into lines that fit `columns`, as many as fit `rows`.
+    std::string tooSmallNotice(std::string_view cp437, int columns, int rows);
 
     const TerminalCapabilities& capabilities() const { return caps_; }
 
@@ -48,6 +54,7 @@ class ScreenEncoder {
     int attribute_ = -1; // colours in effect; -1 when not known
     bool lineDrawing_ = false;
     bool cursorVisible_ = true;
+    int hiddenRows_ = 0; // screen rows above the terminal's first
     int cursorColumn_ = 0;
     int cursorRow_ = 0;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/terminal/terminal_device.hpp"
 
+#include "platform/pc_keys.hpp"
 #include "platform/terminal/terminal_area.hpp"
 #include "platform/write_all.hpp"
 
@@ -29,7 +30,8 @@ int remainingMs(Clock::time_point deadline) {
 
 TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities caps, int resizeFd)
     : inputFd_(inputFd), outputFd_(outputFd), resizeFd_(resizeFd), encoder_(std::move(caps)),
-      decoder_(encoder_.capabilities().utf8), onHangup_([] { std::raise(SIGHUP); }) {
+      decoder_(encoder_.capabilities().utf8), onHangup_([] { std::raise(SIGHUP); }),
+      onQuit_([] { std::raise(SIGINT); }) {
     measure();
 }
 
@@ -55,12 +57,14 @@ void TerminalDevice::present(const CellGrid& cells, int cursorColumn, int cursor
         return;
     if (tooSmall()) {
         if (!noticeShown_) {
-            send(encoder_.tooSmallNotice(columns_, rows_));
+            const std::string text = notice_ ? notice_(columns_, rows_) : std::string{};
+            send(encoder_.tooSmallNotice(text, columns_, rows_));
             noticeShown_ = true;
         }
         return;
     }
     noticeShown_ = false;
+    encoder_.setTopRowHidden(rows_ < kScreenRows);
     const std::string out = encoder_.update(cells, cursorColumn, cursorRow, shape);
     if (!out.empty())
         send(out);
@@ -123,16 +127,15 @@ bool TerminalDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseS
     // What a press held back is delivered at once, without waiting for the terminal.
     const bool held = !events.empty();
     while (!held) {
-        // While the notice stands, input waits in the terminal until the screen can be seen.
-        const bool reading = !tooSmall() || suspended_;
+        const bool shown = !tooSmall();
         int wait = forever ? -1 : remainingMs(deadline);
         // The rest of a sequence may still be on its way, also when the caller does not wait.
         if (decoder_.hasPending())
             wait = remainingMs(pendingDeadline_);
-        // Without a resize pipe the size is looked at now and then.
-        if (resizeFd_ < 0 && !reading && (wait < 0 || wait > 250))
+        // Without a resize pipe the size is looked at now and then while the notice stands.
+        if (resizeFd_ < 0 && !shown && (wait < 0 || wait > 250))
             wait = 250;
-        pollfd fds[2] = {{reading ? inputFd_ : -1, POLLIN, 0}, {resizeFd_, POLLIN, 0}};
+        pollfd fds[2] = {{inputFd_, POLLIN, 0}, {resizeFd_, POLLIN, 0}};
         const int ready = ::poll(fds, 2, wait);
         if (ready < 0 && errno != EINTR)
             break;
@@ -140,6 +143,9 @@ bool TerminalDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseS
             takeResize();
         else if (resizeFd_ < 0 && ready <= 0)
             checkSize();
+        // The caller may be waiting for the screen to be seen again.
+        if (!tooSmall() != shown)
+            break;
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             const bool wasPending = decoder_.hasPending();
             if (!readInput(events)) {
@@ -159,6 +165,16 @@ bool TerminalDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseS
         if (!forever && remainingMs(deadline) == 0)
             break;
     }
+    if (tooSmall() && !suspended_) {
+        // Nothing can be seen, so nothing typed now may act later: only the way out counts.
+        for (const InputEvent& event : events) {
+            const bool quit = event.kind == InputEvent::Kind::Key &&
+                              (event.key == keys::AltX || event.key == keys::characterKey(0x03));
+            if (quit && onQuit_)
+                onQuit_();
+        }
+        return false;
+    }
     for (std::size_t i = 0; i < events.size(); ++i) {
         const InputEvent& event = events[i];
         if (event.kind == InputEvent::Kind::Key) {
@@ -167,6 +183,9 @@ bool TerminalDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseS
         }
         const bool press = (event.mouse.buttons & ~mouse.buttons) != 0;
         mouse = event.mouse;
+        if (rows_ < kScreenRows)
+            ++mouse.row; // the screen's top row is not shown
+
         // A press ends the batch: a release read with it would undo it before the caller has
         // looked, so the rest waits for the next poll.
         if (press && i + 1 < events.size()) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace pixva {
@@ -30,8 +31,18 @@ class TerminalDevice final : public ConsoleDevice {
     /// Bytes straight to the terminal (start and restore sequences, the bell).
     void send(std::string_view bytes);
     int outputFd() const { return outputFd_; }
-    /// The terminal's size in cells as last measured is below the screen's.
-    bool tooSmall() const { return columns_ < kScreenColumns || rows_ < kScreenRows; }
+    /// The terminal's size in cells as last measured is too small for the screen. One row short
+    /// is still enough: the screen's top row, a frame line, is left out then.
+    bool tooSmall() const { return columns_ < kScreenColumns || rows_ < kScreenRows - 1; }
+    bool showsScreen() const override { return !tooSmall(); }
+
+    /// The text (CP437) shown while the terminal is too small, for its size in cells.
+    void setTooSmallNotice(std::function<std::string(int columns, int rows)> notice) {
+        notice_ = std::move(notice);
+    }
+    /// Called for Alt+X or Ctrl+C while the terminal is too small, when the program cannot be
+    /// used and every other key is dropped. The default raises SIGINT.
+    void setQuitHandler(std::function<void()> handler) { onQuit_ = std::move(handler); }
 
     /// Stops drawing: the terminal is the picture's until resumeFromGraphics.
     void suspendForGraphics();
@@ -66,6 +77,8 @@ class TerminalDevice final : public ConsoleDevice {
     int cursorRow_ = 1;
     CursorShape shape_ = CursorShape::Hidden;
     std::function<void()> onHangup_;
+    std::function<void()> onQuit_;
+    std::function<std::string(int, int)> notice_;
     /// Decoded input after a mouse press, for the next poll.
     std::vector<InputEvent> heldBack_;
 };

@@ -11,11 +11,12 @@ std::string trimRight(std::string text) {
     return text;
 }
 
-void AppSession::start(std::vector<std::string> arguments) {
+void AppSession::start(std::vector<std::string> arguments, int columns, int rows) {
     term_ = std::make_unique<PtyTerminal>(
         PtyTerminal::pixvaPath(), std::move(arguments), dir_.path(),
         PtyTerminal::Environment{{"PIXVA_PRINTER", dir_.file("printer.out")},
-                                 {"PIXVA_GRAPHICS", "256"}});
+                                 {"PIXVA_GRAPHICS", "256"}},
+        columns, rows);
 }
 
 int AppSession::focusedScreenRow() const {

@@ -24,7 +24,8 @@ void writeResource(const AppSession& s, std::size_t count);
 class AppSession {
   public:
     /// Starts pixva in `dir` (a fresh one when empty); the printer writes to a file there.
-    void start(std::vector<std::string> arguments = {});
+    void start(std::vector<std::string> arguments = {}, int columns = PtyTerminal::kColumns,
+               int rows = PtyTerminal::kRows);
     PtyTerminal& term() { return *term_; }
     const std::string& path() const { return dir_.path(); }
     std::string file(const std::string& name) const { return dir_.file(name); }

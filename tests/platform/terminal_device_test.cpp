@@ -315,26 +315,89 @@ TEST(TerminalDeviceTest, WithoutUtf8LinesUseTheTerminalsLineDrawing) {
     EXPECT_EQ(term.text(1, 1, 14), "┌─┬┐││a>Grose┘");
 }
 
-TEST(TerminalDeviceTest, TooSmallTerminalShowsANoticeAndHoldsInputUntilItGrows) {
+TEST(TerminalDeviceTest, TooSmallTerminalShowsANoticeDropsKeysAndQuitsOnAltX) {
     EmulatedTerminal term(60, 20);
     TerminalDevice device(term.slave, term.slave, xtermUtf8());
+    device.setTooSmallNotice([](int columns, int rows) {
+        return "Zu klein: " + std::to_string(columns) + " x " + std::to_string(rows);
+    });
+    int quits = 0;
+    device.setQuitHandler([&] { ++quits; });
     CellGrid cells{};
     cells.fill(Cell{'#', 0x17});
     device.present(cells, 1, 1, CursorShape::Hidden);
     term.pump();
-    EXPECT_NE(term.text(1, 1, 60).find("Terminal zu klein (60 x 20)"), std::string::npos);
+    EXPECT_EQ(term.text(1, 1, 17), "Zu klein: 60 x 20");
     EXPECT_EQ(term.character(1, 5), U' ') << "no screen cells behind the notice";
+    EXPECT_FALSE(device.showsScreen());
 
     std::deque<std::uint16_t> keys;
     MouseState mouse;
-    term.type("\x1bOP");
-    EXPECT_FALSE(device.poll(100, keys, mouse)) << "input waits while nothing can be seen";
+    struct Typed {
+        const char* bytes;
+        int quits;
+    };
+    for (const Typed& t : {Typed{"\x1bOP", 0}, Typed{"q", 0}, Typed{"\x1b[<0;5;5M", 0},
+                           Typed{"\x1bx", 1}, Typed{"\x03", 2}}) {
+        term.type(t.bytes);
+        device.poll(200, keys, mouse);
+        EXPECT_TRUE(keys.empty()) << t.bytes;
+        EXPECT_EQ(mouse.buttons, 0) << t.bytes;
+        EXPECT_EQ(quits, t.quits) << t.bytes;
+    }
 
     term.resize(80, 25);
-    EXPECT_TRUE(device.poll(1000, keys, mouse));
-    EXPECT_EQ(keys, std::deque<std::uint16_t>{keys::F1});
+    device.poll(1000, keys, mouse);
+    EXPECT_TRUE(device.showsScreen());
     term.pump();
     EXPECT_EQ(term.character(80, 25), U'#') << "redrawn in full at the new size";
+    term.type("\x1bOP");
+    EXPECT_TRUE(device.poll(1000, keys, mouse));
+    EXPECT_EQ(keys, std::deque<std::uint16_t>{keys::F1}) << "nothing typed before comes late";
+}
+
+TEST(TerminalDeviceTest, NoticeBreaksBetweenWordsAndUsesTheTerminalsGlyphs) {
+    EmulatedTerminal term(24, 10);
+    TerminalDevice device(term.slave, term.slave, xtermUtf8());
+    device.setTooSmallNotice(
+        [](int, int) { return utf8ToCp437("Bitte das Fenster vergrößern, Alt+X beendet."); });
+    device.present(CellGrid{}, 1, 1, CursorShape::Hidden);
+    term.pump();
+    const char* const lines[] = {"Bitte das Fenster", "vergrößern, Alt+X", "beendet.", ""};
+    for (int row = 1; row <= 4; ++row) {
+        std::string line = term.text(1, row, 24);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        EXPECT_EQ(line, lines[row - 1]) << row;
+    }
+}
+
+TEST(TerminalDeviceTest, OneRowShortLeavesOutTheTopRowAndMovesClicksDown) {
+    EmulatedTerminal term(80, 24);
+    TerminalDevice device(term.slave, term.slave, xtermUtf8());
+    CellGrid cells{};
+    for (int row = 1; row <= kScreenRows; ++row)
+        cells[static_cast<std::size_t>((row - 1) * kScreenColumns)] =
+            Cell{static_cast<std::uint8_t>('A' + row - 1), 0x17};
+    device.present(cells, 5, 20, CursorShape::Underline);
+    term.pump();
+    EXPECT_TRUE(device.showsScreen());
+    EXPECT_EQ(term.character(1, 1), U'B') << "screen row 2 on the first row";
+    EXPECT_EQ(term.character(1, 24), U'Y') << "screen row 25 on the last row";
+    EXPECT_EQ(term.cursor(), (std::pair<int, int>{5, 19}));
+
+    std::deque<std::uint16_t> keys;
+    MouseState mouse;
+    term.type("\x1b[<0;70;1M");
+    ASSERT_TRUE(device.poll(1000, keys, mouse));
+    EXPECT_EQ(mouse.row, 2) << "a click on the first row is on screen row 2";
+    EXPECT_EQ(mouse.column, 70);
+
+    term.resize(80, 25);
+    device.poll(300, keys, mouse);
+    term.pump();
+    EXPECT_EQ(term.character(1, 1), U'A') << "the whole screen again";
+    EXPECT_EQ(term.character(1, 25), U'Y');
 }
 
 TEST(TerminalDeviceTest, DecodesKeysAndTheLoneEscape) {

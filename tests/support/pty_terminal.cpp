@@ -174,13 +174,14 @@ std::string PtyTerminal::pixvaPath() {
 }
 
 PtyTerminal::PtyTerminal(const std::string& program, std::vector<std::string> args,
-                         const std::filesystem::path& workingDirectory,
-                         const Environment& extraEnv) {
+                         const std::filesystem::path& workingDirectory, const Environment& extraEnv,
+                         int columns, int rows)
+    : columns_(columns), rows_(rows) {
     std::string path = program;
     if (path.find('/') == std::string::npos)
         path = std::string(PIXVA_BINARY_DIR) + "/" + program;
 
-    vterm_ = vterm_new(kRows, kColumns);
+    vterm_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vterm_, 1);
     vterm_output_set_callback(vterm_, &PtyCallbacks::output, this);
     screen_ = vterm_obtain_screen(vterm_);
@@ -198,8 +199,8 @@ PtyTerminal::PtyTerminal(const std::string& program, std::vector<std::string> ar
     argv.push_back(nullptr);
 
     winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kColumns;
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(columns_);
     const int pid = forkpty(&master_, nullptr, nullptr, &size);
     if (pid < 0)
         throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
@@ -340,7 +341,7 @@ bool PtyTerminal::waitForText(int row, std::string_view wanted, std::chrono::mil
     return waitFor(
         [&] {
             if (column > 0)
-                return text(column, row, kColumns - column + 1).starts_with(wanted);
+                return text(column, row, columns_ - column + 1).starts_with(wanted);
             return rowText(row).find(wanted) != std::string::npos;
         },
         timeout);
@@ -383,7 +384,7 @@ std::optional<int> PtyTerminal::waitForExit(std::chrono::milliseconds timeout) {
 
 std::string PtyTerminal::text(int column, int row, int length) const {
     std::string out;
-    for (int c = column; c < column + length && c <= kColumns; ++c) {
+    for (int c = column; c < column + length && c <= columns_; ++c) {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &cell);
         if (cell.chars[0] == 0) {
@@ -400,7 +401,7 @@ std::string PtyTerminal::text(int column, int row, int length) const {
 }
 
 std::string PtyTerminal::rowText(int row) const {
-    return text(1, row, kColumns);
+    return text(1, row, columns_);
 }
 
 CellColours PtyTerminal::colours(int column, int row) const {
@@ -439,11 +440,22 @@ bool PtyTerminal::showsWhite(int column, int row) const {
 
 std::string PtyTerminal::dump() const {
     std::string out;
-    for (int r = 1; r <= kRows; ++r) {
+    for (int r = 1; r <= rows_; ++r) {
         out += rowText(r);
         out += '\n';
     }
     return out;
+}
+
+void PtyTerminal::resize(int columns, int rows) {
+    pump(); // what was drawn for the old size lands there
+    columns_ = columns;
+    rows_ = rows;
+    vterm_set_size(vterm_, rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
 std::pair<int, int> PtyTerminal::cursorPosition() const {

@@ -69,8 +69,10 @@ class PtyTerminal {
     /// Starts `program` (a path, or a name looked up in PIXVA_BINARY_DIR) with `args` in
     /// `workingDirectory`. TERM, LANG and LC_ALL are set for an xterm speaking UTF-8; `extraEnv`
     /// adds or replaces variables.
+    /// The terminal starts at `columns` x `rows`.
     PtyTerminal(const std::string& program, std::vector<std::string> args,
-                const std::filesystem::path& workingDirectory, const Environment& extraEnv = {});
+                const std::filesystem::path& workingDirectory, const Environment& extraEnv = {},
+                int columns = kColumns, int rows = kRows);
     /// Kills the program if it still runs.
     ~PtyTerminal();
     PtyTerminal(const PtyTerminal&) = delete;
@@ -78,6 +80,11 @@ class PtyTerminal {
 
     /// The interactive program of this build.
     static std::string pixvaPath();
+
+    /// A new window size: the emulator takes it, the program gets its SIGWINCH.
+    void resize(int columns, int rows);
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
 
     void send(std::string_view bytes);
     void sendKey(Key key) { send(keySequence(key)); }
@@ -114,7 +121,7 @@ class PtyTerminal {
     /// The signal that ended the program; 0 while it runs or when it exited.
     int endingSignal() const { return endingSignal_; }
 
-    /// The text of a row (1-25), 80 cells as UTF-8, blanks kept.
+    /// The text of a row (from 1), every cell as UTF-8, blanks kept.
     std::string rowText(int row) const;
     /// `length` cells from `column` of `row`.
     std::string text(int column, int row, int length) const;
@@ -145,6 +152,8 @@ class PtyTerminal {
     friend struct PtyCallbacks;
     void reap(bool block);
 
+    int columns_ = kColumns;
+    int rows_ = kRows;
     int master_ = -1;
     int slave_ = -1; // kept open to see how much input the program has not read yet
     int pid_ = -1;
