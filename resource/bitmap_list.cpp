@@ -2,6 +2,7 @@
 #include "resource/bitmap_list.hpp"
 
 #include "platform/cp437_literal.hpp"
+#include "resource/bitmap_pixels.hpp"
 #include "resource/colour_table.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/format.hpp"
@@ -17,7 +18,6 @@ constexpr std::size_t kDosBaseLength = 8;
 constexpr std::size_t kDosExtensionLength = 3;
 constexpr std::size_t kDosNameLength = 12;
 constexpr std::string_view kNotDosName = "Dateiname ist kein DOS-Name (8.3)!";
-constexpr std::string_view kTooShort = "Datei ist kürzer als ihre Bilddaten!"_cp437;
 
 /// Characters DOS never allows in a file name, besides blanks and control codes.
 bool isReservedDosCharacter(char c) {
@@ -41,19 +41,6 @@ bool isDosFileName(std::string_view name) {
            std::all_of(extension.begin(), extension.end(), valid);
 }
 
-std::uint64_t bitmapRowStride(const BmpHeader& header) {
-    return static_cast<std::uint64_t>(header.biWidth) + bitmapRowPadding(header);
-}
-
-std::uint64_t bitmapBytesNeeded(const BmpHeader& header) {
-    if (header.biWidth == 0 || header.biHeight == 0)
-        return BmpHeader::kSize;
-    const std::uint64_t stride = bitmapRowStride(header);
-    const std::uint64_t lastRowEnd =
-        header.bfOffBits + (header.biHeight - 1ull) * stride + header.biWidth;
-    return std::max<std::uint64_t>(BmpHeader::kSize, lastRowEnd);
-}
-
 std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedName) {
     std::uint16_t count = 0;
     const std::string excluded(excludedName);
@@ -73,13 +60,12 @@ std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedNa
             continue; // unreadable files are skipped without a log entry
         // All zero for a file shorter than a header: it never borrows the previous file's.
         const BmpHeader header = readBitmapHeader(file).value_or(BmpHeader{});
-        const std::uint64_t size = file.size();
-        file.close();
         if (!isAcceptableBitmap(header, store.maxWidth, store.maxHeight)) {
             store.logRejectedBitmap(found.name, header);
-        } else if (size < bitmapBytesNeeded(header)) {
+        } else if (const PixelFault fault = checkBitmapPixels(file, header);
+                   fault != PixelFault::None) {
             // A build would have to invent the missing pixels.
-            store.logRejectedFile(found.name, kTooShort);
+            store.logRejectedFile(found.name, pixelFaultReason(fault));
         } else {
             FileName& row = fileNames_[count++];
             row.fill(0);

@@ -38,11 +38,4 @@ class BitmapList {
 /// printable ASCII.
 bool isDosFileName(std::string_view name);
 
-/// The distance of two pixel rows in the bitmap file: the width plus the row padding.
-std::uint64_t bitmapRowStride(const BmpHeader& header);
-
-/// The file size a bitmap needs to supply every pixel row a build takes from it (rows at
-/// bfOffBits with the stride of width + row padding); at least a header.
-std::uint64_t bitmapBytesNeeded(const BmpHeader& header);
-
 } // namespace pixva

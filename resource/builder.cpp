@@ -6,6 +6,7 @@
 #include "resource/resource_store.hpp"
 
 #include "resource/bitmap_list.hpp"
+#include "resource/bitmap_pixels.hpp"
 #include "resource/colour_table.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/plain_name.hpp"
@@ -59,11 +60,11 @@ bool sameHeader(const BmpHeader& a, const BmpHeader& b) {
 }
 
 /// The header of an open bitmap the build can take: acceptable under the size limits, and the
-/// file long enough for every pixel row. Both passes ask, as the file may change between them.
+/// file holding every pixel. Both passes ask, as the file may change between them.
 std::optional<BmpHeader> readBuildableHeader(const ResourceStore& store, FileStream& file) {
     const auto header = readBitmapHeader(file);
     if (!header || !isAcceptableBitmap(*header, store.maxWidth, store.maxHeight) ||
-        file.size() < bitmapBytesNeeded(*header))
+        checkBitmapPixels(file, *header) != PixelFault::None)
         return std::nullopt;
     return header;
 }
@@ -103,8 +104,8 @@ std::vector<PlannedImage> collectBitmaps(ResourceStore& store, BitmapList& bitma
         const std::size_t row = planned.size();
         store.names()[row].name = makeName(imageNameOf(fileName));
         store.names()[row].offset = runningOffset;
-        runningOffset +=
-            static_cast<std::uint32_t>(ImageHeader::kSize) + header->biWidth * header->biHeight;
+        runningOffset += static_cast<std::uint32_t>(ImageHeader::kSize) +
+                         header->biWidth * bitmapHeight(*header);
         std::uint16_t paletteNumber = 0;
         if (!store.matchPalettes) {
             if (row < kPaletteCount)
@@ -151,9 +152,10 @@ struct RowBuffers {
     std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kBytes);
 };
 
-/// Appends the bitmap's rows top row first and without their padding. The rows are taken from
-/// the last in the file to the first, as many whole rows per read as fit a buffer, so a picture
-/// of small rows costs a few reads rather than one seek and read per row.
+/// Appends the bitmap's rows top row first and without their padding. Bottom-up rows are taken
+/// from the last in the file to the first, top-down ones in file order, as many whole rows per
+/// read as fit a buffer, so a picture of small rows costs a few reads rather than one seek and
+/// read per row.
 bool copyRowsTopDown(FileStream& bitmap, const BmpHeader& header, RowBuffers& buffers,
                      FileStream& out) {
     const std::uint64_t width = header.biWidth;
@@ -163,25 +165,34 @@ bool copyRowsTopDown(FileStream& bitmap, const BmpHeader& header, RowBuffers& bu
     const std::uint64_t rowsPerRead = std::max<std::uint64_t>(1, RowBuffers::kBytes / stride);
     // Width is at most 1024, so one row always fits.
     static_assert(RowBuffers::kBytes >= 1024);
-    std::uint64_t end = header.biHeight; // file rows [first, end) are read next
-    while (end > 0) {
-        const std::uint64_t first = end > rowsPerRead ? end - rowsPerRead : 0;
-        const std::uint64_t rows = end - first;
+    const std::uint64_t height = bitmapHeight(header);
+    const bool topDown = isTopDown(header);
+    for (std::uint64_t done = 0; done < height;) {
+        const std::uint64_t rows = std::min(rowsPerRead, height - done);
+        // File rows [first, first + rows) hold the next picture rows.
+        const std::uint64_t first = topDown ? done : height - done - rows;
         const auto span = static_cast<std::size_t>((rows - 1) * stride + width);
         if (!bitmap.seek(header.bfOffBits + first * stride) ||
             !bitmap.read(std::span(buffers.in.data(), span)))
             return false;
         std::size_t written = 0;
-        for (std::uint64_t r = rows; r-- > 0;) {
+        for (std::uint64_t k = 0; k < rows; ++k) {
+            const std::uint64_t r = topDown ? k : rows - 1 - k;
             std::copy_n(buffers.in.begin() + static_cast<std::ptrdiff_t>(r * stride), width,
                         buffers.out.begin() + static_cast<std::ptrdiff_t>(written));
             written += width;
         }
         if (!out.write(std::span<const std::uint8_t>(buffers.out.data(), written)))
             return false;
-        end = first;
+        done += rows;
     }
     return true;
+}
+
+/// Appends the picture of RLE8 runs, top row first; false when the runs no longer decode.
+bool copyRle8Pixels(FileStream& bitmap, const BmpHeader& header, FileStream& out) {
+    std::vector<std::uint8_t> pixels;
+    return decodeRle8(bitmap, header, pixels) == PixelFault::None && out.write(pixels);
 }
 
 /// Second pass: one block per planned bitmap. False
@@ -204,16 +215,20 @@ bool writeImageBlocks(ResourceStore& store, const std::vector<PlannedImage>& pla
         block = ImageHeader{};
         block.name = store.names()[k].name;
         block.paletteNumber = image.paletteNumber;
-        block.pixelCount = header->biWidth * header->biHeight;
+        const std::uint32_t height = bitmapHeight(*header);
+        block.pixelCount = header->biWidth * height;
         block.width = static_cast<std::uint16_t>(header->biWidth);
-        block.height = static_cast<std::uint16_t>(header->biHeight);
+        block.height = static_cast<std::uint16_t>(height);
         block.centerX = static_cast<std::uint16_t>(header->biWidth / 2);
-        block.centerY = static_cast<std::uint16_t>(header->biHeight / 2);
+        block.centerY = static_cast<std::uint16_t>(height / 2);
         block.rowPadding = bitmapRowPadding(*header);
         if (!out.write(block.encode()))
             return false;
 
-        if (!copyRowsTopDown(file, *header, buffers, out))
+        const bool copied = header->biCompression == kRle8
+                                ? copyRle8Pixels(file, *header, out)
+                                : copyRowsTopDown(file, *header, buffers, out);
+        if (!copied)
             return false;
     }
     return true;

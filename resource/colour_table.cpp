@@ -8,15 +8,34 @@ namespace pixva {
 
 namespace {
 constexpr std::uint64_t kFileHeaderSize = 14;
-constexpr std::size_t kEntryBytes = 4; // blue, green, red, reserved
+constexpr std::size_t kEntryBytes = 4;     // blue, green, red, reserved
+constexpr std::size_t kCoreEntryBytes = 3; // blue, green, red
 constexpr std::size_t kMaxEntries = 256;
+constexpr std::size_t kInfoHeaderSizeAt = 14;
 } // namespace
 
 std::optional<BmpHeader> readBitmapHeader(FileStream& bitmap) {
     std::array<std::uint8_t, BmpHeader::kSize> bytes{};
-    if (!bitmap.read(bytes))
+    const std::size_t got = bitmap.readSome(bytes);
+    if (got >= BmpHeader::kCoreSize) {
+        const std::uint32_t biSize = static_cast<std::uint32_t>(bytes[kInfoHeaderSizeAt]) |
+                                     static_cast<std::uint32_t>(bytes[kInfoHeaderSizeAt + 1]) << 8 |
+                                     static_cast<std::uint32_t>(bytes[kInfoHeaderSizeAt + 2])
+                                         << 16 |
+                                     static_cast<std::uint32_t>(bytes[kInfoHeaderSizeAt + 3]) << 24;
+        if (biSize == kCoreHeaderSize) {
+            std::array<std::uint8_t, BmpHeader::kCoreSize> core{};
+            std::copy_n(bytes.begin(), core.size(), core.begin());
+            return BmpHeader::decodeCore(core);
+        }
+    }
+    if (got < bytes.size())
         return std::nullopt;
     return BmpHeader::decode(bytes);
+}
+
+std::size_t colourEntryBytes(const BmpHeader& header) {
+    return header.biSize == kCoreHeaderSize ? kCoreEntryBytes : kEntryBytes;
 }
 
 std::uint64_t colourTableOffset(const BmpHeader& header) {
@@ -27,7 +46,7 @@ std::size_t colourTableEntries(const BmpHeader& header) {
     const std::uint64_t start = colourTableOffset(header);
     if (header.bfOffBits <= start)
         return 0;
-    const std::uint64_t room = (header.bfOffBits - start) / kEntryBytes;
+    const std::uint64_t room = (header.bfOffBits - start) / colourEntryBytes(header);
     return static_cast<std::size_t>(std::min<std::uint64_t>(room, kMaxEntries));
 }
 
@@ -38,13 +57,14 @@ bool readBitmapColourTable(FileStream& bitmap, const BmpHeader& header, Palette&
         return true;
     if (!bitmap.seek(colourTableOffset(header)))
         return false;
+    const std::size_t entryBytes = colourEntryBytes(header);
     std::array<std::uint8_t, kMaxEntries * kEntryBytes> table{};
-    const std::size_t wanted = entries * kEntryBytes;
+    const std::size_t wanted = entries * entryBytes;
     const std::size_t got = bitmap.readSome(std::span(table.data(), wanted));
     // Whole entries that arrived are kept; the rest stays black.
-    const std::size_t complete = got / kEntryBytes;
+    const std::size_t complete = got / entryBytes;
     for (std::size_t i = 0; i < complete; ++i) {
-        const std::uint8_t* e = &table[i * kEntryBytes];
+        const std::uint8_t* e = &table[i * entryBytes];
         palette[3 * i + 0] = toSixBit(e[2]);
         palette[3 * i + 1] = toSixBit(e[1]);
         palette[3 * i + 2] = toSixBit(e[0]);

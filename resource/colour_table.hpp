@@ -9,13 +9,17 @@
 
 namespace pixva {
 
-/// The header at the stream's position; nothing when the file ends before all of it.
+/// The header at the stream's position; nothing when the file ends before all of it. A 12-byte
+/// information header is read with its own field sizes and given as the 40-byte form.
 std::optional<BmpHeader> readBitmapHeader(FileStream& bitmap);
 
 /// Where the colour table of `header`'s bitmap begins: right after its information header.
 std::uint64_t colourTableOffset(const BmpHeader& header);
 
-/// How many 4-byte entries (at most 256) lie between the colour table and bfOffBits.
+/// Bytes of one colour table entry: 3 after a 12-byte information header, else 4.
+std::size_t colourEntryBytes(const BmpHeader& header);
+
+/// How many entries (at most 256) lie between the colour table and bfOffBits.
 std::size_t colourTableEntries(const BmpHeader& header);
 
 /// Fills `palette` with the bitmap's colours in the 6-bit range: the table at 14 + biSize, no

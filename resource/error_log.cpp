@@ -43,17 +43,25 @@ bool ResourceStore::logRejectedBitmap(const std::string& fileName, const BmpHead
     std::string reasons;
     if (header.bfType != kBitmapSignature) {
         reasons = "Dateikennung unbekannt!\n";
+    } else if (!isKnownInfoHeaderSize(header.biSize)) {
+        // The other fields cannot be told apart from whatever follows such a header.
+        reasons = "Unbekannter Bitmap-Header: " + std::to_string(header.biSize) + " Byte!\n";
     } else {
         if (header.biBitCount != 8)
             reasons += "Falsche Farbtiefe: " + std::to_string(header.biBitCount) + " Bit!\n";
+        if (header.biCompression != kUncompressed && header.biCompression != kRle8)
+            reasons += "Kompression " + compressionName(header.biCompression) +
+                       std::string(" wird nicht unterstützt!\n"_cp437);
+        if (header.biCompression == kRle8 && isTopDown(header))
+            reasons += "Komprimierte Bitmap ist von oben nach unten gespeichert!\n";
         if (header.biWidth > maxWidth)
             reasons +=
                 "Falsche Bildbreite: " + std::to_string(static_cast<std::int32_t>(header.biWidth)) +
                 " Pixel breit!\n";
-        if (header.biHeight > maxHeight)
+        // The height of rows stored top-down is the number of rows, not its negative.
+        if (bitmapHeight(header) > maxHeight)
             reasons += std::string("Falsche Bildhöhe: "_cp437) +
-                       std::to_string(static_cast<std::int32_t>(header.biHeight)) +
-                       " Pixel hoch!\n";
+                       std::to_string(bitmapHeight(header)) + " Pixel hoch!\n";
     }
     appendEntry(fileName, reasons);
     return true;

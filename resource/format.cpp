@@ -16,7 +16,9 @@ constexpr std::size_t kBmpHeaderFields = 2 + 4 + 2 + 2 + 4 + 4 + 4 + 4 + 2 + 2 +
 static_assert(kResourceHeaderFields == ResourceHeader::kSize);
 static_assert(kDirectoryEntryFields == DirectoryEntry::kSize);
 static_assert(kImageHeaderFields == ImageHeader::kSize);
+constexpr std::size_t kBmpCoreHeaderFields = 2 + 4 + 2 + 2 + 4 + 4 + 2 + 2 + 2 + 2;
 static_assert(kBmpHeaderFields == BmpHeader::kSize);
+static_assert(kBmpCoreHeaderFields == BmpHeader::kCoreSize);
 static_assert(kDirectoryOffset + kDirectoryRows * DirectoryEntry::kSize == kPaletteBankOffset);
 static_assert(kPaletteBankOffset + kPaletteCount * kPaletteBytes == kHeadSize);
 static_assert(kBitmapColourTableOffset + 256 * 4 == kExportPixelOffset);
@@ -156,19 +158,68 @@ BmpHeader BmpHeader::decode(const std::array<std::uint8_t, kSize>& bytes) {
     return h;
 }
 
+BmpHeader BmpHeader::decodeCore(const std::array<std::uint8_t, kCoreSize>& bytes) {
+    BmpHeader h;
+    ByteReader r(bytes);
+    h.bfType = r.u16();
+    h.bfSize = r.u32();
+    h.bfReserved1 = r.u16();
+    h.bfReserved2 = r.u16();
+    h.bfOffBits = r.u32();
+    h.biSize = r.u32();
+    h.biWidth = r.u16();
+    h.biHeight = r.u16();
+    h.biPlanes = r.u16();
+    h.biBitCount = r.u16();
+    return h;
+}
+
+bool isKnownInfoHeaderSize(std::uint32_t biSize) {
+    return biSize == kCoreHeaderSize || biSize >= kInfoHeaderSize;
+}
+
+bool isTopDown(const BmpHeader& header) {
+    return static_cast<std::int32_t>(header.biHeight) < 0;
+}
+
+std::uint32_t bitmapHeight(const BmpHeader& header) {
+    // 0x80000000 stays itself, too large for any limit.
+    return isTopDown(header) ? 0u - header.biHeight : header.biHeight;
+}
+
+std::string compressionName(std::uint32_t compression) {
+    switch (compression) {
+    case 2:
+        return "RLE4";
+    case 3:
+        return "BITFIELDS";
+    case 4:
+        return "JPEG";
+    case 5:
+        return "PNG";
+    case 6:
+        return "ALPHABITFIELDS";
+    case 11:
+        return "CMYK";
+    case 12:
+        return "CMYKRLE8";
+    case 13:
+        return "CMYKRLE4";
+    default:
+        return "Nr. " + std::to_string(compression);
+    }
+}
+
 bool isAcceptableBitmap(const BmpHeader& header, std::uint32_t maxWidth, std::uint32_t maxHeight) {
-    return header.bfType == kBitmapSignature && header.biBitCount == 8 &&
-           header.biWidth <= maxWidth && header.biHeight <= maxHeight;
+    const bool compressionKnown = header.biCompression == kUncompressed ||
+                                  (header.biCompression == kRle8 && !isTopDown(header));
+    return header.bfType == kBitmapSignature && isKnownInfoHeaderSize(header.biSize) &&
+           header.biBitCount == 8 && compressionKnown && header.biWidth <= maxWidth &&
+           bitmapHeight(header) <= maxHeight;
 }
 
 std::uint16_t bitmapRowPadding(const BmpHeader& header) {
-    const std::uint32_t w = header.biWidth;
-    const std::uint32_t h = header.biHeight;
-    const std::uint64_t needed =
-        static_cast<std::uint64_t>(header.bfOffBits) + static_cast<std::uint64_t>(w) * h;
-    if (h == 0 || header.bfSize < needed)
-        return static_cast<std::uint16_t>((4 - w % 4) % 4);
-    return static_cast<std::uint16_t>((header.bfSize - header.bfOffBits) / h - w);
+    return static_cast<std::uint16_t>((4 - header.biWidth % 4) % 4);
 }
 
 } // namespace pixva

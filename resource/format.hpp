@@ -77,7 +77,7 @@ struct BmpHeader {
     std::uint32_t bfOffBits = 0;
     std::uint32_t biSize = 0;
     std::uint32_t biWidth = 0;  // compared unsigned; signed in the log
-    std::uint32_t biHeight = 0; // a top-down bitmap (negative) counts as too large
+    std::uint32_t biHeight = 0; // negative (as a signed number) for rows stored top-down
     std::uint16_t biPlanes = 0;
     std::uint16_t biBitCount = 0;
     std::uint32_t biCompression = 0;
@@ -89,12 +89,35 @@ struct BmpHeader {
 
     std::array<std::uint8_t, kSize> encode() const;
     static BmpHeader decode(const std::array<std::uint8_t, kSize>& bytes);
+
+    /// The file header with the 12-byte information header: 16-bit width, height, planes and
+    /// bit count, no further fields (they read as 0, uncompressed).
+    static constexpr std::size_t kCoreSize = 26;
+    static BmpHeader decodeCore(const std::array<std::uint8_t, kCoreSize>& bytes);
 };
 
-/// The acceptance rule of the scan and the palette copy.
+/// The information header sizes a reader understands: the 12-byte form (16-bit sizes, 3-byte
+/// colour entries) and every form of at least 40 bytes, whose first 40 bytes agree.
+inline constexpr std::uint32_t kCoreHeaderSize = 12;
+inline constexpr std::uint32_t kInfoHeaderSize = 40;
+inline constexpr std::uint32_t kUncompressed = 0;
+inline constexpr std::uint32_t kRle8 = 1;
+
+bool isKnownInfoHeaderSize(std::uint32_t biSize);
+/// Rows stored first row at the top: biHeight negative as a signed number.
+bool isTopDown(const BmpHeader& header);
+/// The number of rows whatever their order.
+std::uint32_t bitmapHeight(const BmpHeader& header);
+/// The name a log line gives a compression (biCompression value).
+std::string compressionName(std::uint32_t compression);
+
+/// The acceptance rule of the scan and the palette copy: "BM", a known information header,
+/// 8 bits per pixel, uncompressed or RLE8 (bottom-up, as that format is defined), and within
+/// the size limits.
 bool isAcceptableBitmap(const BmpHeader& header, std::uint32_t maxWidth, std::uint32_t maxHeight);
 
-/// Row padding from the header's file size; the padding to a multiple of 4 where that is unusable.
+/// Row padding of an 8-bit bitmap: its rows are padded to a multiple of 4 bytes, whatever
+/// bfSize says (trailing bytes that bfSize counts must not shift the rows).
 std::uint16_t bitmapRowPadding(const BmpHeader& header);
 
 /// 8-bit colour table entry (blue, green, red, reserved) to 6-bit red, green, blue and back.

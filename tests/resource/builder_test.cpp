@@ -242,7 +242,7 @@ TEST_F(Builder, RowsAreTurnedTopDownWithoutTheirPadding) {
     EXPECT_EQ(file.size(), kHeadSize + 26 + 4);
 }
 
-TEST_F(Builder, RowPaddingComesFromTheFileSizeOrFromTheWidth) {
+TEST_F(Builder, RowPaddingIsThePaddingToFourBytes) {
     struct Case {
         const char* label;
         BitmapRecipe recipe;
@@ -251,13 +251,15 @@ TEST_F(Builder, RowPaddingComesFromTheFileSizeOrFromTheWidth) {
         {"3 x 2 exact", {.width = 3, .height = 2}, 1},
         {"7 x 5 exact", {.width = 7, .height = 5}, 1},
         {"5 x 3 exact", {.width = 5, .height = 3}, 3},
-        {"unusual padding 6", {.width = 6, .height = 3, .rowPadding = 6}, 6},
+        {"bfSize counting trailing bytes",
+         {.width = 6, .height = 3, .bfSize = 1078 + 8 * 3 + 6},
+         2},
         {"bfSize 0", {.width = 5, .height = 3, .bfSize = 0}, 3},
         {"bfSize 0, width a multiple of 4", {.width = 8, .height = 3, .bfSize = 0}, 0},
         {"bfSize too small", {.width = 6, .height = 3, .bfSize = 1078 + 10}, 2},
         {"height 0", {.width = 5, .height = 0}, 3},
         {"width 0", {.width = 0, .height = 3}, 0},
-        {"width 0 with padded rows", {.width = 0, .height = 3, .rowPadding = 4}, 4},
+        {"width 0 with padded rows", {.width = 0, .height = 3, .rowPadding = 4}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

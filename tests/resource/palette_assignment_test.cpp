@@ -155,7 +155,11 @@ TEST_F(PaletteAssignment, TheBitmapDecidesWhetherTheSlotIsReplaced) {
          MessageCode::WrongBitmapFormat, false},
         {"not BM", bmp(3, 2, 0, [](BitmapRecipe& s) { s.bfType = 0x4142; }), 0, false,
          MessageCode::WrongBitmapFormat, false},
-        {"top-down", patternBitmap(3, -2), 1, false, MessageCode::WrongBitmapFormat, false},
+        {"top-down", patternBitmap(3, -2), 0, true, MessageCode::PaletteCopied, true},
+        {"12-byte header", bmp(3, 2, 0, [](BitmapRecipe& s) { s.biSize = 12; }), 0, true,
+         MessageCode::PaletteCopied, true},
+        {"RLE4", bmp(3, 2, 0, [](BitmapRecipe& s) { s.biCompression = 2; }), 0, false,
+         MessageCode::WrongBitmapFormat, false},
         {"ends inside its colour table",
          bmp(3, 2, 3,
              [](BitmapRecipe& s) {

@@ -17,9 +17,10 @@ TEST(ColourTable, EntriesLieBetweenTheInformationHeaderAndThePixels) {
         std::uint32_t bfOffBits;
         std::size_t entries;
     };
-    for (const Case c : {Case{40, 1078, 256}, Case{40, 2000, 256}, Case{40, 118, 16},
-                         Case{40, 120, 16}, Case{124, 1162, 256}, Case{40, 54, 0}, Case{40, 10, 0},
-                         Case{0xFFFFFFF0u, 1078, 0}, Case{12, 26 + 12, 3}}) {
+    for (const Case c :
+         {Case{40, 1078, 256}, Case{40, 2000, 256}, Case{40, 118, 16}, Case{40, 120, 16},
+          Case{124, 1162, 256}, Case{40, 54, 0}, Case{40, 10, 0}, Case{0xFFFFFFF0u, 1078, 0},
+          Case{12, 26 + 12, 4}, Case{12, 26 + 768, 256}, Case{12, 26 + 770, 256}}) {
         SCOPED_TRACE(testing::Message() << c.biSize << " " << c.bfOffBits);
         BmpHeader h;
         h.biSize = c.biSize;

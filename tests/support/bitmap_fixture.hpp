@@ -22,8 +22,7 @@ struct Rgb {
 
 struct BitmapRecipe {
     std::uint32_t width = 1;
-    /// Stored as biHeight; a negative value (a top-down bitmap) is written as such, and then
-    /// only the header and colour table are written.
+    /// Stored as biHeight; a negative value writes the rows top-down.
     std::int32_t height = 1;
     /// width x height indices, top row first; empty: pixel (x, y) = x + 16 y + seed.
     std::vector<std::uint8_t> pixels{};
@@ -40,8 +39,12 @@ struct BitmapRecipe {
     std::optional<std::uint32_t> bfOffBits{};
     std::uint16_t bfType = kBitmapSignature;
     std::uint16_t biBitCount = 8;
-    /// The information header's size; bytes beyond the 40 read ones are written as zero.
+    /// The information header's size; bytes beyond the 40 read ones are written as zero. 12
+    /// writes the 12-byte form with 16-bit sizes and 3-byte colour entries.
     std::uint32_t biSize = 40;
+    std::uint32_t biCompression = 0;
+    /// Written after the colour table instead of the pixel rows (compressed data).
+    std::optional<std::vector<std::uint8_t>> pixelData{};
     /// Entries of the colour table in the file (4 bytes each).
     std::uint32_t colourTableEntries = 256;
     std::uint32_t biClrUsed = 0;
@@ -65,6 +68,11 @@ Rgb bitmapColour(const BitmapRecipe& recipe, std::size_t index);
 /// The palette a reader takes from the recipe's colour table: 6-bit red, green, blue, entries
 /// beyond the table 0.
 Palette sixBitPalette(const BitmapRecipe& recipe);
+
+/// The pixels (top row first) as RLE8 runs: encoded runs for repeats, absolute runs for the
+/// rest, an end-of-line code after each row and the end-of-bitmap code.
+std::vector<std::uint8_t> rle8Runs(std::uint32_t width, std::uint32_t height,
+                                   const std::vector<std::uint8_t>& pixels);
 
 /// Any file content, for the names of bitmaps that are not bitmaps.
 void writeTextFile(const std::string& path, const std::string& text);
