@@ -1,26 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// pixva-cli export: images written back as bitmaps, as F7 writes them.
+// pixva-cli export: images written back as bitmaps, as F7 writes them, or into another folder,
+// as indexed PNGs, or only where no file of the name exists.
 
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
 namespace pixva::cli {
 
 namespace {
-constexpr const char* kUsage = "export RESOURCE [NAME...]";
+constexpr const char* kUsage = "export RESOURCE [NAME...] [-o DIR] [--png] [--no-clobber]";
 } // namespace
 
 int runExport(const Arguments& args) {
-    const auto parsed = parseArguments(args, {});
+    const auto parsed = parseArguments(args, {"--png", "--no-clobber"}, {"-o"});
     if (!parsed)
         return usageError("bad arguments", kUsage);
     if (parsed->positional.empty())
         return usageError("export needs a resource", kUsage);
+    ExportChoices choices;
+    choices.png = parsed->has("--png");
+    choices.keepExisting = parsed->has("--no-clobber");
+    if (const auto dir = parsed->values.find("-o"); dir != parsed->values.end()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(dir->second, error)) {
+            std::cerr << "pixva-cli: " << dir->second << " is no directory\n";
+            return kExitFailed;
+        }
+        choices.directory = dir->second;
+    }
 
     auto session = std::make_unique<CliSession>();
     if (!session->load(parsed->positional[0]))
@@ -33,8 +46,13 @@ int runExport(const Arguments& args) {
 
     int status = kExitOk;
     for (const std::uint16_t row : *rows) {
-        if (!session->store.exportBitmap(session->state.resourceName,
-                                         session->state.nameTable[row].offset)) {
+        const ExportResult result = session->store.exportImage(
+            session->state.resourceName, session->state.nameTable[row].offset, choices);
+        if (result == ExportResult::Exists) {
+            std::cerr << "pixva-cli: " << imageNameUtf8(*session, row)
+                      << " not exported: a file of its name exists\n";
+            status = kExitFailed;
+        } else if (result == ExportResult::Failed) {
             std::cerr << "pixva-cli: " << imageNameUtf8(*session, row) << " not exported\n";
             status = kExitFailed;
         }

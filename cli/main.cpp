@@ -25,7 +25,12 @@ constexpr CommandEntry kCommands[] = {
     {"palette-export", "palette-export RESOURCE SLOT FILE.gpl|FILE.pal|FILE.png",
      pixva::cli::runPaletteExport},
     {"palette-import", "palette-import RESOURCE SLOT FILE", pixva::cli::runPaletteImport},
-    {"export", "export RESOURCE [NAME...]", pixva::cli::runExport},
+    {"export",
+     "export RESOURCE [NAME...] [-o DIR] [--png] [--no-clobber]\n"
+     "      writes NAME.bmp (NAME.png with --png) into the current directory or DIR and\n"
+     "      replaces a file of that name, the bitmap the image came from too, unless\n"
+     "      --no-clobber is given",
+     pixva::cli::runExport},
     {"header", "header RESOURCE [--modern [-o FILE] [--prefix NAME]]", pixva::cli::runHeader},
     {"report", "report RESOURCE [NAME...] [--print]", pixva::cli::runReport},
     {"show", "show RESOURCE NAME [--png FILE]", pixva::cli::runShow},

@@ -41,7 +41,7 @@ std::string screenText(const std::string& cp437) {
 }
 
 std::string imageNameUtf8(const CliSession& session, std::uint16_t row) {
-    return cp437ToUtf8(nameText(session.state.nameTable[row].name));
+    return screenText(nameText(session.state.nameTable[row].name));
 }
 
 } // namespace pixva::cli

@@ -23,7 +23,7 @@ std::vector<std::uint16_t> allImages(const CliSession& session);
 /// in a damaged file cannot reach the terminal.
 std::string screenText(const std::string& cp437);
 
-/// The image name of a row as UTF-8, for messages.
+/// The image name of a row as UTF-8 glyphs, for messages.
 std::string imageNameUtf8(const CliSession& session, std::uint16_t row);
 
 } // namespace pixva::cli

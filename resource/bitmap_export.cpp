@@ -3,10 +3,13 @@
 
 #include "resource/file_stream.hpp"
 #include "resource/image_block.hpp"
+#include "resource/indexed_png.hpp"
+#include "resource/palette_file.hpp"
 #include "resource/plain_name.hpp"
 #include "resource/resource_store.hpp"
 
 #include <array>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -60,41 +63,65 @@ bool copyRows(FileStream& resource, std::uint32_t offset, const ImageHeader& ima
 } // namespace
 
 bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offset) {
+    return exportImage(fileName, offset, {}) == ExportResult::Written;
+}
+
+ExportResult ResourceStore::exportImage(const std::string& fileName, std::uint32_t offset,
+                                        const ExportChoices& choices) {
     const std::string resourcePath = resolveExistingFile(fileName);
     FileStream resource(resourcePath, "rb");
     if (!resource)
-        return false;
+        return ExportResult::Failed;
     const std::optional<ImageHeader> header = readImageBlockHeader(resource, offset);
     if (!header)
-        return false; // an empty or damaged row never becomes a bitmap
+        return ExportResult::Failed; // an empty or damaged row never becomes a bitmap
     imageHeader = *header;
     const std::uint64_t length =
         (static_cast<std::uint64_t>(imageHeader.width) + imageHeader.rowPadding) *
             imageHeader.height +
         kExportPixelOffset;
-    if (length > std::numeric_limits<std::uint32_t>::max())
-        return false; // bfSize could not state the file's length
+    if (!choices.png && length > std::numeric_limits<std::uint32_t>::max())
+        return ExportResult::Failed; // bfSize could not state the file's length
 
     const std::string imageName = nameText(imageHeader.name);
     if (!isPlainName(imageName))
-        return false;
-    // An existing bitmap of the name in another letter case is the one replaced, as DOS would:
-    // a second file beside it would enter the next build as a second image of that name.
-    const std::string target = resolveExistingFile(bitmapFileName(imageName));
+        return ExportResult::Failed;
+    const std::string leaf = choices.png ? imageName + ".png" : bitmapFileName(imageName);
+    // An existing file of the name in another letter case is the one replaced, as DOS would:
+    // a second bitmap beside it would enter the next build as a second image of that name.
+    const std::string target =
+        resolveExistingFile(choices.directory.empty() ? leaf : choices.directory + "/" + leaf);
+    // Any entry of the name counts, a symbolic link too, dangling or not.
+    std::error_code error;
+    if (choices.keepExisting && std::filesystem::symlink_status(target, error).type() !=
+                                    std::filesystem::file_type::not_found)
+        return ExportResult::Exists;
     if (isWriteProtected(target) || isSameFile(target, resourcePath))
-        return false; // the resource itself is never replaced by one of its images
-    ReplacingFile bitmap(target);
-    if (!bitmap.isOpen())
-        return false;
+        return ExportResult::Failed; // the resource itself is never replaced by one of its images
+    ReplacingFile file(target);
+    if (!file.isOpen())
+        return ExportResult::Failed;
 
-    FileStream& out = bitmap.stream();
-    if (!out.write(exportHeader(imageHeader).encode()) ||
-        !out.write(exportColourTable(paletteBank[imageHeader.paletteNumber])) ||
-        !copyRows(resource, offset, imageHeader, out) || !bitmap.commit())
-        return false; // the temporary goes, an earlier export of the name stays
-    // Announced only once the bitmap is on the disk under its name.
+    FileStream& out = file.stream();
+    const Palette& palette = paletteBank[imageHeader.paletteNumber];
+    if (choices.png) {
+        std::vector<std::uint8_t> pixels(imageHeader.pixelCount);
+        const std::array<Rgb8, 256> colours = widenPalette(palette);
+        if (!resource.seek(static_cast<std::uint64_t>(offset) + ImageHeader::kSize) ||
+            !resource.read(pixels))
+            return ExportResult::Failed;
+        const std::vector<std::uint8_t> png =
+            encodeIndexedPng(imageHeader.width, imageHeader.height, pixels, colours);
+        if (png.empty() || !out.write(png) || !file.commit())
+            return ExportResult::Failed;
+    } else if (!out.write(exportHeader(imageHeader).encode()) ||
+               !out.write(exportColourTable(palette)) ||
+               !copyRows(resource, offset, imageHeader, out) || !file.commit()) {
+        return ExportResult::Failed; // the temporary goes, an earlier export of the name stays
+    }
+    // Announced only once the file is on the disk under its name.
     feedback_.showMessage(MessageCode::Exported, target);
-    return true;
+    return ExportResult::Written;
 }
 
 } // namespace pixva

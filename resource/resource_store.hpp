@@ -21,6 +21,15 @@ class Printer;
 inline constexpr const char* kErrorLogName = "pixva.log";
 inline constexpr const char* kCHeaderName = "pixva.h";
 
+/// Where and how an export writes an image; the defaults are what F7 does.
+struct ExportChoices {
+    std::string directory;     // empty: the current directory
+    bool png = false;          // NAME.png, indexed with the palette widened, instead of NAME.bmp
+    bool keepExisting = false; // refuse to replace a file of the name
+};
+
+enum class ExportResult { Written, Failed, Exists };
+
 class ResourceStore {
   public:
     ResourceStore(Options& options, NameTable& names, const MarkSet& marks, BitmapList& bitmaps,
@@ -53,6 +62,9 @@ class ResourceStore {
     /// the images and the other slots stay. False when the file is not a resource's head.
     bool replacePalette(const std::string& fileName, std::uint8_t number, const Palette& palette);
     bool exportBitmap(const std::string& fileName, std::uint32_t offset);
+    /// The export with other choices than F7's; Exists when keepExisting found the file.
+    ExportResult exportImage(const std::string& fileName, std::uint32_t offset,
+                             const ExportChoices& choices);
     bool writeCHeader(std::uint16_t imageCount);
     /// The report of all images, or of the marked ones, to the printer.
     bool printReport(const std::string& fileName, bool all, std::uint16_t imageCount);
