@@ -4,7 +4,7 @@
 # sudo it names the packages and the command and fails; with sudo it installs through sudo.
 # The package tools are stand-ins that only record how they were called.
 set -euo pipefail
-source_dir=$1
+source_dir=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 bin=$tmp/bin
