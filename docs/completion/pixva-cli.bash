@@ -2,7 +2,7 @@
 # Bash completion for pixva-cli. The commands, their options and what each argument names are
 # read from the program's own help, so that a new command completes without a change here.
 # Argument words of a usage: RESOURCE and FILE complete files of the working directory (-C),
-# NAME the image names of the resource given, NUMBER the digits 0 to 9.
+# NAME the image names of the resource given, NUMBER and SLOT the digits 0 to 9.
 
 # The words of one command's usage, brackets removed: "RESOURCE NAME... --print".
 _pixva_cli_usage() {
@@ -76,11 +76,11 @@ _pixva_cli() {
         if [ -z "$kind" ] && [[ ${positional[-1]:-} == *... ]]; then kind=${positional[-1]}; fi
     fi
     case ${kind%...} in
-        RESOURCE | FILE)
+        RESOURCE | FILE*)
             mapfile -t COMPREPLY < <(cd "$dir" 2>/dev/null && compgen -f -- "$cur")
             ;;
         DIR) mapfile -t COMPREPLY < <(cd "$dir" 2>/dev/null && compgen -d -- "$cur") ;;
-        NUMBER) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur") ;;
+        NUMBER | SLOT) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur") ;;
         NAME)
             [ -n "$resource" ] || return 0
             local names

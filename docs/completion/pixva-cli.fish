@@ -2,7 +2,7 @@
 # Fish completion for pixva-cli. The commands, their options and what each argument names are
 # read from the program's own help, so that a new command completes without a change here.
 # Argument words of a usage: RESOURCE and FILE complete files of the working directory (-C),
-# NAME the image names of the resource given, NUMBER the digits 0 to 9.
+# NAME the image names of the resource given, NUMBER and SLOT the digits 0 to 9.
 
 function __pixva_cli_complete
     set -l tokens (commandline -opc)
@@ -88,11 +88,11 @@ function __pixva_cli_complete
         end
     end
     switch (string replace -- '...' '' "$kind")
-        case RESOURCE FILE
+        case RESOURCE 'FILE*'
             __fish_complete_path $dir/$cur | string replace -- $dir/ ''
         case DIR
             __fish_complete_directories $dir/$cur | string replace -- $dir/ ''
-        case NUMBER
+        case NUMBER SLOT
             seq 0 9
         case NAME
             test -n "$resource"; or return

@@ -33,6 +33,7 @@ cases=(
     "pixva-cli -C $tmp/sprites palette GAME.RES 1|1"
     "pixva-cli -C $tmp/sprites list GAM|GAME.RES"
     "pixva-cli -C $tmp/sprites build GAME.RES --no-|--no-log --no-sort"
+    "pixva-cli -C $tmp/sprites palette-export GAME.RES 3 SH|SHIP.BMP"
 )
 for c in "${cases[@]}"; do
     read -r -a words <<<"${c%%|*}"
