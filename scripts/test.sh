@@ -31,7 +31,9 @@ for n in "${!folders[@]}"; do
 done
 ((failed == 0)) || exit 1
 
+# Both suites run, also when the first fails, so that CI shows every failure at once.
 for n in "${!folders[@]}"; do
     echo "test.sh: tests of the ${compilers[n]} build in ${folders[n]}/"
-    ctest --test-dir "${folders[n]}" --output-on-failure -j "$cores"
+    ctest --test-dir "${folders[n]}" --output-on-failure -j "$cores" || failed=1
 done
+exit "$failed"
