@@ -61,7 +61,8 @@ _pixva_cli() {
         local word=${COMP_WORDS[i]}
         if [ -n "${takes_value[$word]:-}" ]; then
             ((i++))
-            ((i == COMP_CWORD)) && kind=${takes_value[$word]}
+            # An option's value is a file or a folder; other values are the user's own.
+            ((i == COMP_CWORD)) && kind=${takes_value[$word]/#NAME/NONE}
         elif [[ $word != -* ]]; then
             [ "${positional[count]:-}" = RESOURCE ] && resource=$word
             ((count++))

@@ -67,7 +67,8 @@ function __pixva_cli_complete
         set -l word $tokens[$i]
         if set -l v (contains -i -- $word $valued)
             set i (math $i + 1)
-            test $i -gt (count $tokens); and set kind $value_kinds[$v]
+            # An option's value is a file or a folder; other values are the user's own.
+            test $i -gt (count $tokens); and set kind (string replace -r '^NAME' NONE -- $value_kinds[$v])
         else if not string match -q -- '-*' $word
             set -l p (math $count + 1)
             test "$positional[$p]" = RESOURCE; and set resource $word

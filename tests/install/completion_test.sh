@@ -22,7 +22,7 @@ export PATH=$build:$PATH
 bash_offers() {
     bash -c 'source "$1"; shift
         COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _pixva_cli
-        printf "%s\n" "${COMPREPLY[@]}"' _ "$completion/pixva-cli.bash" "$@"
+        ((${#COMPREPLY[@]} == 0)) || printf "%s\n" "${COMPREPLY[@]}"' _ "$completion/pixva-cli.bash" "$@"
 }
 # Words typed | what must be offered, blank-separated and sorted.
 cases=(
@@ -34,12 +34,14 @@ cases=(
     "pixva-cli -C $tmp/sprites list GAM|GAME.RES"
     "pixva-cli -C $tmp/sprites build GAME.RES --no-|--no-log --no-sort"
     "pixva-cli -C $tmp/sprites palette-export GAME.RES 3 SH|SHIP.BMP"
+    "pixva-cli -C $tmp/sprites header GAME.RES --prefix S|"
 )
 for c in "${cases[@]}"; do
     read -r -a words <<<"${c%%|*}"
     [[ ${c%%|*} == *" " ]] && words+=("")
     got=$(bash_offers "${words[@]}" | sort | tr '\n' ' ')
-    [ "$got" = "${c#*|} " ] || fail "bash: '${c%%|*}' offers '$got', not '${c#*|}'"
+    want=${c#*|}
+    [ "$got" = "${want:+$want }" ] || fail "bash: '${c%%|*}' offers '$got', not '$want'"
 done
 complete_line=$(bash -c 'source "$1"; complete -p pixva-cli' _ "$completion/pixva-cli.bash")
 [[ $complete_line == *"-F _pixva_cli pixva-cli" ]] || fail "bash: not registered: $complete_line"
@@ -49,5 +51,41 @@ if command -v fish >/dev/null; then
         got=$(fish --no-config -c "source '$completion/pixva-cli.fish'; complete -C '${c%%|*}'" |
             cut -f1 | sort | tr '\n' ' ')
         [ "$got" = "${c#*|} " ] || fail "fish: '${c%%|*}' offers '$got', not '${c#*|}'"
+    done
+fi
+
+# Zsh hands the offers to compadd and _files; stand-ins print them. Zsh filters by the typed
+# prefix itself, so every image name is offered.
+if command -v zsh >/dev/null; then
+    cat >"$tmp/zsh_offers.zsh" <<'ZSH'
+compadd() {
+    while (($#)) && [[ $1 != -- ]]; do shift; done
+    shift
+    print -r -- "offer ${(j: :)@}"
+}
+_files() { print -r -- "files $*" }
+completion=$1
+shift
+words=("$@") CURRENT=$# PREFIX=${@[-1]}
+source "$completion"
+ZSH
+    zsh_cases=(
+        "pixva-cli bu|offer build list"
+        "pixva-cli -C $tmp/sprites export GAME.RES S|offer BALL BRICKS COIN"
+        "pixva-cli -C $tmp/sprites palette GAME.RES |offer 0 1 2 3 4 5 6 7 8 9"
+        "pixva-cli -C $tmp/sprites list |files -W $tmp/sprites"
+        "pixva-cli -C $tmp/sprites show GAME.RES SHIP --png x|files -W $tmp/sprites"
+        "pixva-cli -C $tmp/sprites header GAME.RES --prefix |"
+    )
+    for c in "${zsh_cases[@]}"; do
+        read -r -a words <<<"${c%%|*}"
+        [[ ${c%%|*} == *" " ]] && words+=("")
+        got=$(zsh -f "$tmp/zsh_offers.zsh" "$completion/_pixva-cli" "${words[@]}" 2>&1)
+        want=${c#*|}
+        if [ -z "$want" ]; then
+            [ -z "$got" ] || fail "zsh: '${c%%|*}' offers '$got', nothing expected"
+        else
+            [[ $got == "$want"* ]] || fail "zsh: '${c%%|*}' offers '$got', not '$want...'"
+        fi
     done
 fi
