@@ -202,6 +202,8 @@ TEST_P(ArchiveReader, GivesOneErrorPerKindOfDamage) {
              put32(b, block1 + 12, 65535u * 65535u);
          },
          PIXVA_OK, PIXVA_ERROR_SHORT_BLOCK},
+        // The padding only matters for writing the source bitmap again, never for the pixels.
+        {"row padding 7", [&](auto& b) { put16(b, block1 + 24, 7); }, PIXVA_OK, PIXVA_OK},
         {"palette number 10", [&](auto& b) { put16(b, block1 + 10, 10); }, PIXVA_OK,
          PIXVA_ERROR_PALETTE},
         {"pixels past the end",
