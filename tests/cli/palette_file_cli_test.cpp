@@ -14,6 +14,8 @@
 namespace pixva::test {
 namespace {
 
+namespace fs = std::filesystem;
+
 class CliPaletteFiles : public CliTest {
   protected:
     CliPaletteFiles() {
@@ -136,6 +138,28 @@ TEST_F(CliMatchPalettes, WithoutTheOptionEveryImageHasPaletteZero) {
     const auto file = readFileBytes(work.file("OUT.RES"));
     EXPECT_EQ(storedPalette(file, 2), sixBitPalette(patternBitmap(2, 2, 4)));
     EXPECT_EQ(storedPalette(file, 3), sixBitPalette(patternBitmap(2, 2, 8)));
+}
+
+TEST_F(CliMatchPalettes, TheExampleSpritesShowTheirOwnColours) {
+    for (const auto& entry : fs::directory_iterator(PIXVA_SOURCE_DIR "/examples/sprites"))
+        fs::copy_file(entry.path(), work.file(entry.path().filename().string()));
+    const CliRun run = cli({"build", "SPRITES.RES", "--match-palettes"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    FixtureStore engine;
+    const std::uint16_t count = engine.store.loadResource(work.file("SPRITES.RES"));
+    ASSERT_GT(count, 1);
+    const auto file = readFileBytes(work.file("SPRITES.RES"));
+    for (std::size_t row = 0; row < count; ++row) {
+        const std::string name = nameText(engine.names[row].name);
+        const auto bitmap = readFileBytes(work.file(name + ".BMP"));
+        Palette own{};
+        for (std::size_t i = 0; i < 256; ++i)
+            for (std::size_t c = 0; c < 3; ++c)
+                own[3 * i + c] = static_cast<std::uint8_t>(bitmap.at(54 + 4 * i + 2 - c) / 4);
+        const std::uint16_t slot = storedPaletteNumber(file, engine.names[row].offset);
+        EXPECT_EQ(storedPalette(file, slot), own) << name << " shown with palette " << slot;
+    }
 }
 
 } // namespace
