@@ -12,4 +12,32 @@ test "$(pkg-config --modversion pixva)" != ""
 cc -std=c99 -Wall -Wextra -Werror -pedantic $(pkg-config --cflags pixva) \
     "$source/examples/reader/archive_to_ppm.c" -o "$prefix/archive_to_ppm"
 grep -q "SPDX-License-Identifier: MIT" "$prefix/include/pixva_archive.h"
+# Without stdio and with every function static to the one file, as on a console without files.
+cat >"$prefix/memory_only.c" <<'C'
+#define PIXVA_ARCHIVE_NO_STDIO
+#define PIXVA_ARCHIVE_STATIC
+#define PIXVA_ARCHIVE_IMPLEMENTATION
+#include <pixva_archive.h>
+int main(void) {
+    static unsigned char data[PIXVA_HEAD_SIZE];
+    pixva_archive archive;
+    pixva_image image;
+    unsigned char rgb[PIXVA_PALETTE_BYTES];
+    unsigned index;
+    const pixva_error error = pixva_archive_open_memory(&archive, data, sizeof data);
+    (void)pixva_archive_image(&archive, 0, &image);
+    (void)pixva_archive_find(&archive, "A", &index);
+    (void)pixva_archive_palette(&archive, 0, rgb, 8);
+    (void)pixva_archive_pixels(&archive, 0, data, sizeof data);
+    (void)pixva_archive_pixels_alloc(&archive, 0, 0, 0, 0);
+    (void)pixva_archive_count(&archive);
+    (void)pixva_archive_hires(&archive);
+    (void)pixva_error_text(error);
+    pixva_archive_close(&archive);
+    return error == PIXVA_ERROR_IDENTIFICATION ? 0 : 1;
+}
+C
+cc -std=c99 -Wall -Wextra -Werror -pedantic $(pkg-config --cflags pixva) "$prefix/memory_only.c" \
+    -o "$prefix/memory_only"
+"$prefix/memory_only"
 "$prefix/archive_to_ppm" 2>/dev/null && exit 1 || test $? -eq 2
