@@ -3,6 +3,7 @@
 #include "tests/e2e/app_session.hpp"
 #include "tests/support/resource_fixture.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -55,11 +56,17 @@ TEST(AppMouseTest, AClickHeldAQuarterSecondTogglesOnce) {
     AppSession s;
     s.start();
     ASSERT_TRUE(s.waitForMainScreen());
+    // The release follows the press by the hold alone, however slowly the screen answers on a
+    // loaded machine: a wait for the first toggle in between would stretch the hold.
+    const auto pressed = std::chrono::steady_clock::now();
     s.term().press(66, 16);
-    ASSERT_TRUE(s.term().waitFor([&] { return s.term().cellText(66, 16) == "X"; }));
     hold(s, std::chrono::milliseconds(250));
     s.term().release(66, 16);
+    const auto held = std::chrono::steady_clock::now() - pressed;
+    ASSERT_TRUE(s.term().waitFor([&] { return s.term().cellText(66, 16) == "X"; }));
     s.term().settle(std::chrono::milliseconds(600));
+    if (held >= std::chrono::milliseconds(450))
+        GTEST_SKIP() << "the machine held the button too long to tell one toggle from two";
     EXPECT_EQ(s.term().cellText(66, 16), "X");
     EXPECT_EQ(s.quit(), 0);
 }
