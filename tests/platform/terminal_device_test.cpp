@@ -4,17 +4,11 @@
 #include "platform/cp437.hpp"
 #include "platform/pc_keys.hpp"
 #include "platform/terminal/terminal_device.hpp"
+#include "tests/support/pty_terminal.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <fcntl.h>
-#include <mutex>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <thread>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -33,147 +27,7 @@ constexpr Rgb kVga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170
                           {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
                           {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
 
-/// A pseudo-terminal whose output goes into libvterm.
-class EmulatedTerminal {
-  public:
-    explicit EmulatedTerminal(int columns = 80, int rows = 25) {
-        winsize size{};
-        size.ws_col = static_cast<unsigned short>(columns);
-        size.ws_row = static_cast<unsigned short>(rows);
-        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
-            throw std::runtime_error("openpty failed");
-        termios mode{};
-        tcgetattr(slave, &mode);
-        cfmakeraw(&mode);
-        tcsetattr(slave, TCSANOW, &mode);
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        vt = vterm_new(rows, columns);
-        vterm_set_utf8(vt, 1);
-        screen = vterm_obtain_screen(vt);
-        vterm_screen_set_callbacks(screen, &kCallbacks, this);
-        vterm_screen_enable_altscreen(screen, 1);
-        vterm_screen_reset(screen, 1);
-        startReader();
-    }
-    ~EmulatedTerminal() {
-        stop_ = true;
-        if (reader_.joinable())
-            reader_.join();
-        vterm_free(vt);
-        if (master >= 0)
-            close(master);
-        close(slave);
-    }
-
-    /// Feeds the emulator with everything the device wrote until it went quiet; returns those
-    /// bytes. A reader thread empties the pty meanwhile, so that large writes never block.
-    std::string pump() {
-        std::string all;
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            std::lock_guard lock(mutex_);
-            if (received_.empty())
-                break;
-            all += received_;
-            received_.clear();
-        }
-        vterm_input_write(vt, all.data(), all.size());
-        return all;
-    }
-    /// Closes the terminal's side of the pty: the program's input ends.
-    void hangUp() {
-        stop_ = true;
-        if (reader_.joinable())
-            reader_.join();
-        close(master);
-        master = -1;
-    }
-    void type(std::string_view bytes) {
-        [[maybe_unused]] const auto n = ::write(master, bytes.data(), bytes.size());
-    }
-    void resize(int columns, int rows) {
-        winsize size{};
-        size.ws_col = static_cast<unsigned short>(columns);
-        size.ws_row = static_cast<unsigned short>(rows);
-        ioctl(master, TIOCSWINSZ, &size);
-        vterm_set_size(vt, rows, columns);
-    }
-
-    VTermScreenCell cell(int column, int row) const {
-        VTermScreenCell c{};
-        vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &c);
-        return c;
-    }
-    char32_t character(int column, int row) const {
-        const auto c = cell(column, row);
-        return c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
-    }
-    std::string text(int column, int row, int length) const {
-        std::string out;
-        for (int i = 0; i < length; ++i)
-            appendUtf8(out, character(column + i, row));
-        return out;
-    }
-    std::pair<int, int> cursor() const {
-        VTermPos pos{};
-        vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
-        return {pos.col + 1, pos.row + 1};
-    }
-
-    int master = -1;
-    int slave = -1;
-    VTerm* vt = nullptr;
-    VTermScreen* screen = nullptr;
-    bool cursorVisible = true;
-    int cursorShape = 0;
-    int mouseMode = 0;
-    bool altScreen = false;
-    int bells = 0;
-
-  private:
-    void startReader() {
-        if (reader_.joinable())
-            return;
-        reader_ = std::thread([this] {
-            char buffer[4096];
-            while (!stop_) {
-                pollfd fd{master, POLLIN, 0};
-                if (::poll(&fd, 1, 10) <= 0)
-                    continue;
-                const ssize_t got = ::read(master, buffer, sizeof buffer);
-                if (got <= 0)
-                    continue;
-                std::lock_guard lock(mutex_);
-                received_.append(buffer, static_cast<std::size_t>(got));
-            }
-        });
-    }
-
-    std::thread reader_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::string received_;
-
-    static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
-        auto* self = static_cast<EmulatedTerminal*>(user);
-        if (prop == VTERM_PROP_CURSORVISIBLE)
-            self->cursorVisible = value->boolean != 0;
-        else if (prop == VTERM_PROP_CURSORSHAPE)
-            self->cursorShape = value->number;
-        else if (prop == VTERM_PROP_MOUSE)
-            self->mouseMode = value->number;
-        else if (prop == VTERM_PROP_ALTSCREEN)
-            self->altScreen = value->boolean != 0;
-        return 1;
-    }
-    static int bell(void* user) {
-        ++static_cast<EmulatedTerminal*>(user)->bells;
-        return 1;
-    }
-    static constexpr VTermScreenCallbacks kCallbacks = {
-        nullptr, nullptr, nullptr, &setTermProp, &bell, nullptr, nullptr, nullptr,
-    };
-};
+using test::EmulatedTerminal;
 
 TerminalCapabilities xtermUtf8() {
     TerminalCapabilities caps;
@@ -200,10 +54,10 @@ TEST(TerminalDeviceTest, ShowsEveryCp437ByteAndPcColour) {
         EmulatedTerminal term;
         TerminalCapabilities caps = xtermUtf8();
         caps.trueColour = mode.trueColour;
-        TerminalDevice device(term.slave, term.slave, caps);
+        TerminalDevice device(term.programSide(), term.programSide(), caps);
         const CellGrid cells = everyByteAndColour();
         device.present(cells, 1, 1, CursorShape::Hidden);
-        term.pump();
+        term.drain();
         for (int row = 1; row <= 25; ++row) {
             for (int column = 1; column <= 80; ++column) {
                 const Cell& want = cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
@@ -234,14 +88,14 @@ TEST(TerminalDeviceTest, ShowsEveryCp437ByteAndPcColour) {
 
 TEST(TerminalDeviceTest, NoByteOfANameReachesTheTerminalRaw) {
     EmulatedTerminal term;
-    TerminalDevice device(term.slave, term.slave, xtermUtf8());
+    TerminalDevice device(term.programSide(), term.programSide(), xtermUtf8());
     CellGrid cells{};
     const std::string hostile = "\x1b]0;owned\x07\x1b[2J\x9b"
                                 "31m\r\n";
     for (std::size_t i = 0; i < hostile.size(); ++i)
         cells[i] = Cell{static_cast<std::uint8_t>(hostile[i]), 0x07};
     device.present(cells, 1, 1, CursorShape::Hidden);
-    const std::string sent = term.pump();
+    const std::string sent = term.drain();
     for (char c : sent) {
         const auto byte = static_cast<unsigned char>(c);
         // Control bytes appear only as our own sequences: ESC, never BEL, CR, LF or C1 alone.
@@ -249,21 +103,21 @@ TEST(TerminalDeviceTest, NoByteOfANameReachesTheTerminalRaw) {
     }
     EXPECT_EQ(term.text(1, 1, 4), "←]0;");
     EXPECT_EQ(term.text(10, 1, 2), "•←");
-    EXPECT_EQ(term.bells, 0);
+    EXPECT_EQ(term.bells(), 0);
 }
 
 TEST(TerminalDeviceTest, SendsOnlyWhatChanged) {
     EmulatedTerminal term;
-    TerminalDevice device(term.slave, term.slave, xtermUtf8());
+    TerminalDevice device(term.programSide(), term.programSide(), xtermUtf8());
     CellGrid cells{};
     cells.fill(Cell{' ', 0x17});
     device.present(cells, 1, 1, CursorShape::Hidden);
-    const std::size_t full = term.pump().size();
+    const std::size_t full = term.drain().size();
     device.present(cells, 1, 1, CursorShape::Hidden);
-    EXPECT_EQ(term.pump(), "") << "nothing changed, nothing sent";
+    EXPECT_EQ(term.drain(), "") << "nothing changed, nothing sent";
     cells[5 * 80 + 9] = Cell{0x84, 0x4F}; // ä white on red at 10,6
     device.present(cells, 1, 1, CursorShape::Hidden);
-    const std::string delta = term.pump();
+    const std::string delta = term.drain();
     EXPECT_LT(delta.size(), 30u) << "one cell";
     EXPECT_GT(full, 2000u);
     EXPECT_EQ(term.text(10, 6, 1), "ä");
@@ -272,29 +126,29 @@ TEST(TerminalDeviceTest, SendsOnlyWhatChanged) {
 
     device.invalidate();
     device.present(cells, 1, 1, CursorShape::Hidden);
-    EXPECT_GT(term.pump().size(), 2000u) << "after invalidate everything again";
+    EXPECT_GT(term.drain().size(), 2000u) << "after invalidate everything again";
 }
 
 TEST(TerminalDeviceTest, CursorHiddenOrUnderlineAtItsCell) {
     EmulatedTerminal term;
-    TerminalDevice device(term.slave, term.slave, xtermUtf8());
+    TerminalDevice device(term.programSide(), term.programSide(), xtermUtf8());
     CellGrid cells{};
     device.present(cells, 1, 1, CursorShape::Hidden);
-    term.pump();
-    EXPECT_FALSE(term.cursorVisible);
+    term.drain();
+    EXPECT_FALSE(term.cursorVisible());
     device.present(cells, 42, 20, CursorShape::Underline);
-    term.pump();
-    EXPECT_TRUE(term.cursorVisible);
-    EXPECT_EQ(term.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
-    EXPECT_EQ(term.cursor(), (std::pair{42, 20}));
+    term.drain();
+    EXPECT_TRUE(term.cursorVisible());
+    EXPECT_EQ(term.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_EQ(term.cursorPosition(), (std::pair{42, 20}));
     cells[19 * 80 + 41] = Cell{'a', 0x4F};
     device.present(cells, 43, 20, CursorShape::Underline);
-    term.pump();
-    EXPECT_EQ(term.cursor(), (std::pair{43, 20}));
-    EXPECT_TRUE(term.cursorVisible);
+    term.drain();
+    EXPECT_EQ(term.cursorPosition(), (std::pair{43, 20}));
+    EXPECT_TRUE(term.cursorVisible());
     device.present(cells, 43, 20, CursorShape::Hidden);
-    term.pump();
-    EXPECT_FALSE(term.cursorVisible);
+    term.drain();
+    EXPECT_FALSE(term.cursorVisible());
 }
 
 TEST(TerminalDeviceTest, WithoutUtf8LinesUseTheTerminalsLineDrawing) {
@@ -303,13 +157,13 @@ TEST(TerminalDeviceTest, WithoutUtf8LinesUseTheTerminalsLineDrawing) {
     caps.utf8 = false;
     caps.enterLineDrawing = "\x1b(0";
     caps.leaveLineDrawing = "\x1b(B";
-    TerminalDevice device(term.slave, term.slave, caps);
+    TerminalDevice device(term.programSide(), term.programSide(), caps);
     CellGrid cells{};
     const std::string line = utf8ToCp437("╔═╤╗║│ä►Größe┘");
     for (std::size_t i = 0; i < line.size(); ++i)
         cells[i] = Cell{static_cast<std::uint8_t>(line[i]), 0x17};
     device.present(cells, 1, 1, CursorShape::Hidden);
-    const std::string sent = term.pump();
+    const std::string sent = term.drain();
     for (char c : sent)
         EXPECT_LT(static_cast<unsigned char>(c), 0x80u) << "only ASCII bytes";
     EXPECT_EQ(term.text(1, 1, 14), "┌─┬┐││a>Grose┘");
@@ -317,7 +171,7 @@ TEST(TerminalDeviceTest, WithoutUtf8LinesUseTheTerminalsLineDrawing) {
 
 TEST(TerminalDeviceTest, TooSmallTerminalShowsANoticeDropsKeysAndQuitsOnAltX) {
     EmulatedTerminal term(60, 20);
-    TerminalDevice device(term.slave, term.slave, xtermUtf8());
+    TerminalDevice device(term.programSide(), term.programSide(), xtermUtf8());
     device.setTooSmallNotice([](int columns, int rows) {
         return "Zu klein: " + std::to_string(columns) + " x " + std::to_string(rows);
     });
@@ -326,7 +180,7 @@ TEST(TerminalDeviceTest, TooSmallTerminalShowsANoticeDropsKeysAndQuitsOnAltX) {
     CellGrid cells{};
     cells.fill(Cell{'#', 0x17});
     device.present(cells, 1, 1, CursorShape::Hidden);
-    term.pump();
+    term.drain();
     EXPECT_EQ(term.text(1, 1, 17), "Zu klein: 60 x 20");
     EXPECT_EQ(term.character(1, 5), U' ') << "no screen cells behind the notice";
     EXPECT_FALSE(device.showsScreen());
@@ -349,7 +203,7 @@ TEST(TerminalDeviceTest, TooSmallTerminalShowsANoticeDropsKeysAndQuitsOnAltX) {
     term.resize(80, 25);
     device.poll(1000, keys, mouse);
     EXPECT_TRUE(device.showsScreen());
-    term.pump();
+    term.drain();
     EXPECT_EQ(term.character(80, 25), U'#') << "redrawn in full at the new size";
     term.type("\x1bOP");
     EXPECT_TRUE(device.poll(1000, keys, mouse));
@@ -358,11 +212,11 @@ TEST(TerminalDeviceTest, TooSmallTerminalShowsANoticeDropsKeysAndQuitsOnAltX) {
 
 TEST(TerminalDeviceTest, NoticeBreaksBetweenWordsAndUsesTheTerminalsGlyphs) {
     EmulatedTerminal term(24, 10);
-    TerminalDevice device(term.slave, term.slave, xtermUtf8());
+    TerminalDevice device(term.programSide(), term.programSide(), xtermUtf8());
     device.setTooSmallNotice(
         [](int, int) { return utf8ToCp437("Bitte das Fenster vergrößern, Alt+X beendet."); });
     device.present(CellGrid{}, 1, 1, CursorShape::Hidden);
-    term.pump();
+    term.drain();
     const char* const lines[] = {"Bitte das Fenster", "vergrößern, Alt+X", "beendet.", ""};
     for (int row = 1; row <= 4; ++row) {
         std::string line = term.text(1, row, 24);
@@ -374,17 +228,17 @@ TEST(TerminalDeviceTest, NoticeBreaksBetweenWordsAndUsesTheTerminalsGlyphs) {
 
 TEST(TerminalDeviceTest, OneRowShortLeavesOutTheTopRowAndMovesClicksDown) {
     EmulatedTerminal term(80, 24);
-    TerminalDevice device(term.slave, term.slave, xtermUtf8());
+    TerminalDevice device(term.programSide(), term.programSide(), xtermUtf8());
     CellGrid cells{};
     for (int row = 1; row <= kScreenRows; ++row)
         cells[static_cast<std::size_t>((row - 1) * kScreenColumns)] =
             Cell{static_cast<std::uint8_t>('A' + row - 1), 0x17};
     device.present(cells, 5, 20, CursorShape::Underline);
-    term.pump();
+    term.drain();
     EXPECT_TRUE(device.showsScreen());
     EXPECT_EQ(term.character(1, 1), U'B') << "screen row 2 on the first row";
     EXPECT_EQ(term.character(1, 24), U'Y') << "screen row 25 on the last row";
-    EXPECT_EQ(term.cursor(), (std::pair<int, int>{5, 19}));
+    EXPECT_EQ(term.cursorPosition(), (std::pair<int, int>{5, 19}));
 
     std::deque<std::uint16_t> keys;
     MouseState mouse;
@@ -395,14 +249,14 @@ TEST(TerminalDeviceTest, OneRowShortLeavesOutTheTopRowAndMovesClicksDown) {
 
     term.resize(80, 25);
     device.poll(300, keys, mouse);
-    term.pump();
+    term.drain();
     EXPECT_EQ(term.character(1, 1), U'A') << "the whole screen again";
     EXPECT_EQ(term.character(1, 25), U'Y');
 }
 
 TEST(TerminalDeviceTest, DecodesKeysAndTheLoneEscape) {
     EmulatedTerminal term;
-    TerminalDevice device(term.slave, term.slave, xtermUtf8());
+    TerminalDevice device(term.programSide(), term.programSide(), xtermUtf8());
     std::deque<std::uint16_t> keys;
     MouseState mouse;
     EXPECT_FALSE(device.poll(0, keys, mouse));
@@ -428,55 +282,55 @@ TEST(TerminalDeviceTest, DecodesKeysAndTheLoneEscape) {
 
 TEST(TerminalDeviceTest, MouseReportingAndRestore) {
     EmulatedTerminal term;
-    TerminalDevice device(term.slave, term.slave, xtermUtf8());
+    TerminalDevice device(term.programSide(), term.programSide(), xtermUtf8());
     device.send(device.encoder().startSequence());
     EXPECT_TRUE(device.enableMouse(true));
-    const std::string on = term.pump();
+    const std::string on = term.drain();
     EXPECT_NE(on.find("\x1b[?1000h\x1b[?1002h\x1b[?1006h"), std::string::npos);
-    EXPECT_NE(term.mouseMode, 0);
-    EXPECT_TRUE(term.altScreen);
-    EXPECT_FALSE(term.cursorVisible);
+    EXPECT_NE(term.mouseMode(), 0);
+    EXPECT_TRUE(term.alternateScreen());
+    EXPECT_FALSE(term.cursorVisible());
 
     CellGrid cells{};
     cells.fill(Cell{'x', 0x4E});
     device.present(cells, 5, 5, CursorShape::Underline);
-    term.pump();
+    term.drain();
     device.send(device.encoder().restoreSequence());
-    term.pump();
-    EXPECT_EQ(term.mouseMode, 0);
-    EXPECT_FALSE(term.altScreen);
-    EXPECT_TRUE(term.cursorVisible);
+    term.drain();
+    EXPECT_EQ(term.mouseMode(), 0);
+    EXPECT_FALSE(term.alternateScreen());
+    EXPECT_TRUE(term.cursorVisible());
     EXPECT_EQ(term.character(1, 1), U' ') << "the user's screen is back";
 
     TerminalCapabilities linuxCaps = xtermUtf8();
     linuxCaps.mouse = false;
-    TerminalDevice console(term.slave, term.slave, linuxCaps);
+    TerminalDevice console(term.programSide(), term.programSide(), linuxCaps);
     EXPECT_FALSE(console.enableMouse(true));
 }
 
 TEST(TerminalDeviceTest, SuspendedForAPictureAndBack) {
     EmulatedTerminal term;
-    TerminalDevice device(term.slave, term.slave, xtermUtf8());
+    TerminalDevice device(term.programSide(), term.programSide(), xtermUtf8());
     CellGrid cells{};
     cells.fill(Cell{'t', 0x07});
     device.present(cells, 1, 1, CursorShape::Hidden);
-    term.pump();
+    term.drain();
     device.suspendForGraphics();
-    term.pump();
+    term.drain();
     device.present(cells, 1, 1, CursorShape::Hidden);
     const std::string picture = "\x1b[H\x1b[2Jpicture";
     [[maybe_unused]] const auto n = ::write(device.outputFd(), picture.data(), picture.size());
-    term.pump();
+    term.drain();
     EXPECT_EQ(term.text(1, 1, 7), "picture") << "nothing drawn over the picture";
     device.resumeFromGraphics();
     device.present(cells, 1, 1, CursorShape::Hidden);
-    term.pump();
+    term.drain();
     EXPECT_EQ(term.text(1, 1, 7), "ttttttt");
 }
 
 TEST(TerminalDeviceTest, HangupIsReported) {
     EmulatedTerminal term;
-    TerminalDevice device(term.slave, term.slave, xtermUtf8());
+    TerminalDevice device(term.programSide(), term.programSide(), xtermUtf8());
     bool hungUp = false;
     device.setHangupHandler([&] { hungUp = true; });
     term.hangUp();

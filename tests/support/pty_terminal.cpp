@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
-#include <vterm.h>
 
 namespace pixva::test {
 
@@ -126,7 +126,7 @@ int pcColourFromAnsiIndex(int index) {
 
 struct PtyCallbacks {
     static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
-        auto* self = static_cast<PtyTerminal*>(user);
+        auto* self = static_cast<EmulatedTerminal*>(user);
         switch (prop) {
         case VTERM_PROP_CURSORVISIBLE:
             self->cursorVisible_ = value->boolean != 0;
@@ -137,19 +137,22 @@ struct PtyCallbacks {
         case VTERM_PROP_MOUSE:
             self->mouseMode_ = value->number;
             break;
+        case VTERM_PROP_ALTSCREEN:
+            self->alternateScreen_ = value->boolean != 0;
+            break;
         default:
             break;
         }
         return 1;
     }
     static int bell(void* user) {
-        ++static_cast<PtyTerminal*>(user)->bells_;
+        ++static_cast<EmulatedTerminal*>(user)->bells_;
         return 1;
     }
     // Answers of the emulator to the program's queries go back into the terminal.
     static void output(const char* bytes, std::size_t length, void* user) {
-        auto* self = static_cast<PtyTerminal*>(user);
-        while (length > 0) {
+        auto* self = static_cast<EmulatedTerminal*>(user);
+        while (length > 0 && self->master_ >= 0) {
             const ssize_t n = ::write(self->master_, bytes, length);
             if (n <= 0) {
                 if (n < 0 && errno == EINTR)
@@ -167,20 +170,50 @@ const VTermScreenCallbacks kScreenCallbacks = {
     nullptr, nullptr, nullptr, &PtyCallbacks::setTermProp, &PtyCallbacks::bell,
     nullptr, nullptr, nullptr,
 };
+
+winsize windowSize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    return size;
+}
 } // namespace
 
-std::string PtyTerminal::pixvaPath() {
-    return std::string(PIXVA_BINARY_DIR) + "/pixva";
+EmulatedTerminal::EmulatedTerminal(int columns, int rows) : columns_(columns), rows_(rows) {
+    winsize size = windowSize(columns, rows);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    termios mode{};
+    tcgetattr(slave_, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(slave_, TCSANOW, &mode);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    startEmulator();
+    reader_ = std::thread([this] {
+        std::array<char, 4096> buffer{};
+        while (!stopReading_) {
+            pollfd fd{master_, POLLIN, 0};
+            if (::poll(&fd, 1, 10) <= 0)
+                continue;
+            const ssize_t got = ::read(master_, buffer.data(), buffer.size());
+            if (got <= 0)
+                continue;
+            std::lock_guard lock(receivedMutex_);
+            received_.append(buffer.data(), static_cast<std::size_t>(got));
+            receivedSignal_.notify_all();
+        }
+    });
 }
 
-PtyTerminal::PtyTerminal(const std::string& program, std::vector<std::string> args,
-                         const std::filesystem::path& workingDirectory, const Environment& extraEnv,
-                         int columns, int rows)
-    : columns_(columns), rows_(rows) {
-    std::string path = program;
-    if (path.find('/') == std::string::npos)
-        path = std::string(PIXVA_BINARY_DIR) + "/" + program;
+EmulatedTerminal::EmulatedTerminal(int master, int columns, int rows)
+    : columns_(columns), rows_(rows), master_(master) {
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    if (const char* slaveName = ptsname(master_))
+        slave_ = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    startEmulator();
+}
 
+void EmulatedTerminal::startEmulator() {
     vterm_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vterm_, 1);
     vterm_output_set_callback(vterm_, &PtyCallbacks::output, this);
@@ -188,51 +221,10 @@ PtyTerminal::PtyTerminal(const std::string& program, std::vector<std::string> ar
     vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
-
-    std::vector<std::string> argvStrings;
-    argvStrings.push_back(path);
-    for (auto& a : args)
-        argvStrings.push_back(std::move(a));
-    std::vector<char*> argv;
-    for (auto& a : argvStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows_);
-    size.ws_col = static_cast<unsigned short>(columns_);
-    const int pid = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid < 0)
-        throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
-    if (pid == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LANG", "C.UTF-8", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        unsetenv("COLUMNS");
-        unsetenv("LINES");
-        for (const auto& [name, value] : extraEnv)
-            setenv(name.c_str(), value.c_str(), 1);
-        if (chdir(workingDirectory.c_str()) != 0)
-            _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    pid_ = pid;
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    if (const char* slaveName = ptsname(master_))
-        slave_ = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
-PtyTerminal::~PtyTerminal() {
-    if (pid_ > 0 && !exitStatus_ && !signalled_) {
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 50 && running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (running()) {
-            kill(pid_, SIGKILL);
-            reap(true);
-        }
-    }
+EmulatedTerminal::~EmulatedTerminal() {
+    stopReader();
     if (slave_ >= 0)
         close(slave_);
     if (master_ >= 0)
@@ -241,7 +233,29 @@ PtyTerminal::~PtyTerminal() {
         vterm_free(vterm_);
 }
 
-void PtyTerminal::send(std::string_view bytes) {
+void EmulatedTerminal::stopReader() {
+    stopReading_ = true;
+    if (reader_.joinable())
+        reader_.join();
+}
+
+void EmulatedTerminal::hangUp() {
+    stopReader();
+    if (master_ >= 0)
+        close(master_);
+    master_ = -1;
+}
+
+void EmulatedTerminal::resize(int columns, int rows) {
+    pump(); // what was drawn for the old size lands there
+    winsize size = windowSize(columns, rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+    vterm_set_size(vterm_, rows, columns);
+    columns_ = columns;
+    rows_ = rows;
+}
+
+void EmulatedTerminal::send(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
         if (n < 0) {
@@ -255,21 +269,21 @@ void PtyTerminal::send(std::string_view bytes) {
     }
 }
 
-void PtyTerminal::type(std::string_view text, bool enter) {
+void EmulatedTerminal::type(std::string_view text, bool enter) {
     send(text);
     if (enter)
         send("\r");
 }
 
-void PtyTerminal::press(int column, int row, MouseButton button) {
+void EmulatedTerminal::press(int column, int row, MouseButton button) {
     send(mouseReport(column, row, button, true));
 }
 
-void PtyTerminal::release(int column, int row, MouseButton button) {
+void EmulatedTerminal::release(int column, int row, MouseButton button) {
     send(mouseReport(column, row, button, false));
 }
 
-void PtyTerminal::click(int column, int row, MouseButton button) {
+void EmulatedTerminal::click(int column, int row, MouseButton button) {
     press(column, row, button);
     waitForInputRead();
     // The program samples the buttons right after reading; give that pass its moment.
@@ -277,7 +291,7 @@ void PtyTerminal::click(int column, int row, MouseButton button) {
     release(column, row, button);
 }
 
-bool PtyTerminal::waitForInputRead(std::chrono::milliseconds timeout) {
+bool EmulatedTerminal::waitForInputRead(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         int unread = 0;
@@ -289,9 +303,14 @@ bool PtyTerminal::waitForInputRead(std::chrono::milliseconds timeout) {
     }
 }
 
-bool PtyTerminal::pump(std::chrono::milliseconds timeout) {
-    bool any = false;
-    int wait = static_cast<int>(timeout.count());
+std::string EmulatedTerminal::readOutput(int wait) {
+    if (reader_.joinable()) {
+        std::unique_lock lock(receivedMutex_);
+        receivedSignal_.wait_for(lock, std::chrono::milliseconds(wait),
+                                 [&] { return !received_.empty(); });
+        return std::exchange(received_, {});
+    }
+    std::string out;
     for (;;) {
         pollfd fd{master_, POLLIN, 0};
         const int ready = ::poll(&fd, 1, wait);
@@ -306,18 +325,33 @@ bool PtyTerminal::pump(std::chrono::milliseconds timeout) {
                 continue;
             break; // EIO: the program closed the terminal
         }
-        output_.append(buffer.data(), static_cast<std::size_t>(n));
-        vterm_input_write(vterm_, buffer.data(), static_cast<std::size_t>(n));
-        any = true;
+        out.append(buffer.data(), static_cast<std::size_t>(n));
         wait = 0;
     }
-    if (any)
-        vterm_screen_flush_damage(screen_);
-    return any;
+    return out;
 }
 
-bool PtyTerminal::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-                          std::chrono::milliseconds quiet) {
+bool EmulatedTerminal::pump(std::chrono::milliseconds timeout) {
+    if (master_ < 0)
+        return false;
+    const std::string bytes = readOutput(static_cast<int>(timeout.count()));
+    if (bytes.empty())
+        return false;
+    output_ += bytes;
+    vterm_input_write(vterm_, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(screen_);
+    return true;
+}
+
+std::string EmulatedTerminal::drain(std::chrono::milliseconds quiet) {
+    const std::size_t before = output_.size();
+    while (pump(quiet)) {
+    }
+    return output_.substr(before);
+}
+
+bool EmulatedTerminal::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                               std::chrono::milliseconds quiet) {
     const auto deadline = Clock::now() + timeout;
     auto lastOutput = Clock::now();
     for (;;) {
@@ -336,8 +370,8 @@ bool PtyTerminal::waitFor(const std::function<bool()>& done, std::chrono::millis
     }
 }
 
-bool PtyTerminal::waitForText(int row, std::string_view wanted, std::chrono::milliseconds timeout,
-                              int column) {
+bool EmulatedTerminal::waitForText(int row, std::string_view wanted,
+                                   std::chrono::milliseconds timeout, int column) {
     return waitFor(
         [&] {
             if (column > 0)
@@ -347,8 +381,150 @@ bool PtyTerminal::waitForText(int row, std::string_view wanted, std::chrono::mil
         timeout);
 }
 
-void PtyTerminal::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+void EmulatedTerminal::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
     waitFor([] { return true; }, timeout, quiet);
+}
+
+VTermScreenCell EmulatedTerminal::cell(int column, int row) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return cell;
+}
+
+char32_t EmulatedTerminal::character(int column, int row) const {
+    const VTermScreenCell c = cell(column, row);
+    return c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+}
+
+std::string EmulatedTerminal::text(int column, int row, int length) const {
+    std::string out;
+    for (int c = column; c < column + length && c <= columns_; ++c) {
+        const VTermScreenCell shown = cell(c, row);
+        if (shown.chars[0] == 0) {
+            // The right half of a wide character holds nothing; an unwritten cell is a blank.
+            if (shown.width == 0)
+                continue;
+            out.push_back(' ');
+            continue;
+        }
+        for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && shown.chars[k] != 0; ++k)
+            appendUtf8(out, shown.chars[k]);
+    }
+    return out;
+}
+
+std::string EmulatedTerminal::rowText(int row) const {
+    return text(1, row, columns_);
+}
+
+CellColours EmulatedTerminal::colours(int column, int row) const {
+    const VTermScreenCell shown = cell(column, row);
+    auto convert = [&](VTermColor colour, bool foreground) {
+        if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour))
+            return foreground ? 7 : 0;
+        if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
+            int index = colour.indexed.idx;
+            if (foreground && shown.attrs.bold && index < 8)
+                index += 8;
+            return pcColourFromAnsiIndex(index);
+        }
+        vterm_screen_convert_color_to_rgb(screen_, &colour);
+        return pcColourFromRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+    };
+    CellColours result{convert(shown.fg, true), convert(shown.bg, false)};
+    if (shown.attrs.reverse)
+        std::swap(result.foreground, result.background);
+    return result;
+}
+
+bool EmulatedTerminal::spanHasColours(int column, int row, int length, CellColours expected) const {
+    for (int c = column; c < column + length; ++c)
+        if (colours(c, row) != expected)
+            return false;
+    return true;
+}
+
+bool EmulatedTerminal::showsWhite(int column, int row) const {
+    const std::string shown = cellText(column, row);
+    return (shown == " " && background(column, row) == 15) ||
+           (shown == "\u2588" && foreground(column, row) == 15);
+}
+
+std::string EmulatedTerminal::dump() const {
+    std::string out;
+    for (int r = 1; r <= rows_; ++r) {
+        out += rowText(r);
+        out += '\n';
+    }
+    return out;
+}
+
+std::pair<int, int> EmulatedTerminal::cursorPosition() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+    return {pos.col + 1, pos.row + 1};
+}
+
+std::string PtyTerminal::pixvaPath() {
+    return std::string(PIXVA_BINARY_DIR) + "/pixva";
+}
+
+PtyTerminal::PtyTerminal(const std::string& program, std::vector<std::string> args,
+                         const std::filesystem::path& workingDirectory, const Environment& extraEnv,
+                         int columns, int rows)
+    : PtyTerminal(start(program, std::move(args), workingDirectory, extraEnv, columns, rows),
+                  columns, rows) {}
+
+PtyTerminal::PtyTerminal(Started started, int columns, int rows)
+    : EmulatedTerminal(started.master, columns, rows), pid_(started.pid) {}
+
+PtyTerminal::Started PtyTerminal::start(const std::string& program, std::vector<std::string> args,
+                                        const std::filesystem::path& workingDirectory,
+                                        const Environment& extraEnv, int columns, int rows) {
+    std::string path = program;
+    if (path.find('/') == std::string::npos)
+        path = std::string(PIXVA_BINARY_DIR) + "/" + program;
+
+    std::vector<std::string> argvStrings;
+    argvStrings.push_back(path);
+    for (auto& a : args)
+        argvStrings.push_back(std::move(a));
+    std::vector<char*> argv;
+    for (auto& a : argvStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    winsize size = windowSize(columns, rows);
+    int master = -1;
+    const int pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0)
+        throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+    if (pid == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("COLUMNS");
+        unsetenv("LINES");
+        for (const auto& [name, value] : extraEnv)
+            setenv(name.c_str(), value.c_str(), 1);
+        if (chdir(workingDirectory.c_str()) != 0)
+            _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return {master, pid};
+}
+
+PtyTerminal::~PtyTerminal() {
+    if (pid_ > 0 && !exitStatus_ && !signalled_) {
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 50 && running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (running()) {
+            kill(pid_, SIGKILL);
+            reap(true);
+        }
+    }
 }
 
 void PtyTerminal::reap(bool block) {
@@ -380,88 +556,6 @@ std::optional<int> PtyTerminal::waitForExit(std::chrono::milliseconds timeout) {
     while (pump(std::chrono::milliseconds(20))) {
     }
     return exitStatus_;
-}
-
-std::string PtyTerminal::text(int column, int row, int length) const {
-    std::string out;
-    for (int c = column; c < column + length && c <= columns_; ++c) {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &cell);
-        if (cell.chars[0] == 0) {
-            // The right half of a wide character holds nothing; an unwritten cell is a blank.
-            if (cell.width == 0)
-                continue;
-            out.push_back(' ');
-            continue;
-        }
-        for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k)
-            appendUtf8(out, cell.chars[k]);
-    }
-    return out;
-}
-
-std::string PtyTerminal::rowText(int row) const {
-    return text(1, row, columns_);
-}
-
-CellColours PtyTerminal::colours(int column, int row) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    auto convert = [&](VTermColor colour, bool foreground) {
-        if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour))
-            return foreground ? 7 : 0;
-        if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
-            int index = colour.indexed.idx;
-            if (foreground && cell.attrs.bold && index < 8)
-                index += 8;
-            return pcColourFromAnsiIndex(index);
-        }
-        vterm_screen_convert_color_to_rgb(screen_, &colour);
-        return pcColourFromRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
-    };
-    CellColours result{convert(cell.fg, true), convert(cell.bg, false)};
-    if (cell.attrs.reverse)
-        std::swap(result.foreground, result.background);
-    return result;
-}
-
-bool PtyTerminal::spanHasColours(int column, int row, int length, CellColours expected) const {
-    for (int c = column; c < column + length; ++c)
-        if (colours(c, row) != expected)
-            return false;
-    return true;
-}
-
-bool PtyTerminal::showsWhite(int column, int row) const {
-    const std::string cell = cellText(column, row);
-    return (cell == " " && background(column, row) == 15) ||
-           (cell == "\u2588" && foreground(column, row) == 15);
-}
-
-std::string PtyTerminal::dump() const {
-    std::string out;
-    for (int r = 1; r <= rows_; ++r) {
-        out += rowText(r);
-        out += '\n';
-    }
-    return out;
-}
-
-void PtyTerminal::resize(int columns, int rows) {
-    pump(); // what was drawn for the old size lands there
-    columns_ = columns;
-    rows_ = rows;
-    vterm_set_size(vterm_, rows, columns);
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    ::ioctl(master_, TIOCSWINSZ, &size);
-}
-
-std::pair<int, int> PtyTerminal::cursorPosition() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
-    return {pos.col + 1, pos.row + 1};
 }
 
 } // namespace pixva::test

@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Runs a program of the build in an 80 x 25 pseudo-terminal and keeps what it shows in a
-// terminal emulator, so that end-to-end tests can type, click and read cells and colours.
+// A pseudo-terminal read back through a terminal emulator: a program of the build running on
+// it for end-to-end tests, or a terminal device of the test's own process.
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include <vterm.h>
 
 namespace pixva::test {
 
@@ -59,32 +62,22 @@ int pcColourFromRgb(int red, int green, int blue);
 /// The PC colour number of an ANSI/xterm colour index 0-15 (blue and red swap places).
 int pcColourFromAnsiIndex(int index);
 
-class PtyTerminal {
+/// A pseudo-terminal whose output a terminal emulator shows, so that tests can type, click and
+/// read cells, colours and the cursor. Either a program runs on it (PtyTerminal), or a device
+/// of this process writes to `programSide()`.
+class EmulatedTerminal {
   public:
-    static constexpr int kColumns = 80;
-    static constexpr int kRows = 25;
     using Clock = std::chrono::steady_clock;
-    using Environment = std::vector<std::pair<std::string, std::string>>;
 
-    /// Starts `program` (a path, or a name looked up in PIXVA_BINARY_DIR) with `args` in
-    /// `workingDirectory`. TERM, LANG and LC_ALL are set for an xterm speaking UTF-8; `extraEnv`
-    /// adds or replaces variables.
-    /// The terminal starts at `columns` x `rows`.
-    PtyTerminal(const std::string& program, std::vector<std::string> args,
-                const std::filesystem::path& workingDirectory, const Environment& extraEnv = {},
-                int columns = kColumns, int rows = kRows);
-    /// Kills the program if it still runs.
-    ~PtyTerminal();
-    PtyTerminal(const PtyTerminal&) = delete;
-    PtyTerminal& operator=(const PtyTerminal&) = delete;
+    /// A raw pseudo-terminal of the size for a device driven in this process. A reader thread
+    /// takes its output meanwhile, so that large writes of the device never block the test.
+    explicit EmulatedTerminal(int columns = 80, int rows = 25);
+    virtual ~EmulatedTerminal();
+    EmulatedTerminal(const EmulatedTerminal&) = delete;
+    EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
-    /// The interactive program of this build.
-    static std::string pixvaPath();
-
-    /// A new window size: the emulator takes it, the program gets its SIGWINCH.
-    void resize(int columns, int rows);
-    int columns() const { return columns_; }
-    int rows() const { return rows_; }
+    /// The program's side of the terminal.
+    int programSide() const { return slave_; }
 
     void send(std::string_view bytes);
     void sendKey(Key key) { send(keySequence(key)); }
@@ -103,6 +96,8 @@ class PtyTerminal {
     /// Reads what the program wrote so far, waiting at most `timeout` for the first byte.
     /// Returns true when something arrived.
     bool pump(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+    /// Pumps until the output is quiet for `quiet`; the bytes that came meanwhile.
+    std::string drain(std::chrono::milliseconds quiet = std::chrono::milliseconds(30));
     /// Pumps until `done` holds with the output quiet for `quiet`, or until `timeout`.
     bool waitFor(const std::function<bool()>& done,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10),
@@ -113,20 +108,26 @@ class PtyTerminal {
     /// Pumps until no output came for `quiet`.
     void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    /// Pumps until the program has ended; its exit status, or nullopt on timeout or a signal.
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    bool running();
-    /// The program's process id.
-    int pid() const { return pid_; }
-    /// The signal that ended the program; 0 while it runs or when it exited.
-    int endingSignal() const { return endingSignal_; }
+    /// Whether the program still runs; a device of this process always does.
+    virtual bool running() { return true; }
 
-    /// The text of a row (from 1), every cell as UTF-8, blanks kept.
+    /// A new window size: the emulator takes it, the program gets its SIGWINCH.
+    void resize(int columns, int rows);
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    /// Closes the terminal's side: the program's input ends.
+    void hangUp();
+
+    /// The text of a row, every cell as UTF-8, blanks kept.
     std::string rowText(int row) const;
     /// `length` cells from `column` of `row`.
     std::string text(int column, int row, int length) const;
     /// One cell as UTF-8.
     std::string cellText(int column, int row) const { return text(column, row, 1); }
+    /// The first character of a cell; a blank for an unwritten one.
+    char32_t character(int column, int row) const;
+    /// The emulator's own record of a cell, colours as the program sent them.
+    VTermScreenCell cell(int column, int row) const;
     CellColours colours(int column, int row) const;
     int foreground(int column, int row) const { return colours(column, row).foreground; }
     int background(int column, int row) const { return colours(column, row).background; }
@@ -143,30 +144,87 @@ class PtyTerminal {
     std::pair<int, int> cursorPosition() const;
     /// The mouse mode the program asked for (0 = off), as libvterm tracks it.
     int mouseMode() const { return mouseMode_; }
+    bool alternateScreen() const { return alternateScreen_; }
     /// Number of BEL characters seen.
     int bells() const { return bells_; }
     /// Every byte the program wrote, in order.
     const std::string& output() const { return output_; }
 
+  protected:
+    /// The terminal side of a pseudo-terminal opened with a program on it; the program's side
+    /// is opened again by name to see how much input it has not read yet.
+    EmulatedTerminal(int master, int columns, int rows);
+
   private:
     friend struct PtyCallbacks;
-    void reap(bool block);
+    void startEmulator();
+    /// Output waiting at the terminal's side, waiting at most `wait` ms for the first byte.
+    std::string readOutput(int wait);
+    void stopReader();
 
-    int columns_ = kColumns;
-    int rows_ = kRows;
+    int columns_;
+    int rows_;
     int master_ = -1;
-    int slave_ = -1; // kept open to see how much input the program has not read yet
-    int pid_ = -1;
-    std::optional<int> exitStatus_;
-    bool signalled_ = false;
-    int endingSignal_ = 0;
+    int slave_ = -1;
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::string output_;
     bool cursorVisible_ = true;
     int cursorShape_ = 1;
     int mouseMode_ = 0;
+    bool alternateScreen_ = false;
     int bells_ = 0;
+
+    // Only for a device of this process: its writes would block with nobody reading.
+    std::thread reader_;
+    std::atomic<bool> stopReading_{false};
+    std::mutex receivedMutex_;
+    std::condition_variable receivedSignal_;
+    std::string received_;
+};
+
+/// Runs a program of the build in an 80 x 25 pseudo-terminal.
+class PtyTerminal : public EmulatedTerminal {
+  public:
+    static constexpr int kColumns = 80;
+    static constexpr int kRows = 25;
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
+    /// Starts `program` (a path, or a name looked up in PIXVA_BINARY_DIR) with `args` in
+    /// `workingDirectory`. TERM, LANG and LC_ALL are set for an xterm speaking UTF-8; `extraEnv`
+    /// adds or replaces variables. The terminal starts at `columns` x `rows`.
+    PtyTerminal(const std::string& program, std::vector<std::string> args,
+                const std::filesystem::path& workingDirectory, const Environment& extraEnv = {},
+                int columns = kColumns, int rows = kRows);
+    /// Kills the program if it still runs.
+    ~PtyTerminal() override;
+
+    /// The interactive program of this build.
+    static std::string pixvaPath();
+
+    /// Pumps until the program has ended; its exit status, or nullopt on timeout or a signal.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool running() override;
+    /// The program's process id.
+    int pid() const { return pid_; }
+    /// The signal that ended the program; 0 while it runs or when it exited.
+    int endingSignal() const { return endingSignal_; }
+
+  private:
+    struct Started {
+        int master;
+        int pid;
+    };
+    PtyTerminal(Started started, int columns, int rows);
+    static Started start(const std::string& program, std::vector<std::string> args,
+                         const std::filesystem::path& workingDirectory, const Environment& extraEnv,
+                         int columns, int rows);
+    void reap(bool block);
+
+    int pid_ = -1;
+    std::optional<int> exitStatus_;
+    bool signalled_ = false;
+    int endingSignal_ = 0;
 };
 
 } // namespace pixva::test
