@@ -38,7 +38,8 @@ TEST_F(MainLoopTest, KeysRunInOrderAndAltXEndsTheLoop) {
 
 TEST_F(MainLoopTest, UnknownKeysAreReadAndDropped) {
     h.device.gated = true;
-    h.device.pushKeys({0x011B, 0x0F09, 0x1E61, 0x0635, 0x4D00, 0x2D78, keys::AltX});
+    h.device.pushKeys({keys::Escape, keys::Tab, keys::characterKey('a'), keys::characterKey('5'),
+                       keys::Right, keys::characterKey('x'), keys::AltX});
     const AppState before = h.state;
     h.loop.run();
     EXPECT_EQ(h.state.focusIndex, before.focusIndex);
@@ -109,8 +110,8 @@ TEST(ClickRepeatTest, RepeatsAfterTheDelayThenAtTheInterval) {
 
 TEST_F(MainLoopTest, IdleLoopWaitsForInputInsteadOfSpinning) {
     h.device.gated = true;
-    h.device.pushKey(0x1E61);        // a key without a command
-    h.device.pushMouseAt(50, 12, 1); // a click outside every region
+    h.device.pushKey(keys::characterKey('a')); // a key without a command
+    h.device.pushMouseAt(50, 12, 1);           // a click outside every region
     h.device.pushMouseAt(50, 12, 0);
     h.device.pushKey(keys::AltX);
     h.loop.run();
