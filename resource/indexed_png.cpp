@@ -18,6 +18,24 @@ void flushNothing(png_structp) {}
     png_longjmp(png, 1);
 }
 void quietWarning(png_structp, png_const_charp) {}
+
+/// The libpng calls in a frame of their own that only reads its parameters, so that nothing
+/// longjmp may clobber is live here; libpng does not inline into a caller of setjmp either.
+bool writeIndexedRows(png_structp png, png_infop info, std::uint32_t width, std::uint32_t height,
+                      const std::uint8_t* indices, const png_color* plte, int plteSize,
+                      std::vector<std::uint8_t>* out) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_write_fn(png, out, appendBytes, flushNothing);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, plte, plteSize);
+    png_write_info(png, info);
+    for (std::size_t y = 0; y < height; ++y)
+        png_write_row(png, indices + y * width);
+    png_write_end(png, nullptr);
+    return true;
+}
 } // namespace
 
 std::vector<std::uint8_t> encodeIndexedPng(std::uint32_t width, std::uint32_t height,
@@ -36,19 +54,11 @@ std::vector<std::uint8_t> encodeIndexedPng(std::uint32_t width, std::uint32_t he
     if (!png)
         return out;
     png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &out, appendBytes, flushNothing);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
-    png_write_info(png, info);
-    for (std::size_t y = 0; y < height; ++y)
-        png_write_row(png, indices.data() + y * width);
-    png_write_end(png, nullptr);
+    const bool written = info && writeIndexedRows(png, info, width, height, indices.data(),
+                                                  plte.data(), static_cast<int>(plte.size()), &out);
     png_destroy_write_struct(&png, &info);
+    if (!written)
+        out.clear();
     return out;
 }
 
