@@ -17,14 +17,14 @@ TEST(AppKeysTest, LettersWithStrokeNeitherQuitNorReachAName) {
     // as Alt+X, but a UTF-8 terminal sends them only as characters.
     s.term().type("øØ");
     ASSERT_TRUE(s.term().waitForInputRead());
-    s.term().settle();
-    EXPECT_TRUE(s.term().running()) << "ø must not end the program";
+    ASSERT_EQ(s.term().waitForExit(std::chrono::milliseconds(500)), std::nullopt)
+        << "ø must not end the program";
+    ASSERT_TRUE(s.term().running());
 
     s.term().sendKey(Key::F3);
     ASSERT_TRUE(s.waitForPrompt(" Grafikresource laden"));
     s.term().type("GAøME.ØRES", true);
-    ASSERT_TRUE(s.term().waitFor([&] { return s.panelValue(3) == "GAME.RES"; }))
-        << s.term().dump();
+    ASSERT_TRUE(s.term().waitFor([&] { return s.panelValue(3) == "GAME.RES"; })) << s.term().dump();
     EXPECT_EQ(s.listRow(3), "1    IMG0         71702");
     EXPECT_EQ(s.quit(), 0);
 }
