@@ -23,6 +23,8 @@ build_packages=(
 # printer tests start one of their own and skip where it is missing.
 test_packages=(
     python3
+    python3-pil
+    imagemagick
     libgtest-dev
     libvterm-dev
     clang
