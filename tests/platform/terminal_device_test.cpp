@@ -15,18 +15,6 @@
 namespace pixva {
 namespace {
 
-// PC colour number to the ANSI index a terminal shows it with.
-constexpr int kAnsiIndex[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
-struct Rgb {
-    int red, green, blue;
-    bool operator==(const Rgb&) const = default;
-};
-constexpr Rgb kVga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                          {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                          {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                          {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-
 using test::EmulatedTerminal;
 
 TerminalCapabilities xtermUtf8() {
@@ -69,15 +57,17 @@ TEST(TerminalDeviceTest, ShowsEveryCp437ByteAndPcColour) {
                 const int bg = want.attribute >> 4;
                 if (mode.trueColour) {
                     ASSERT_TRUE(VTERM_COLOR_IS_RGB(&shown.fg));
-                    ASSERT_EQ((Rgb{shown.fg.rgb.red, shown.fg.rgb.green, shown.fg.rgb.blue}),
-                              kVga[fg]);
-                    ASSERT_EQ((Rgb{shown.bg.rgb.red, shown.bg.rgb.green, shown.bg.rgb.blue}),
-                              kVga[bg]);
+                    ASSERT_EQ((std::array<int, 3>{shown.fg.rgb.red, shown.fg.rgb.green,
+                                                  shown.fg.rgb.blue}),
+                              test::vgaTextRgb(fg));
+                    ASSERT_EQ((std::array<int, 3>{shown.bg.rgb.red, shown.bg.rgb.green,
+                                                  shown.bg.rgb.blue}),
+                              test::vgaTextRgb(bg));
                 } else {
                     ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&shown.fg)) << column << "," << row;
-                    ASSERT_EQ(shown.fg.indexed.idx, kAnsiIndex[fg])
+                    ASSERT_EQ(shown.fg.indexed.idx, test::pcColourFromAnsiIndex(fg))
                         << "foreground " << fg << " at " << column << "," << row;
-                    ASSERT_EQ(shown.bg.indexed.idx, kAnsiIndex[bg])
+                    ASSERT_EQ(shown.bg.indexed.idx, test::pcColourFromAnsiIndex(bg))
                         << "background " << bg << " at " << column << "," << row;
                 }
                 ASSERT_EQ(shown.attrs.bold, 0u);

@@ -101,6 +101,11 @@ std::string_view keySequence(Key key) {
     return {};
 }
 
+std::array<int, 3> vgaTextRgb(int pcColour) {
+    const Rgb& c = kVgaPalette[static_cast<std::size_t>(pcColour & 15)];
+    return {c.red, c.green, c.blue};
+}
+
 int pcColourFromRgb(int red, int green, int blue) {
     int best = 0;
     long bestDistance = -1;

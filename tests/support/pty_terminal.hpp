@@ -3,6 +3,7 @@
 // A pseudo-terminal read back through a terminal emulator: a program of the build running on
 // it for end-to-end tests, or a terminal device of the test's own process.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -57,9 +58,12 @@ struct CellColours {
     bool operator==(const CellColours&) const = default;
 };
 
+/// Red, green and blue (0-255) of a PC text colour number 0-15 in the VGA text palette.
+std::array<int, 3> vgaTextRgb(int pcColour);
 /// The PC colour number nearest to an RGB colour of the VGA text palette.
 int pcColourFromRgb(int red, int green, int blue);
-/// The PC colour number of an ANSI/xterm colour index 0-15 (blue and red swap places).
+/// The PC colour number of an ANSI/xterm colour index 0-15 (blue and red swap places); the
+/// same swap turns a PC colour number into its ANSI index.
 int pcColourFromAnsiIndex(int index);
 
 /// A pseudo-terminal whose output a terminal emulator shows, so that tests can type, click and
