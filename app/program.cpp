@@ -39,7 +39,8 @@ struct Program {
                      std::exit(status);
                  }),
           bitmaps(search), screen(console, errors, search, clock), bios(readVideoConfig()),
-          presenter(session.device(), detectTerminalGraphics(readTerminalEnvironment())),
+          presenter(session.device(),
+                    chooseTerminalGraphics(readTerminalEnvironment(), session.replies())),
           viewer(bios, console, presenter), printer(makeConfiguredPrinter()),
           store(state.options, state.nameTable, state.marks, bitmaps, screen, *printer),
           mouse(console), dispatcher(state, screen, store, viewer, mouse),

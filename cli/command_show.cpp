@@ -66,8 +66,8 @@ int showOnTerminal(CliSession& session, std::uint32_t offset) {
         return kExitFailed;
     }
     TextConsole console(terminal->device(), terminal->timer(), terminal->speaker());
-    TerminalFramePresenter presenter(terminal->device(),
-                                     detectTerminalGraphics(readTerminalEnvironment()));
+    TerminalFramePresenter presenter(
+        terminal->device(), chooseTerminalGraphics(readTerminalEnvironment(), terminal->replies()));
     VideoBios bios(readVideoConfig());
     SvgaViewer viewer(bios, console, presenter);
     const bool shown = viewer.showImage(session.store, session.state.resourceName, offset);

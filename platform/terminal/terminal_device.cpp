@@ -87,7 +87,24 @@ void TerminalDevice::takeResize() {
     }
     // A terminal that changed size may have reflowed or cleared what it showed.
     invalidate();
+    sizeChanged();
+}
+
+void TerminalDevice::sizeChanged() {
+    if (suspended_) {
+        if (onGraphicsResize_)
+            onGraphicsResize_();
+        return;
+    }
     redraw();
+}
+
+void TerminalDevice::takeOverQuery(std::string_view typed, const ReplyReader& reader) {
+    if (!reader.complete())
+        lateReplies_ = reader;
+    decoder_.feed(typed, heldBack_);
+    if (decoder_.hasPending())
+        pendingDeadline_ = Clock::now() + kEscapeTimeout;
 }
 
 void TerminalDevice::suspendForGraphics() {
@@ -111,7 +128,15 @@ bool TerminalDevice::readInput(std::vector<InputEvent>& events) {
     char buffer[512];
     const ssize_t got = ::read(inputFd_, buffer, sizeof buffer);
     if (got > 0) {
-        decoder_.feed(std::string_view{buffer, static_cast<std::size_t>(got)}, events);
+        std::string_view input{buffer, static_cast<std::size_t>(got)};
+        std::string typed;
+        if (lateReplies_) {
+            typed = lateReplies_->take(input) + lateReplies_->releaseUnfinished();
+            input = typed;
+            if (lateReplies_->complete())
+                lateReplies_.reset();
+        }
+        decoder_.feed(input, events);
         return true;
     }
     if (got < 0 && (errno == EINTR || errno == EAGAIN))
@@ -203,7 +228,7 @@ void TerminalDevice::checkSize() {
     if (columns_ != oldColumns || rows_ != oldRows) {
         encoder_.invalidate();
         noticeShown_ = false;
-        redraw();
+        sizeChanged();
     }
 }
 

@@ -8,10 +8,12 @@
 
 #include "platform/terminal/key_decoder.hpp"
 #include "platform/terminal/screen_encoder.hpp"
+#include "platform/terminal/terminal_query.hpp"
 #include "platform/text_console.hpp"
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +49,14 @@ class TerminalDevice final : public ConsoleDevice {
     /// Stops drawing: the terminal is the picture's until resumeFromGraphics.
     void suspendForGraphics();
     void resumeFromGraphics();
+    /// Called when the size changes while a picture has the terminal, to draw it again.
+    void setGraphicsResizeHandler(std::function<void()> handler) {
+        onGraphicsResize_ = std::move(handler);
+    }
+
+    /// What the user typed while the terminal was asked, and the reader that keeps taking its
+    /// late answers out of the input.
+    void takeOverQuery(std::string_view typed, const ReplyReader& reader);
 
     /// Called when the terminal's input has ended (hung up). The default raises SIGHUP.
     void setHangupHandler(std::function<void()> handler) { onHangup_ = std::move(handler); }
@@ -58,6 +68,7 @@ class TerminalDevice final : public ConsoleDevice {
     void redraw();
     void takeResize();
     void checkSize();
+    void sizeChanged();
     /// Reads what is waiting; false when the input has ended.
     bool readInput(std::vector<InputEvent>& events);
 
@@ -79,6 +90,8 @@ class TerminalDevice final : public ConsoleDevice {
     std::function<void()> onHangup_;
     std::function<void()> onQuit_;
     std::function<std::string(int, int)> notice_;
+    std::function<void()> onGraphicsResize_;
+    std::optional<ReplyReader> lateReplies_;
     /// Decoded input after a mouse press, for the next poll.
     std::vector<InputEvent> heldBack_;
 };

@@ -2,6 +2,7 @@
 #include "platform/terminal/terminal_session.hpp"
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,14 @@
 namespace pixva {
 
 namespace {
+
+// A terminal that answers does so within a few milliseconds; one that does not costs this.
+constexpr std::chrono::milliseconds kQueryTimeout{200};
+
+std::string_view environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
 
 // What the signal handlers need to give the terminal back. Signal handlers can reach nothing
 // else, so this one record is process-wide; open() refuses a second session.
@@ -142,6 +151,15 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& reason) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     g_restore.active = 1;
     device->send(device->encoder().startSequence());
+
+    ReplyReader reader;
+    std::string typed;
+    const bool multiplexer =
+        insideMultiplexer(environment("TERM"), environment("TMUX"), environment("STY"));
+    askTerminal(STDIN_FILENO, STDOUT_FILENO, multiplexer, kQueryTimeout, reader, typed);
+    session->replies_ = reader.replies();
+    session->replies_.multiplexer = multiplexer;
+    device->takeOverQuery(typed, reader);
     return session;
 }
 

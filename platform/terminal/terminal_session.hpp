@@ -25,6 +25,8 @@ class TerminalSession {
     TerminalDevice& device() { return *device_; }
     Timer& timer() { return timer_; }
     Speaker& speaker() { return *speaker_; }
+    /// What the terminal answered at start about the pictures it can show.
+    const TerminalReplies& replies() const { return replies_; }
 
     /// Gives the terminal back: mouse reporting off, colours reset, cursor visible, the user's
     /// screen again, line mode. Safe to call more than once.
@@ -36,6 +38,7 @@ class TerminalSession {
     std::unique_ptr<TerminalDevice> device_;
     std::unique_ptr<TerminalSpeaker> speaker_;
     SleepingTimer timer_;
+    TerminalReplies replies_;
     int resizeRead_ = -1;
     int resizeWrite_ = -1;
 };

@@ -12,19 +12,34 @@ TerminalFramePresenter::TerminalFramePresenter(int fd, TerminalGraphics graphics
 TerminalFramePresenter::TerminalFramePresenter(TerminalDevice& device, TerminalGraphics graphics)
     : fd_(device.outputFd()), device_(&device), graphics_(graphics) {}
 
+TerminalFramePresenter::~TerminalFramePresenter() {
+    if (device_ && shown_)
+        device_->setGraphicsResizeHandler({});
+}
+
 void TerminalFramePresenter::showFrame(const FrameImage& frame) {
-    if (device_ && !shown_)
+    if (device_ && !shown_) {
         device_->suspendForGraphics();
+        device_->setGraphicsResizeHandler([this] { draw(); });
+    }
     shown_ = true;
+    frame_ = frame;
+    draw();
+}
+
+void TerminalFramePresenter::draw() {
     // Asked each time: the window may have been resized since the last picture.
-    send(renderFrame(frame, graphics_, queryTerminalArea(fd_)));
+    send(renderFrame(frame_, graphics_, queryTerminalArea(fd_)));
 }
 
 void TerminalFramePresenter::clearFrame() {
     send(clearFrameSequence(graphics_));
-    if (device_ && shown_)
+    if (device_ && shown_) {
+        device_->setGraphicsResizeHandler({});
         device_->resumeFromGraphics();
+    }
     shown_ = false;
+    frame_ = FrameImage{};
 }
 
 void TerminalFramePresenter::send(const std::string& bytes) {

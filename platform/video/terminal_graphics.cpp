@@ -19,6 +19,15 @@ std::optional<TerminalGraphics> parseTerminalGraphics(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+TerminalGraphics symbolsFor(const TerminalEnvironment& env) {
+    return saysTrueColour(env.colorTerm) ? TerminalGraphics::SymbolsTrueColor
+                                         : TerminalGraphics::Symbols256;
+}
+
+} // namespace
+
 TerminalGraphics detectTerminalGraphics(const TerminalEnvironment& env) {
     if (auto forced = parseTerminalGraphics(env.graphicsOverride))
         return *forced;
@@ -28,9 +37,24 @@ TerminalGraphics detectTerminalGraphics(const TerminalEnvironment& env) {
         return TerminalGraphics::Iterm2;
     if (env.term.find("sixel") != std::string::npos)
         return TerminalGraphics::Sixel;
-    if (saysTrueColour(env.colorTerm))
-        return TerminalGraphics::SymbolsTrueColor;
-    return TerminalGraphics::Symbols256;
+    return symbolsFor(env);
+}
+
+TerminalGraphics chooseTerminalGraphics(const TerminalEnvironment& env,
+                                        const TerminalReplies& replies) {
+    if (auto forced = parseTerminalGraphics(env.graphicsOverride))
+        return *forced;
+    if (!replies.answered)
+        // The variables of the terminal outside do not hold inside a multiplexer.
+        return replies.multiplexer ? symbolsFor(env) : detectTerminalGraphics(env);
+    if (replies.kitty)
+        return TerminalGraphics::Kitty;
+    if (replies.sixel)
+        return TerminalGraphics::Sixel;
+    if (!replies.multiplexer &&
+        (replies.version.starts_with("iTerm2") || env.termProgram == "iTerm.app"))
+        return TerminalGraphics::Iterm2;
+    return symbolsFor(env);
 }
 
 bool isPixelGraphics(TerminalGraphics graphics) {

@@ -2,6 +2,8 @@
 #pragma once
 // How a terminal can show a picture, and how large its drawing area is.
 
+#include "platform/terminal/terminal_query.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +29,12 @@ struct TerminalEnvironment {
 };
 
 /// PIXVA_GRAPHICS first; then kitty, iTerm2 and WezTerm, sixel in TERM; else symbols, in true
-/// colour when COLORTERM says so.
+/// colour when COLORTERM says so. For a terminal that did not answer.
 TerminalGraphics detectTerminalGraphics(const TerminalEnvironment& env);
+/// PIXVA_GRAPHICS first; then what the terminal answered: kitty, sixel, iTerm2, else symbols.
+/// Inside a multiplexer only what it shows itself (sixel) or symbols.
+TerminalGraphics chooseTerminalGraphics(const TerminalEnvironment& env,
+                                        const TerminalReplies& replies);
 std::optional<TerminalGraphics> parseTerminalGraphics(std::string_view name);
 bool isPixelGraphics(TerminalGraphics graphics);
 

@@ -157,8 +157,13 @@ struct PtyCallbacks {
     // Answers of the emulator to the program's queries go back into the terminal.
     static void output(const char* bytes, std::size_t length, void* user) {
         auto* self = static_cast<EmulatedTerminal*>(user);
-        while (length > 0 && self->master_ >= 0) {
-            const ssize_t n = ::write(self->master_, bytes, length);
+        if (self->model_.silent || !self->model_.deviceAttributes.empty())
+            return; // the model answers in the emulator's place
+        answer(self->master_, bytes, length);
+    }
+    static void answer(int fd, const char* bytes, std::size_t length) {
+        while (length > 0 && fd >= 0) {
+            const ssize_t n = ::write(fd, bytes, length);
             if (n <= 0) {
                 if (n < 0 && errno == EINTR)
                     continue;
@@ -176,10 +181,12 @@ const VTermScreenCallbacks kScreenCallbacks = {
     nullptr, nullptr, nullptr,
 };
 
-winsize windowSize(int columns, int rows) {
+winsize windowSize(int columns, int rows, int widthPixels = 0, int heightPixels = 0) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_xpixel = static_cast<unsigned short>(widthPixels);
+    size.ws_ypixel = static_cast<unsigned short>(heightPixels);
     return size;
 }
 } // namespace
@@ -210,8 +217,8 @@ EmulatedTerminal::EmulatedTerminal(int columns, int rows) : columns_(columns), r
     });
 }
 
-EmulatedTerminal::EmulatedTerminal(int master, int columns, int rows)
-    : columns_(columns), rows_(rows), master_(master) {
+EmulatedTerminal::EmulatedTerminal(int master, int columns, int rows, TerminalModel model)
+    : columns_(columns), rows_(rows), master_(master), model_(std::move(model)) {
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     if (const char* slaveName = ptsname(master_))
         slave_ = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -258,6 +265,41 @@ void EmulatedTerminal::resize(int columns, int rows) {
     vterm_set_size(vterm_, rows, columns);
     columns_ = columns;
     rows_ = rows;
+}
+
+void EmulatedTerminal::setPixelSize(int widthPixels, int heightPixels) {
+    model_.widthPixels = widthPixels;
+    model_.heightPixels = heightPixels;
+    winsize size = windowSize(columns_, rows_, widthPixels, heightPixels);
+    ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void EmulatedTerminal::answerQueries() {
+    if (!model_.silent && model_.deviceAttributes.empty() && model_.kittyGraphics.empty() &&
+        model_.version.empty())
+        return;
+    // Questions in the order asked; one cut by the end of a read waits for the next.
+    const std::pair<std::string_view, const std::string*> questions[] = {
+        {"\x1b_Gi=31,s=1,v=1,a=q", &model_.kittyGraphics},
+        {"\x1b[>0q", &model_.version},
+        {"\x1b[c", &model_.deviceAttributes},
+    };
+    for (;;) {
+        std::size_t first = std::string::npos;
+        const std::pair<std::string_view, const std::string*>* asked = nullptr;
+        for (const auto& question : questions) {
+            const std::size_t at = output_.find(question.first, queriesSeen_);
+            if (at < first) {
+                first = at;
+                asked = &question;
+            }
+        }
+        if (asked == nullptr)
+            return;
+        queriesSeen_ = first + asked->first.size();
+        if (!model_.silent && !asked->second->empty())
+            PtyCallbacks::answer(master_, asked->second->data(), asked->second->size());
+    }
 }
 
 void EmulatedTerminal::send(std::string_view bytes) {
@@ -345,6 +387,7 @@ bool EmulatedTerminal::pump(std::chrono::milliseconds timeout) {
     output_ += bytes;
     vterm_input_write(vterm_, bytes.data(), bytes.size());
     vterm_screen_flush_damage(screen_);
+    answerQueries();
     return true;
 }
 
@@ -476,16 +519,17 @@ std::string PtyTerminal::pixvaPath() {
 
 PtyTerminal::PtyTerminal(const std::string& program, std::vector<std::string> args,
                          const std::filesystem::path& workingDirectory, const Environment& extraEnv,
-                         int columns, int rows)
-    : PtyTerminal(start(program, std::move(args), workingDirectory, extraEnv, columns, rows),
-                  columns, rows) {}
+                         int columns, int rows, TerminalModel model)
+    : PtyTerminal(start(program, std::move(args), workingDirectory, extraEnv, columns, rows, model),
+                  columns, rows, model) {}
 
-PtyTerminal::PtyTerminal(Started started, int columns, int rows)
-    : EmulatedTerminal(started.master, columns, rows), pid_(started.pid) {}
+PtyTerminal::PtyTerminal(Started started, int columns, int rows, TerminalModel model)
+    : EmulatedTerminal(started.master, columns, rows, std::move(model)), pid_(started.pid) {}
 
 PtyTerminal::Started PtyTerminal::start(const std::string& program, std::vector<std::string> args,
                                         const std::filesystem::path& workingDirectory,
-                                        const Environment& extraEnv, int columns, int rows) {
+                                        const Environment& extraEnv, int columns, int rows,
+                                        const TerminalModel& model) {
     std::string path = program;
     if (path.find('/') == std::string::npos)
         path = std::string(PIXVA_BINARY_DIR) + "/" + program;
@@ -499,7 +543,7 @@ PtyTerminal::Started PtyTerminal::start(const std::string& program, std::vector<
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    winsize size = windowSize(columns, rows);
+    winsize size = windowSize(columns, rows, model.widthPixels, model.heightPixels);
     int master = -1;
     const int pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0)

@@ -66,6 +66,18 @@ int pcColourFromRgb(int red, int green, int blue);
 /// same swap turns a PC colour number into its ANSI index.
 int pcColourFromAnsiIndex(int index);
 
+/// The emulated terminal's window in pixels, and how it answers the program's questions about
+/// pictures: as the emulator does (primary device attributes without sixel, nothing else), with
+/// the given answers instead, or not at all.
+struct TerminalModel {
+    int widthPixels = 0; // 0: the size in pixels is not told
+    int heightPixels = 0;
+    bool silent = false;
+    std::string deviceAttributes{}; // e.g. "\x1b[?62;4c"; empty: the emulator's own
+    std::string kittyGraphics{};    // answer to the graphics query; empty: none
+    std::string version{};          // answer to XTVERSION; empty: none
+};
+
 /// A pseudo-terminal whose output a terminal emulator shows, so that tests can type, click and
 /// read cells, colours and the cursor. Either a program runs on it (PtyTerminal), or a device
 /// of this process writes to `programSide()`.
@@ -119,6 +131,8 @@ class EmulatedTerminal {
     void resize(int columns, int rows);
     int columns() const { return columns_; }
     int rows() const { return rows_; }
+    /// The window's new size in pixels, its cells unchanged; the program gets SIGWINCH.
+    void setPixelSize(int widthPixels, int heightPixels);
     /// Closes the terminal's side: the program's input ends.
     void hangUp();
 
@@ -157,7 +171,7 @@ class EmulatedTerminal {
   protected:
     /// The terminal side of a pseudo-terminal opened with a program on it; the program's side
     /// is opened again by name to see how much input it has not read yet.
-    EmulatedTerminal(int master, int columns, int rows);
+    EmulatedTerminal(int master, int columns, int rows, TerminalModel model);
 
   private:
     friend struct PtyCallbacks;
@@ -165,6 +179,8 @@ class EmulatedTerminal {
     /// Output waiting at the terminal's side, waiting at most `wait` ms for the first byte.
     std::string readOutput(int wait);
     void stopReader();
+    /// Answers the questions in the output not yet looked at, as the model says.
+    void answerQueries();
 
     int columns_;
     int rows_;
@@ -178,6 +194,8 @@ class EmulatedTerminal {
     int mouseMode_ = 0;
     bool alternateScreen_ = false;
     int bells_ = 0;
+    TerminalModel model_;
+    std::size_t queriesSeen_ = 0; // output before this is answered
 
     // Only for a device of this process: its writes would block with nobody reading.
     std::thread reader_;
@@ -196,10 +214,11 @@ class PtyTerminal : public EmulatedTerminal {
 
     /// Starts `program` (a path, or a name looked up in PIXVA_BINARY_DIR) with `args` in
     /// `workingDirectory`. TERM, LANG and LC_ALL are set for an xterm speaking UTF-8; `extraEnv`
-    /// adds or replaces variables. The terminal starts at `columns` x `rows`.
+    /// adds or replaces variables. The terminal starts at `columns` x `rows`, with `model`'s
+    /// pixels and answers.
     PtyTerminal(const std::string& program, std::vector<std::string> args,
                 const std::filesystem::path& workingDirectory, const Environment& extraEnv = {},
-                int columns = kColumns, int rows = kRows);
+                int columns = kColumns, int rows = kRows, TerminalModel model = {});
     /// Kills the program if it still runs.
     ~PtyTerminal() override;
 
@@ -219,10 +238,10 @@ class PtyTerminal : public EmulatedTerminal {
         int master;
         int pid;
     };
-    PtyTerminal(Started started, int columns, int rows);
+    PtyTerminal(Started started, int columns, int rows, TerminalModel model);
     static Started start(const std::string& program, std::vector<std::string> args,
                          const std::filesystem::path& workingDirectory, const Environment& extraEnv,
-                         int columns, int rows);
+                         int columns, int rows, const TerminalModel& model);
     void reap(bool block);
 
     int pid_ = -1;

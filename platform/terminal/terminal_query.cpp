@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/terminal/terminal_query.hpp"
+
+#include "platform/write_all.hpp"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace pixva {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+// A one-pixel image queried, not stored (a=q): only a terminal with the protocol answers.
+constexpr const char* kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr const char* kVersionQuery = "\x1b[>0q";
+constexpr const char* kDeviceAttributesQuery = "\x1b[c";
+// Longer answers are no answers to these queries; their rest is dropped.
+constexpr std::size_t kLongestAnswer = 512;
+
+using Clock = std::chrono::steady_clock;
+
+bool isFinalByte(char c) {
+    return c >= 0x40 && c <= 0x7E;
+}
+
+} // namespace
+
+bool insideMultiplexer(std::string_view term, std::string_view tmux, std::string_view sty) {
+    return !tmux.empty() || !sty.empty() || term.starts_with("screen") || term.starts_with("tmux");
+}
+
+std::string terminalQuery(bool multiplexer) {
+    if (multiplexer)
+        return kDeviceAttributesQuery;
+    return std::string(kKittyQuery) + kVersionQuery + kDeviceAttributesQuery;
+}
+
+void ReplyReader::endString() {
+    // ESC _ G ... ; OK ESC \  and  ESC P > | text ESC \ ; the string without its ESC \ here.
+    if (sequence_.starts_with("\x1b_G")) {
+        const std::size_t semicolon = sequence_.find(';');
+        if (semicolon != std::string::npos && sequence_.compare(semicolon + 1, 2, "OK") == 0)
+            replies_.kitty = true;
+    } else if (sequence_.starts_with("\x1bP>|")) {
+        replies_.version = sequence_.substr(4);
+    }
+    sequence_.clear();
+    state_ = State::Text;
+}
+
+void ReplyReader::endControl(std::string& out) {
+    // ESC [ ? 6 2 ; 4 c: primary device attributes. Every other sequence is a key.
+    if (sequence_.starts_with("\x1b[?") && sequence_.back() == 'c') {
+        replies_.answered = true;
+        std::size_t i = 3;
+        while (i < sequence_.size()) {
+            std::size_t end = i;
+            while (end < sequence_.size() && sequence_[end] >= '0' && sequence_[end] <= '9')
+                ++end;
+            if (sequence_.compare(i, end - i, "4") == 0)
+                replies_.sixel = true;
+            i = end + 1;
+        }
+    } else {
+        out += sequence_;
+    }
+    sequence_.clear();
+    state_ = State::Text;
+}
+
+std::string ReplyReader::take(std::string_view input) {
+    std::string out;
+    for (const char c : input) {
+        switch (state_) {
+        case State::Text:
+            if (c == kEsc) {
+                sequence_.assign(1, c);
+                state_ = State::Escape;
+            } else {
+                out.push_back(c);
+            }
+            break;
+        case State::Escape:
+            sequence_.push_back(c);
+            if (c == '[') {
+                state_ = State::Control;
+            } else if (c == '_' || c == 'P') {
+                state_ = State::String;
+            } else if (c == kEsc) {
+                out.push_back(kEsc); // the first ESC was a key of its own
+                sequence_.assign(1, c);
+            } else {
+                out += sequence_;
+                sequence_.clear();
+                state_ = State::Text;
+            }
+            break;
+        case State::Control:
+            sequence_.push_back(c);
+            if (isFinalByte(c) && sequence_.size() > 2)
+                endControl(out);
+            else if (sequence_.size() > kLongestAnswer) {
+                out += sequence_;
+                sequence_.clear();
+                state_ = State::Text;
+            }
+            break;
+        case State::String:
+            if (c == kEsc)
+                state_ = State::StringEscape;
+            else if (c == '\a')
+                endString();
+            else if (sequence_.size() < kLongestAnswer)
+                sequence_.push_back(c);
+            break;
+        case State::StringEscape:
+            if (c == '\\') {
+                endString();
+            } else {
+                state_ = State::String;
+                if (sequence_.size() < kLongestAnswer)
+                    sequence_.push_back(c);
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+std::string ReplyReader::releaseUnfinished() {
+    if (state_ != State::Escape && state_ != State::Control)
+        return {};
+    std::string out;
+    out.swap(sequence_);
+    state_ = State::Text;
+    return out;
+}
+
+void askTerminal(int inputFd, int outputFd, bool multiplexer, std::chrono::milliseconds timeout,
+                 ReplyReader& reader, std::string& typed) {
+    if (!writeAll(outputFd, terminalQuery(multiplexer)))
+        return;
+    const auto deadline = Clock::now() + timeout;
+    while (!reader.complete()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd fd{inputFd, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || !(fd.revents & POLLIN))
+            break;
+        char buffer[512];
+        const ssize_t got = ::read(inputFd, buffer, sizeof buffer);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            break;
+        typed += reader.take(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+    typed += reader.releaseUnfinished();
+}
+
+} // namespace pixva

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The terminal's answers about pictures: taken out of the input whatever comes around them,
+// and the way of showing pictures they choose.
+
+#include "platform/terminal/terminal_query.hpp"
+#include "platform/video/terminal_graphics.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pixva {
+namespace {
+
+TEST(TerminalQuery, DeviceAttributesComeLastAndAloneInsideAMultiplexer) {
+    const std::string direct = terminalQuery(false);
+    EXPECT_TRUE(direct.ends_with("\x1b[c")) << "the answer every terminal gives ends the wait";
+    EXPECT_NE(direct.find("\x1b_G"), std::string::npos);
+    EXPECT_NE(direct.find("a=q"), std::string::npos) << "queried, never stored";
+    EXPECT_NE(direct.find("\x1b[>0q"), std::string::npos);
+    EXPECT_EQ(terminalQuery(true), "\x1b[c");
+
+    struct Case {
+        const char* term;
+        const char* tmux;
+        const char* sty;
+        bool inside;
+    } const cases[] = {
+        {"xterm-256color", "", "", false},       {"tmux-256color", "", "", true},
+        {"screen.xterm-256color", "", "", true}, {"xterm", "/tmp/tmux-1/default,9,0", "", true},
+        {"xterm", "", "1234.pts-0.host", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(insideMultiplexer(c.term, c.tmux, c.sty), c.inside) << c.term << c.tmux << c.sty;
+}
+
+TEST(TerminalQuery, AnswersAreTakenOutAndKeysKept) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> reads; // as they arrive, one read each
+        std::string typed;
+        bool answered;
+        bool sixel;
+        bool kitty;
+        std::string version;
+    } const cases[] = {
+        {"sixel terminal", {"\x1b[?62;4;22c"}, "", true, true, false, ""},
+        {"no sixel: attribute 14 is not 4", {"\x1b[?64;14;44c"}, "", true, false, false, ""},
+        {"kitty, version, attributes",
+         {"\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c"},
+         "",
+         true,
+         false,
+         true,
+         "kitty(0.26.5)"},
+        {"graphics query refused",
+         {"\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[?1;2c"},
+         "",
+         true,
+         false,
+         false,
+         ""},
+        {"keys before, between and after",
+         {"a\x1b[A", "\x1b_Gi=31;OK\x1b\\b", "\x1b[15~\x1b[?62;4cq"},
+         "a\x1b[Ab\x1b[15~q",
+         true,
+         true,
+         true,
+         ""},
+        {"an answer cut by a read",
+         {"\x1bP>|XTe", "rm(390)\x1b\\\x1b[?6", "2;4c"},
+         "",
+         true,
+         true,
+         false,
+         "XTerm(390)"},
+        {"string ended by BEL", {"\x1b_Gi=31;OK\a"}, "", false, false, true, ""},
+        {"nothing answered, Escape and Alt+X typed",
+         {"\x1b", "\x1bx"},
+         "\x1b\x1bx",
+         false,
+         false,
+         false,
+         ""},
+        {"a lone Escape at the end is given back", {"z\x1b"}, "z\x1b", false, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReplyReader reader;
+        std::string typed;
+        for (const std::string& read : c.reads)
+            typed += reader.take(read);
+        typed += reader.releaseUnfinished();
+        EXPECT_EQ(typed, c.typed);
+        EXPECT_EQ(reader.complete(), c.answered);
+        EXPECT_EQ(reader.replies().sixel, c.sixel);
+        EXPECT_EQ(reader.replies().kitty, c.kitty);
+        EXPECT_EQ(reader.replies().version, c.version);
+    }
+}
+
+TEST(TerminalQuery, TheAnswerChoosesKittyThenSixelThenITerm2ThenSymbols) {
+    const auto replies = [](bool answered, bool sixel, bool kitty, std::string version = {},
+                            bool multiplexer = false) {
+        TerminalReplies r;
+        r.answered = answered;
+        r.sixel = sixel;
+        r.kitty = kitty;
+        r.version = std::move(version);
+        r.multiplexer = multiplexer;
+        return r;
+    };
+    const TerminalEnvironment plain{"xterm-256color", "", "", "", ""};
+    const TerminalEnvironment trueColour{"xterm-256color", "", "", "truecolor", ""};
+    const TerminalEnvironment kittyOutside{"xterm-kitty", "", "1", "truecolor", ""};
+    const TerminalEnvironment forced{"xterm-256color", "", "", "", "256"};
+    struct Case {
+        const char* what;
+        TerminalEnvironment env;
+        TerminalReplies replies;
+        TerminalGraphics expected;
+    } const cases[] = {
+        {"kitty before sixel", plain, replies(true, true, true), TerminalGraphics::Kitty},
+        {"sixel", plain, replies(true, true, false), TerminalGraphics::Sixel},
+        {"iTerm2 by its version", plain, replies(true, false, false, "iTerm2 3.4.19"),
+         TerminalGraphics::Iterm2},
+        {"no pictures, 24-bit colours", trueColour, replies(true, false, false),
+         TerminalGraphics::SymbolsTrueColor},
+        {"no pictures", plain, replies(true, false, false), TerminalGraphics::Symbols256},
+        {"an answer beats the variables", kittyOutside, replies(true, false, false),
+         TerminalGraphics::SymbolsTrueColor},
+        {"no answer: the variables", kittyOutside, replies(false, false, false),
+         TerminalGraphics::Kitty},
+        {"PIXVA_GRAPHICS beats the answer", forced, replies(true, true, true),
+         TerminalGraphics::Symbols256},
+        {"tmux that shows sixel", plain, replies(true, true, false, "", true),
+         TerminalGraphics::Sixel},
+        {"multiplexer without pictures", kittyOutside, replies(true, false, false, "", true),
+         TerminalGraphics::SymbolsTrueColor},
+        {"silent multiplexer: the outer variables do not hold", kittyOutside,
+         replies(false, false, false, "", true), TerminalGraphics::SymbolsTrueColor},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chooseTerminalGraphics(c.env, c.replies), c.expected) << c.what;
+}
+
+} // namespace
+} // namespace pixva
