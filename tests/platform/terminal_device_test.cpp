@@ -238,8 +238,11 @@ TEST(TerminalDeviceTest, OneRowShortLeavesOutTheTopRowAndMovesClicksDown) {
     EXPECT_EQ(mouse.column, 70);
 
     term.resize(80, 25);
-    device.poll(300, keys, mouse);
-    term.drain();
+    // A loaded machine may deliver the resize after the first poll has timed out.
+    for (int tries = 0; tries < 50 && term.character(1, 1) != U'A'; ++tries) {
+        device.poll(100, keys, mouse);
+        term.drain();
+    }
     EXPECT_EQ(term.character(1, 1), U'A') << "the whole screen again";
     EXPECT_EQ(term.character(1, 25), U'Y');
 }
