@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/arguments.hpp"
 
+#include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 
 #include <iostream>
@@ -18,12 +19,12 @@ std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& ar
                 parsed.flags.insert(a);
             } else if (valueOptions.count(a)) {
                 if (i + 1 >= args.size()) {
-                    std::cerr << "pixva-cli: option " << a << " needs a value\n";
+                    std::cerr << "pixva-cli: option " << printable(a) << " needs a value\n";
                     return std::nullopt;
                 }
                 parsed.values[a] = args[++i];
             } else {
-                std::cerr << "pixva-cli: unknown option " << a << "\n";
+                std::cerr << "pixva-cli: unknown option " << printable(a) << "\n";
                 return std::nullopt;
             }
         } else {

@@ -17,13 +17,25 @@ bool isProgress(MessageCode code) {
 }
 } // namespace
 
+std::string printable(std::string_view utf8) {
+    std::string out = withoutControlBytes(utf8);
+    // U+0080 to U+009F in UTF-8: C2 80 to C2 9F, which a terminal may take as C1 controls.
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(out[i]);
+        const auto next = static_cast<unsigned char>(out[i + 1]);
+        if (lead == 0xC2 && next >= 0x80 && next <= 0x9F)
+            out.replace(i, 2, "?");
+    }
+    return out;
+}
+
 std::string messageText(MessageCode code, std::string_view text) {
     std::string line;
     for (const MessageLine& m : messageLines(code)) {
         std::string part(m.text);
         const auto at = part.find("%s");
         if (at != std::string::npos)
-            part.replace(at, 2, text);
+            part.replace(at, 2, withoutControlBytes(text));
         // Lines that continue a sentence are joined with one blank.
         std::size_t start = part.find_first_not_of(' ');
         std::size_t end = part.find_last_not_of(' ');

@@ -32,7 +32,12 @@ class StderrFeedback final : public Feedback {
     unsigned progressCount_ = 0;
 };
 
-/// The German text of a message code as one UTF-8 line, "%s" replaced by `text`.
+/// UTF-8 text from outside (a name, a file name, an argument) as the tool prints it: control
+/// bytes, DEL and the C1 controls as "?", so no byte of it can steer the terminal.
+std::string printable(std::string_view utf8);
+
+/// The German text of a message code as one UTF-8 line, "%s" replaced by `text` (CP437),
+/// whose control bytes become "?".
 std::string messageText(MessageCode code, std::string_view text = {});
 
 struct CliSession {

@@ -47,13 +47,14 @@ int runBuild(const Arguments& args) {
         for (const std::string& name : session.store.paletteMisfits)
             std::cerr << "pixva-cli: no palette slot left for " << screenText(name)
                       << "; it keeps palette 0\n";
-        std::cout << resource << ": " << count << (count == 1 ? " image\n" : " images\n");
+        std::cout << printable(resource) << ": " << count << (count == 1 ? " image\n" : " images\n");
         return kExitOk;
     }
     // A build without images still writes the head; a new file shows that it ran.
     const auto after = fileIdentity(written);
     if (after && after != before) {
-        std::cerr << "pixva-cli: no acceptable bitmap; " << resource << " holds no image";
+        std::cerr << "pixva-cli: no acceptable bitmap; " << printable(resource)
+                  << " holds no image";
         if (options.logFile == 1 && fileExists(kErrorLogName))
             std::cerr << " (see " << kErrorLogName << ")";
         std::cerr << "\n";

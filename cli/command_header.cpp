@@ -52,7 +52,7 @@ int writeModernHeader(CliSession& session, const ParsedArguments& parsed) {
         !file.stream().write(
             std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) ||
         !file.commit()) {
-        std::cerr << "pixva-cli: " << target << " could not be written\n";
+        std::cerr << "pixva-cli: " << printable(target) << " could not be written\n";
         return kExitFailed;
     }
     return kExitOk;

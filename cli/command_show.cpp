@@ -51,7 +51,7 @@ int writePng(CliSession& session, std::uint32_t offset, const std::string& targe
     const std::vector<std::uint8_t> png = encodePng(captureFrame(bios));
     ReplacingFile file(target);
     if (png.empty() || !file.isOpen() || !file.stream().write(png) || !file.commit()) {
-        std::cerr << "pixva-cli: cannot write " << target << "\n";
+        std::cerr << "pixva-cli: cannot write " << printable(target) << "\n";
         return kExitFailed;
     }
     return kExitOk;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli: the resource engine's operations for scripts and Makefiles.
 
+#include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "resource/file_stream.hpp"
 
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (a.size() > 1 && a[0] == '-') {
-            std::cerr << "pixva-cli: unknown option " << a << "\n";
+            std::cerr << "pixva-cli: unknown option " << printable(a) << "\n";
             printHelp(std::cerr);
             return kExitUsage;
         }
@@ -99,13 +100,13 @@ int main(int argc, char** argv) {
             }
         }
         if (!directory.empty() && chdir(directory.c_str()) != 0) {
-            std::cerr << "pixva-cli: cannot change to " << directory << ": " << std::strerror(errno)
-                      << "\n";
+            std::cerr << "pixva-cli: cannot change to " << printable(directory) << ": "
+                      << std::strerror(errno) << "\n";
             return kExitFailed;
         }
         return c.run(args);
     }
-    std::cerr << "pixva-cli: unknown command " << name << "\n";
+    std::cerr << "pixva-cli: unknown command " << printable(name) << "\n";
     printHelp(std::cerr);
     return kExitUsage;
 }

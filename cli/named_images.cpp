@@ -16,8 +16,8 @@ std::optional<std::vector<std::uint16_t>> findNamedImages(const CliSession& sess
         if (row) {
             rows.push_back(*row);
         } else {
-            std::cerr << "pixva-cli: no image " << name << " in " << session.state.resourceName
-                      << "\n";
+            std::cerr << "pixva-cli: no image " << printable(name) << " in "
+                      << printable(session.state.resourceName) << "\n";
             allFound = false;
         }
     }
@@ -41,7 +41,7 @@ std::string screenText(const std::string& cp437) {
 }
 
 std::string imageNameUtf8(const CliSession& session, std::uint16_t row) {
-    return screenText(nameText(session.state.nameTable[row].name));
+    return cp437ToUtf8(withoutControlBytes(nameText(session.state.nameTable[row].name)));
 }
 
 } // namespace pixva::cli

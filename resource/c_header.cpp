@@ -51,7 +51,8 @@ bool ResourceStore::writeCHeader(std::uint16_t imageCount) {
     text += kEnumHead;
     const std::size_t rows = std::min<std::size_t>(imageCount, kDirectoryRows);
     for (std::size_t row = 0; row < rows; ++row)
-        text += "       " + nameText(names_[row].name) + ",\n";
+        // A control byte in a name would end a line or a comment inside the compiled header.
+        text += "       " + withoutControlBytes(nameText(names_[row].name)) + ",\n";
     text += kTail;
     // A full disk leaves the previous header in place and is reported as a failure.
     return header.stream().writeText(text) && header.commit();

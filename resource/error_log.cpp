@@ -15,13 +15,7 @@ namespace {
 /// The file name as a CP437 line fragment. Control characters become "?", so a hostile file
 /// name cannot add lines of its own to the log.
 std::string loggedName(const std::string& fileName) {
-    std::string name = utf8ToCp437(fileName);
-    for (char& c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
-    }
-    return name;
+    return withoutControlBytes(utf8ToCp437(fileName));
 }
 
 /// Appends one entry: the first line, the reasons, the closing empty line.

@@ -31,6 +31,16 @@ std::string nameText(const Name& name) {
     return text;
 }
 
+std::string withoutControlBytes(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return out;
+}
+
 Name makeName(std::string_view text) {
     Name name{};
     const std::size_t n = std::min(text.size(), kNameBytes - 1);

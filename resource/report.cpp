@@ -27,7 +27,8 @@ std::string formatted(const char* format, auto... values) {
 }
 
 std::string imageLine(std::size_t row, const NameRow& entry, const ImageHeader& header) {
-    const std::string name = nameText(entry.name);
+    // A name reaches the printer without control bytes, which would move its head.
+    const std::string name = withoutControlBytes(nameText(entry.name));
     std::string line = formatted("Nr.:%4u", static_cast<unsigned>(row + 1));
     line += formatted("  %8s", name.c_str());
     line += formatted("  Offs:%10s", std::to_string(entry.offset).c_str());
@@ -43,8 +44,8 @@ std::string imageLine(std::size_t row, const NameRow& entry, const ImageHeader& 
 std::string ResourceStore::reportText(const std::string& fileName, bool all,
                                       std::uint16_t imageCount) {
     std::string text = kTitle;
-    text += "Resourcen-Name: " + fileName + "   Anzahl Bilder: " + std::to_string(imageCount) +
-            "\n\r\n\r";
+    text += "Resourcen-Name: " + withoutControlBytes(fileName) +
+            "   Anzahl Bilder: " + std::to_string(imageCount) + "\n\r\n\r";
     // Opened once for all rows; a file that cannot be opened gives every row zeros, and a row
     // never shows what an earlier row read.
     FileStream resource(resolveExistingFile(fileName), "rb");

@@ -87,6 +87,14 @@ TEST_F(CHeader, NamesAreWrittenAsStoredAndOnlyBelowTheCount) {
               expectedHeader("3", "       1ST,\n       A-B,\n       ABCDEFGH,\n"));
 }
 
+TEST_F(CHeader, ControlBytesInANameBecomeQuestionMarksAndOtherBytesStay) {
+    setNames({"A\rB\nC", "\x1b[6n", "X\x7f\x07", "H\x8eUS\xff"});
+    ASSERT_TRUE(engine.store.writeCHeader(4));
+    EXPECT_EQ(
+        readFileText("pixva.h"),
+        expectedHeader("4", "       A?B?C,\n       ?[6n,\n       X??,\n       H\x8eUS\xff,\n"));
+}
+
 TEST_F(CHeader, AnExistingFileIsReplaced) {
     writeFileBytes("pixva.h", std::vector<std::uint8_t>(10000, 'x'));
     ASSERT_TRUE(engine.store.writeCHeader(0));

@@ -135,6 +135,24 @@ TEST_F(Report, ARowWhoseBlockNoReaderMayUseShowsZeros) {
     }
 }
 
+TEST_F(Report, ControlBytesInNamesBecomeQuestionMarksAndOtherBytesStay) {
+    ResourceFixture f;
+    f.images = {patternImage("A\rB\nC", 3, 2), patternImage("\x1b]0;\x07", 3, 2),
+                patternImage("H\x8eUS\x7f", 3, 2)};
+    use(f);
+    const std::string t = text(true);
+    EXPECT_NE(t.find("Nr.:   1     A?B?C  Offs:"), std::string::npos) << t;
+    EXPECT_NE(t.find("Nr.:   2     ?]0;?  Offs:"), std::string::npos) << t;
+    EXPECT_NE(t.find("Nr.:   3     H\x8eUS?  Offs:"), std::string::npos) << t;
+    // The only control bytes left are the line ends.
+    std::string rest = t;
+    for (std::size_t at; (at = rest.find("\n\r")) != std::string::npos;)
+        rest.erase(at, 2);
+    EXPECT_TRUE(std::none_of(rest.begin(), rest.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    })) << rest;
+}
+
 TEST_F(Report, PrintingSendsTheTextAsOneJob) {
     ResourceFixture f;
     f.images = {patternImage("HAUS", 3, 2)};
