@@ -6,12 +6,12 @@ namespace pixva {
 void AppState::clearDirectory(ImageHeader& imageHeaderBuffer) {
     imageHeaderBuffer.clear();
     resourceName.clear();
-    for (loopIndex = 0; loopIndex < kDirectoryRows; ++loopIndex) {
-        NameRow& row = nameTable[loopIndex];
+    for (std::size_t index = 0; index < kDirectoryRows; ++index) {
+        NameRow& row = nameTable[index];
         row.name[0] = ' ';
         row.name[1] = 0; // the bytes after the zero keep what they held
         row.offset = 0;
-        marks[loopIndex] = 0;
+        marks[index] = 0;
     }
     imageCount = 0;
     focusIndex = 0;

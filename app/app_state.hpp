@@ -17,17 +17,13 @@ struct AppState {
     std::int16_t pointerButtons = 0;
     std::int16_t pointerColumn = 0;
     std::int16_t pointerRow = 0;
-    std::int16_t listRow = 0;
-    std::uint8_t copyPalette = 0;
     CommandCode command = CmdNone;
-    std::uint16_t loopIndex = 0;
     std::uint16_t key = 0;
     std::uint16_t imageCount = 0;
     std::uint16_t topIndex = 0;
     std::uint16_t focusIndex = 0;
     std::string resourceName; // CP437, at most kResourceNameCapacity characters
     std::string searchText;
-    std::string answer;
     std::uint8_t paletteNumber = 0;
     NameTable nameTable{};
     Options options{};

@@ -86,15 +86,15 @@ void DirectoryList::drawList() {
     screen_.showResourceInfo(state_.resourceName, kShownIdentification, state_.imageCount);
 
     int focusedScreenRow = 0;
-    for (state_.listRow = kFirstListRow; state_.listRow <= kLastListRow; ++state_.listRow) {
-        const std::size_t i = state_.topIndex + static_cast<std::size_t>(state_.listRow) -
+    for (int screenRow = kFirstListRow; screenRow <= kLastListRow; ++screenRow) {
+        const std::size_t i = state_.topIndex + static_cast<std::size_t>(screenRow) -
                               static_cast<std::size_t>(kFirstListRow);
         if (i >= kDirectoryRows)
             break;
         if (i == state_.focusIndex)
-            focusedScreenRow = state_.listRow;
+            focusedScreenRow = screenRow;
         const NameRow& row = state_.nameTable[i];
-        console.moveCursor(layout::kListMarkColumn, state_.listRow);
+        console.moveCursor(layout::kListMarkColumn, screenRow);
         console.setBackground(kBlack);
         if (state_.marks[i] == 1 && row.offset > 0) {
             console.setTextColor(kLightGreen);
@@ -105,7 +105,7 @@ void DirectoryList::drawList() {
         }
         if (screen_.listSaved == 0)
             screen_.writeListRow(static_cast<std::uint16_t>(i + 1), nameText(row.name), row.offset,
-                                 state_.listRow, false);
+                                 screenRow, false);
     }
     screen_.saveOrRestoreListArea();
 
@@ -123,12 +123,10 @@ void DirectoryList::drawList() {
 }
 
 std::uint16_t DirectoryList::searchName() {
-    for (state_.loopIndex = 0; state_.loopIndex < kDirectoryRows; ++state_.loopIndex) {
-        if (namesEqualFolded(nameText(state_.nameTable[state_.loopIndex].name),
-                             state_.searchText)) {
-            state_.topIndex =
-                static_cast<std::uint16_t>(kPageRows * (state_.loopIndex / kPageRows));
-            return state_.loopIndex;
+    for (std::uint16_t index = 0; index < kDirectoryRows; ++index) {
+        if (namesEqualFolded(nameText(state_.nameTable[index].name), state_.searchText)) {
+            state_.topIndex = static_cast<std::uint16_t>(kPageRows * (index / kPageRows));
+            return index;
         }
     }
     screen_.showMessage(MessageCode::SearchMiss, "");

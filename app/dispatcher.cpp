@@ -3,7 +3,6 @@
 
 #include "app/command_code.hpp"
 #include "resource/resource_store.hpp"
-#include "ui/mouse_interface.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
 #include "viewer/image_display.hpp"
@@ -18,18 +17,15 @@ constexpr int kPromptColumn = 33;
 constexpr int kPromptRow = 18;
 constexpr std::uint8_t kResourceNameInput = 13; // characters the prompt for a resource name takes
 constexpr std::uint8_t kNoPalette = 10;
-constexpr std::uint16_t kBeepHertz = 100;
-constexpr std::uint16_t kBeepMilliseconds = 300;
 
 } // namespace
 
 Dispatcher::Dispatcher(AppState& state, TextScreen& screen, ResourceStore& store,
-                       ImageDisplay& display, MouseInterface& mouse)
+                       ImageDisplay& display)
     : state_(state), screen_(screen), console_(screen.console()), store_(store), display_(display),
-      mouse_(mouse), list_(state, screen, store) {}
+      list_(state, screen, store) {}
 
 void Dispatcher::dispatch() {
-    mouse_.hideMouseCursor();
     console_.setTextColor(colour::kWhite);
     console_.setBackground(colour::kGreen);
     switch (state_.command) {
@@ -90,7 +86,6 @@ void Dispatcher::dispatch() {
         break;
     }
     list_.drawList();
-    mouse_.showMouseCursor();
     state_.command = CmdNone;
 }
 
@@ -115,9 +110,9 @@ template <typename Action> void Dispatcher::forFocusedAndMarked(Action action) {
     // The count comes from a file; the loop never leaves the directory.
     const std::uint16_t count =
         std::min<std::uint16_t>(state_.imageCount, static_cast<std::uint16_t>(kDirectoryRows));
-    for (state_.loopIndex = 0; state_.loopIndex < count; ++state_.loopIndex) {
-        if (state_.marks[state_.loopIndex] == 1 || state_.loopIndex == state_.focusIndex)
-            action(state_.loopIndex);
+    for (std::uint16_t row = 0; row < count; ++row) {
+        if (state_.marks[row] == 1 || row == state_.focusIndex)
+            action(row);
     }
 }
 
@@ -127,26 +122,27 @@ void Dispatcher::help() {
     restoreMainScreen();
 }
 
-void Dispatcher::askResourceName(const MenuItem& item, std::string_view title) {
+std::string Dispatcher::askResourceName(const MenuItem& item, std::string_view title) {
     screen_.listSaved = 0;
     writePressedLabel(item);
     state_.clearDirectory(store_.imageHeader);
-    state_.resourceName = prompt(kResourceNameInput, title);
+    return prompt(kResourceNameInput, title);
 }
 
 void Dispatcher::newResource() {
-    askResourceName(menuItem(CmdNew), "  Neue Grafikresource ");
-    state_.imageCount = store_.buildResource(state_.resourceName);
+    const std::string name = askResourceName(menuItem(CmdNew), "  Neue Grafikresource ");
+    state_.resourceName = name; // kept also when the build fails
+    state_.imageCount = store_.buildResource(name);
     restoreMainScreen();
 }
 
 void Dispatcher::loadResource() {
-    askResourceName(menuItem(CmdLoad), " Grafikresource laden ");
-    state_.imageCount = store_.loadResource(state_.resourceName);
+    const std::string name = askResourceName(menuItem(CmdLoad), " Grafikresource laden ");
+    state_.imageCount = store_.loadResource(name);
     if (state_.imageCount != 0) {
+        state_.resourceName = name;
         screen_.showMessage(MessageCode::Loading, "");
     } else {
-        state_.resourceName.clear();
         screen_.showMessage(MessageCode::NotLoaded, "");
     }
     pause(400);
@@ -163,23 +159,23 @@ void Dispatcher::search() {
 
 void Dispatcher::palette() {
     writePressedLabel(menuItem(CmdPalette));
-    state_.answer = prompt(2, "  Neue Paletten-Nr.(0-9)");
-    const char first = state_.answer.empty() ? '\0' : state_.answer.front();
+    const std::string number = prompt(2, "  Neue Paletten-Nr.(0-9)");
+    const char first = number.empty() ? '\0' : number.front();
     state_.paletteNumber =
         (first >= '0' && first <= '9') ? static_cast<std::uint8_t>(first - '0') : kNoPalette;
     if (state_.paletteNumber <= 9) {
-        state_.answer = prompt(2, " Palette kopieren(j/n)?");
-        const bool copyAnswered = namesEqualFolded(state_.answer, "j");
+        const bool copyAnswered = namesEqualFolded(prompt(2, " Palette kopieren(j/n)?"), "j");
         forFocusedAndMarked([&](std::uint16_t row) {
-            state_.copyPalette = (copyAnswered && row == state_.focusIndex) ? 1 : 0;
+            // Only the focused image can take its bitmap's palette.
+            const bool copyPalette = copyAnswered && row == state_.focusIndex;
             const NameRow& entry = state_.nameTable[row];
             screen_.showMessage(MessageCode::PaletteTaken, nameText(entry.name));
             store_.assignPalette(state_.resourceName, entry.offset, state_.paletteNumber,
-                                 state_.copyPalette == 1);
+                                 copyPalette);
         });
         clearMarks(state_);
     } else {
-        screen_.showMessage(MessageCode::PaletteInvalid, state_.answer);
+        screen_.showMessage(MessageCode::PaletteInvalid, number);
     }
     pause(400);
     restoreMainScreen();
@@ -187,10 +183,10 @@ void Dispatcher::palette() {
 
 void Dispatcher::print() {
     writePressedLabel(menuItem(CmdPrint));
-    state_.answer = prompt(2, "(A)lle? / (M)arkierung?");
-    if (namesEqualFolded(state_.answer, "a")) {
+    const std::string answer = prompt(2, "(A)lle? / (M)arkierung?");
+    if (namesEqualFolded(answer, "a")) {
         store_.printReport(state_.resourceName, true, state_.imageCount);
-    } else if (namesEqualFolded(state_.answer, "m")) {
+    } else if (namesEqualFolded(answer, "m")) {
         store_.printReport(state_.resourceName, false, state_.imageCount);
         clearMarks(state_);
     }
@@ -213,7 +209,7 @@ void Dispatcher::writeHeader() {
     if (store_.writeCHeader(state_.imageCount))
         screen_.showMessage(MessageCode::HeaderWritten, "");
     else
-        screen_.beep(kBeepHertz, kBeepMilliseconds); // the file could not be created
+        screen_.failureBeep(); // the file could not be created
     pause(800);
     restoreMainScreen();
 }
@@ -237,13 +233,10 @@ void Dispatcher::showFocusedImage() {
 void Dispatcher::toggleHiRes() {
     if (state_.options.hiRes == 0) {
         state_.options.hiRes = 1;
-        store_.maxWidth = 1024;
-        store_.maxHeight = 768;
     } else {
         state_.options.hiRes = 0;
-        store_.maxWidth = 320;
-        store_.maxHeight = 200;
     }
+    store_.applySizeLimits();
     pause(200);
 }
 

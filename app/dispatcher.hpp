@@ -13,15 +13,13 @@ namespace pixva {
 
 struct MenuItem;
 class ImageDisplay;
-class MouseInterface;
 class ResourceStore;
 class TextConsole;
 class TextScreen;
 
 class Dispatcher {
   public:
-    Dispatcher(AppState& state, TextScreen& screen, ResourceStore& store, ImageDisplay& display,
-               MouseInterface& mouse);
+    Dispatcher(AppState& state, TextScreen& screen, ResourceStore& store, ImageDisplay& display);
 
     /// Runs the command in state.command (none for 0 and 14-19), draws the list and sets the
     /// command back to 0.
@@ -34,7 +32,8 @@ class Dispatcher {
     void writePressedLabel(const MenuItem& item);
     std::string prompt(std::uint8_t capacity, std::string_view title);
     /// The opening of F2 and F3: the label lit, the directory emptied, the name asked for.
-    void askResourceName(const MenuItem& item, std::string_view title);
+    /// The name typed.
+    std::string askResourceName(const MenuItem& item, std::string_view title);
     void restoreMainScreen();
     void pause(std::uint16_t milliseconds);
 
@@ -58,7 +57,6 @@ class Dispatcher {
     TextConsole& console_;
     ResourceStore& store_;
     ImageDisplay& display_;
-    MouseInterface& mouse_;
     DirectoryList list_;
 };
 

@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace pixva {
 
@@ -43,7 +44,7 @@ struct Program {
                     chooseTerminalGraphics(readTerminalEnvironment(), session.replies())),
           viewer(bios, console, presenter), printer(makeConfiguredPrinter()),
           store(state.options, state.nameTable, state.marks, bitmaps, screen, *printer),
-          mouse(console), dispatcher(state, screen, store, viewer, mouse),
+          mouse(console), dispatcher(state, screen, store, viewer),
           loop(state, console, mouse, dispatcher, clock),
           run(state, screen, store, mouse, dispatcher, loop) {
         session.device().setTooSmallNotice(tooSmallNotice);
@@ -81,7 +82,13 @@ int runProgram(int argc, char** argv) {
     return runInTerminal([&](TerminalSession& session) {
         // The name table and the screen buffers are large; they live on the heap.
         auto program = std::make_unique<Program>(session);
-        program->run.run(argc, argv);
+        try {
+            program->run.run(argc, argv);
+        } catch (const std::bad_alloc&) {
+            // What a command could not allocate is gone with the unwinding; enough is left to
+            // say so, and the terminal is given back on the way out.
+            program->errors.fatalError(ErrorReporter::kOutOfMemory, "Arbeitsspeicher");
+        }
         return 0;
     });
 }

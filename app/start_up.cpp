@@ -57,7 +57,6 @@ void InteractiveRun::shutDown() {
     console_.moveCursor(layout::kExitLabelColumn, layout::kExitLabelRow);
     console_.write(kExitLabel);
     console_.pause(200);
-    mouse_.hideMouseCursor();
     console_.setTextColor(colour::kLightGrey);
     console_.setBackground(colour::kBlack);
     console_.clearScreen();

@@ -60,7 +60,7 @@ std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedNa
             continue; // unreadable files are skipped without a log entry
         // All zero for a file shorter than a header: it never borrows the previous file's.
         const BmpHeader header = readBitmapHeader(file).value_or(BmpHeader{});
-        if (!isAcceptableBitmap(header, store.maxWidth, store.maxHeight)) {
+        if (!isAcceptableBitmap(header, store.maxWidth(), store.maxHeight())) {
             store.logRejectedBitmap(found.name, header);
         } else if (const PixelFault fault = checkBitmapPixels(file, header);
                    fault != PixelFault::None) {

@@ -18,8 +18,6 @@
 namespace pixva {
 
 namespace {
-constexpr std::uint16_t kFailureBeepHertz = 100;
-constexpr std::uint16_t kFailureBeepMilliseconds = 300;
 constexpr std::size_t kImageNameLength = 8;
 // Why the first pass drops a bitmap the scan took (CP437 log lines).
 constexpr std::string_view kGoneSinceScan = "Datei ist nicht mehr lesbar!";
@@ -63,7 +61,7 @@ bool sameHeader(const BmpHeader& a, const BmpHeader& b) {
 /// file holding every pixel. Both passes ask, as the file may change between them.
 std::optional<BmpHeader> readBuildableHeader(const ResourceStore& store, FileStream& file) {
     const auto header = readBitmapHeader(file);
-    if (!header || !isAcceptableBitmap(*header, store.maxWidth, store.maxHeight) ||
+    if (!header || !isAcceptableBitmap(*header, store.maxWidth(), store.maxHeight()) ||
         checkBitmapPixels(file, *header) != PixelFault::None)
         return std::nullopt;
     return header;
@@ -240,7 +238,7 @@ std::uint16_t ResourceStore::buildResource(const std::string& typedName) {
     const std::string fileName = resolveExistingFile(typedName);
     ReplacingFile target(fileName);
     if (!target.isOpen()) {
-        feedback_.beep(kFailureBeepHertz, kFailureBeepMilliseconds);
+        feedback_.failureBeep();
         return 0;
     }
     const PaletteBank previousPalettes = paletteBank;
@@ -256,7 +254,7 @@ std::uint16_t ResourceStore::buildResource(const std::string& typedName) {
             names_[row].offset = 0;
         }
         paletteBank = previousPalettes;
-        feedback_.beep(kFailureBeepHertz, kFailureBeepMilliseconds);
+        feedback_.failureBeep();
         return 0;
     }
     return count;

@@ -48,12 +48,12 @@ bool ResourceStore::logRejectedBitmap(const std::string& fileName, const BmpHead
                        std::string(" wird nicht unterstützt!\n"_cp437);
         if (header.biCompression == kRle8 && isTopDown(header))
             reasons += "Komprimierte Bitmap ist von oben nach unten gespeichert!\n";
-        if (header.biWidth > maxWidth)
+        if (header.biWidth > maxWidth_)
             reasons +=
                 "Falsche Bildbreite: " + std::to_string(static_cast<std::int32_t>(header.biWidth)) +
                 " Pixel breit!\n";
         // The height of rows stored top-down is the number of rows, not its negative.
-        if (bitmapHeight(header) > maxHeight)
+        if (bitmapHeight(header) > maxHeight_)
             reasons += std::string("Falsche Bildhöhe: "_cp437) +
                        std::to_string(bitmapHeight(header)) + " Pixel hoch!\n";
     }

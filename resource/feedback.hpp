@@ -37,6 +37,11 @@ class Feedback {
     /// `text` is CP437 and replaces the "%s" of the code's texts.
     virtual void showMessage(MessageCode code, std::string_view text) = 0;
     virtual void beep(std::uint16_t hertz, std::uint16_t milliseconds) = 0;
+    /// The one beep of every failure that shows no message: 100 Hz for 300 ms.
+    void failureBeep() { beep(kFailureBeepHertz, kFailureBeepMilliseconds); }
+
+    static constexpr std::uint16_t kFailureBeepHertz = 100;
+    static constexpr std::uint16_t kFailureBeepMilliseconds = 300;
     virtual void pause(std::uint16_t milliseconds) = 0;
 };
 

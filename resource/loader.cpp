@@ -14,8 +14,6 @@
 namespace pixva {
 
 namespace {
-constexpr std::uint16_t kFailureBeepHertz = 100;
-constexpr std::uint16_t kFailureBeepMilliseconds = 300;
 constexpr std::size_t kDirectoryBytes = kDirectoryRows * DirectoryEntry::kSize;
 constexpr std::size_t kPaletteBankBytes = kPaletteCount * kPaletteBytes;
 
@@ -44,7 +42,7 @@ std::uint16_t ResourceStore::loadResource(const std::string& fileName) {
     // Read-only: a resource on a write-protected file or file system loads as any other.
     FileStream file(resolveExistingFile(fileName), "rb");
     if (!file) {
-        feedback_.beep(kFailureBeepHertz, kFailureBeepMilliseconds);
+        feedback_.failureBeep();
         return 0;
     }
     std::array<std::uint8_t, kIdentification.size()> identification{};

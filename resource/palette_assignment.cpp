@@ -66,7 +66,7 @@ bool ResourceStore::assignPalette(const std::string& fileName, std::uint32_t off
     Palette copied{};
     // A bitmap that ends inside its colour table is refused like one of the wrong kind: a
     // slot half filled from nothing would show wrong colours for every image using it.
-    if (!fileHeader || !isAcceptableBitmap(*fileHeader, maxWidth, maxHeight) ||
+    if (!fileHeader || !isAcceptableBitmap(*fileHeader, maxWidth_, maxHeight_) ||
         !readBitmapColourTable(bitmap, *fileHeader, copied)) {
         feedback_.showMessage(MessageCode::WrongBitmapFormat, {});
         resource.close();

@@ -15,7 +15,7 @@ constexpr std::uint32_t kHiResHeight = 768;
 // The log is not deleted here: the composition roots decide when a run starts (deleteErrorLog).
 ResourceStore::ResourceStore(Options& options, NameTable& names, const MarkSet& marks,
                              BitmapList& bitmaps, Feedback& feedback, Printer& printer)
-    : maxWidth(kLowResWidth), maxHeight(kLowResHeight), options_(options), names_(names),
+    : maxWidth_(kLowResWidth), maxHeight_(kLowResHeight), options_(options), names_(names),
       marks_(marks), bitmaps_(bitmaps), feedback_(feedback), printer_(printer) {}
 
 void ResourceStore::deleteErrorLog() {
@@ -24,8 +24,8 @@ void ResourceStore::deleteErrorLog() {
 
 void ResourceStore::applySizeLimits() {
     const bool hiRes = options_.hiRes == 1;
-    maxWidth = hiRes ? kHiResWidth : kLowResWidth;
-    maxHeight = hiRes ? kHiResHeight : kLowResHeight;
+    maxWidth_ = hiRes ? kHiResWidth : kLowResWidth;
+    maxHeight_ = hiRes ? kHiResHeight : kLowResHeight;
 }
 
 } // namespace pixva

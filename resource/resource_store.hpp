@@ -79,15 +79,19 @@ class ResourceStore {
     // Scratch records shared by the operations; each holds what the last operation left.
     ImageHeader imageHeader{};
     PaletteBank paletteBank{};
-    std::uint32_t maxWidth = 320;
-    std::uint32_t maxHeight = 200;
     /// A build fills the bank with the first ten distinct bitmap palettes and gives each image
     /// the slot of its own; off, it takes the first ten bitmaps' palettes and gives every image 0.
     bool matchPalettes = false;
     /// The images of the last matching build whose palette found no slot (they have 0).
     std::vector<std::string> paletteMisfits;
 
+    /// The largest bitmap a build or a palette copy accepts; set by applySizeLimits alone.
+    std::uint32_t maxWidth() const { return maxWidth_; }
+    std::uint32_t maxHeight() const { return maxHeight_; }
+
   private:
+    std::uint32_t maxWidth_;
+    std::uint32_t maxHeight_;
     Options& options_;
     NameTable& names_;
     const MarkSet& marks_;

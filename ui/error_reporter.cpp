@@ -14,11 +14,11 @@ namespace {
 
 std::string_view fatalText(std::uint16_t kind) {
     switch (kind) {
-    case 0:
+    case ErrorReporter::kFileNotLoaded:
         return "Datei <%s> konnte nicht geladen werden!  ErrorCode=1"_cp437;
-    case 1:
+    case ErrorReporter::kOutOfMemory:
         return "Nicht genügend Speicher für <%s> vorhanden!  ErrorCode=2"_cp437;
-    case 3:
+    case ErrorReporter::kVesaModeMissing:
         return "VESA-Modus Nr.<%s> wird nicht unterstützt!  ErrorCode=3"_cp437;
     default:
         return {};

@@ -12,6 +12,10 @@ namespace pixva {
 
 class ErrorReporter {
   public:
+    static constexpr std::uint16_t kFileNotLoaded = 0;
+    static constexpr std::uint16_t kOutOfMemory = 1;
+    static constexpr std::uint16_t kVesaModeMissing = 3;
+
     /// `exitProgram` ends the program with the given status after the terminal is given back.
     ErrorReporter(TextConsole& console, std::function<void(int)> exitProgram);
 

@@ -5,9 +5,6 @@ namespace pixva {
 
 bool MouseInterface::resetMouse() {
     available_ = console_.enableMouse(true);
-    pointerLevel_ = -1;
-    if (available_)
-        showMouseCursor();
     return available_;
 }
 
@@ -15,16 +12,6 @@ void MouseInterface::releaseMouse() {
     if (available_)
         console_.enableMouse(false);
     available_ = false;
-}
-
-void MouseInterface::showMouseCursor() {
-    // Like the driver's counter, showing never goes beyond "shown".
-    if (pointerLevel_ < 0)
-        ++pointerLevel_;
-}
-
-void MouseInterface::hideMouseCursor() {
-    --pointerLevel_;
 }
 
 std::uint16_t MouseInterface::mouseButtons() {

@@ -6,18 +6,13 @@
 
 namespace pixva {
 
-namespace {
-constexpr std::uint16_t kEmptyRowHertz = 100;
-constexpr std::uint16_t kEmptyRowMilliseconds = 300;
-} // namespace
-
 SvgaViewer::SvgaViewer(VideoBios& bios, TextConsole& console, FramePresenter& presenter)
     : bios_(bios), console_(console), presenter_(presenter), drawer_(bios) {}
 
 bool SvgaViewer::showImage(ResourceStore& store, const std::string& fileName,
                            std::uint32_t offset) {
     if (offset == 0) {
-        store.feedback().beep(kEmptyRowHertz, kEmptyRowMilliseconds);
+        store.feedback().failureBeep(); // an empty row
         return true;
     }
     const bool drawn = drawer_.drawImage(store, fileName, offset);

@@ -98,7 +98,7 @@ struct AppHarness {
     FixturePrinter printer;
     ResourceStore store{state.options, state.nameTable, state.marks, bitmaps, screen, printer};
     MouseInterface mouse{console};
-    Dispatcher dispatcher{state, screen, store, display, mouse};
+    Dispatcher dispatcher{state, screen, store, display};
     MainLoop loop{state, console, mouse, dispatcher, clock};
     InteractiveRun program{state, screen, store, mouse, dispatcher, loop};
 };

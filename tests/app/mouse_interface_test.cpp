@@ -24,16 +24,11 @@ TEST(MouseInterfaceTest, ReportsTheCellUnderThePointer) {
     }
 }
 
-TEST(MouseInterfaceTest, PointerCountPairsHideAndShow) {
+TEST(MouseInterfaceTest, ResetSwitchesReportingOnAndReleaseOff) {
     ScriptedConsole sc;
     MouseInterface mouse(sc.console);
-    mouse.resetMouse();
-    EXPECT_EQ(mouse.pointerLevel(), 0);
-    mouse.showMouseCursor(); // a driver never goes beyond shown
-    mouse.hideMouseCursor();
-    EXPECT_LT(mouse.pointerLevel(), 0);
-    mouse.showMouseCursor();
-    EXPECT_EQ(mouse.pointerLevel(), 0);
+    EXPECT_TRUE(mouse.resetMouse());
+    EXPECT_TRUE(sc.device.mouseEnabled);
     mouse.releaseMouse();
     EXPECT_FALSE(sc.device.mouseEnabled);
 }

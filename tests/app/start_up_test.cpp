@@ -48,7 +48,6 @@ TEST(StartUpTest, CommandLine) {
         EXPECT_EQ(h.row(3, 3, 29).substr(0, 7), c.expectedCount ? "1    SH" : "1      ") << c.what;
         EXPECT_EQ(h.cell(3, 3).attribute, 0x74) << c.what << ": focus on row 0";
         EXPECT_TRUE(h.device.mouseEnabled) << c.what;
-        EXPECT_EQ(h.mouse.pointerLevel(), 0) << c.what;
     }
 }
 

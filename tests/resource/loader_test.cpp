@@ -58,8 +58,8 @@ TEST_F(Loader, TakesOverDirectoryPalettesAndCount) {
     }
     EXPECT_EQ(engine.store.paletteBank, fixture.palettes);
     EXPECT_EQ(engine.options.hiRes, 0);
-    EXPECT_EQ(engine.store.maxWidth, 320u);
-    EXPECT_EQ(engine.store.maxHeight, 200u);
+    EXPECT_EQ(engine.store.maxWidth(), 320u);
+    EXPECT_EQ(engine.store.maxHeight(), 200u);
     EXPECT_EQ(engine.feedback.beeps, 0);
 }
 
@@ -97,7 +97,7 @@ TEST_F(Loader, OnlyTheExactIdentificationLoads) {
         EXPECT_EQ(engine.names[0].offset, 12345u);
         EXPECT_EQ(engine.store.paletteBank[0][0], 7);
         EXPECT_EQ(engine.options.hiRes, 1);
-        EXPECT_EQ(engine.store.maxWidth, 1024u);
+        EXPECT_EQ(engine.store.maxWidth(), 1024u);
         EXPECT_EQ(engine.feedback.beeps, 0);
     }
 }
@@ -125,8 +125,8 @@ TEST_F(Loader, TheHiResByteSetsOptionAndLimits) {
         engine.store.applySizeLimits();
         EXPECT_EQ(engine.store.loadResource(kResource), 3);
         EXPECT_EQ(engine.options.hiRes, c.taken);
-        EXPECT_EQ(engine.store.maxWidth, c.width);
-        EXPECT_EQ(engine.store.maxHeight, c.height);
+        EXPECT_EQ(engine.store.maxWidth(), c.width);
+        EXPECT_EQ(engine.store.maxHeight(), c.height);
     }
 }
 

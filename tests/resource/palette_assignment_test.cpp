@@ -177,8 +177,8 @@ TEST_F(PaletteAssignment, TheBitmapDecidesWhetherTheSlotIsReplaced) {
         std::filesystem::remove("HAUS.bmp");
         if (c.bitmap)
             writeBitmap("HAUS.bmp", *c.bitmap);
-        engine.store.maxWidth = c.hiRes ? 1024 : 320;
-        engine.store.maxHeight = c.hiRes ? 768 : 200;
+        engine.options.hiRes = c.hiRes ? 1 : 0;
+        engine.store.applySizeLimits();
 
         EXPECT_EQ(assign(0, 5, true), c.result);
         const auto after = readFileBytes(kResource);

@@ -162,8 +162,7 @@ void FixtureStore::take(const ResourceFixture& fixture) {
     imageCount = static_cast<std::uint16_t>(fixture.images.size());
     store.paletteBank = fixture.palettes;
     options.hiRes = fixture.hiRes;
-    store.maxWidth = fixture.hiRes == 1 ? 1024 : 320;
-    store.maxHeight = fixture.hiRes == 1 ? 768 : 200;
+    store.applySizeLimits();
 }
 
 } // namespace pixva::test
