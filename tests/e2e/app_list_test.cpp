@@ -21,8 +21,7 @@ bool listRowsBlank(AppSession& s, int first, int last) {
 
 TEST(AppListTest, LastPageShowsTenRowsAndBlankRowsBelow) {
     AppSession s;
-    s.start();
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen());
 
     s.term().sendKey(Key::End);
     ASSERT_TRUE(s.term().waitFor([&] { return s.listRow(3).starts_with("3991"); }));
@@ -51,9 +50,7 @@ TEST(AppListTest, LastPageShowsTenRowsAndBlankRowsBelow) {
 
 TEST(AppListTest, SpaceOnTheLastRowOfAPageMarksWithoutMoving) {
     AppSession s;
-    writeResource(s, 30);
-    s.start({"GAME.RES"});
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen(30));
     for (int i = 0; i < 21; ++i) // one more than the page allows
         s.term().sendKey(Key::Down);
     ASSERT_TRUE(s.waitForFocusRow(23));
@@ -73,8 +70,7 @@ TEST(AppListTest, SpaceOnTheLastRowOfAPageMarksWithoutMoving) {
 
 TEST(AppListTest, SpaceOnRow3999DoesNothing) {
     AppSession s;
-    s.start();
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen());
     s.term().sendKey(Key::End);
     for (int i = 0; i < 12; ++i)
         s.term().sendKey(Key::Down);

@@ -12,8 +12,7 @@ namespace {
 
 TEST(AppMouseTest, ClicksOnTheOptionBoxesToggleThem) {
     AppSession s;
-    s.start();
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen());
     s.term().click(66, 16);
     EXPECT_TRUE(s.term().waitFor([&] { return s.term().cellText(66, 16) == "X"; }));
     s.term().click(79, 15);
@@ -28,8 +27,7 @@ TEST(AppMouseTest, ClicksOnTheOptionBoxesToggleThem) {
 
 TEST(AppMouseTest, HeldButtonOnHiResTogglesUntilReleased) {
     AppSession s;
-    s.start();
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen());
     s.term().press(66, 16);
     for (const char* shown : {"X", " ", "X", " "})
         ASSERT_TRUE(s.term().waitFor([&] { return s.term().cellText(66, 16) == shown; },
@@ -54,8 +52,7 @@ bool pictureShown(AppSession& s) {
 
 TEST(AppMouseTest, AClickHeldAQuarterSecondTogglesOnce) {
     AppSession s;
-    s.start();
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen());
     // The release follows the press by the hold alone, however slowly the screen answers on a
     // loaded machine: a wait for the first toggle in between would stretch the hold.
     const auto pressed = std::chrono::steady_clock::now();
@@ -101,8 +98,7 @@ TEST(AppMouseTest, ThePictureOfAClickedRowStaysUntilTheNextClickOrKey) {
 
 TEST(AppMouseTest, AClickClosesTheHelpScreen) {
     AppSession s;
-    s.start();
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen());
     s.term().sendKey(Key::F1);
     ASSERT_TRUE(s.term().waitForText(1, "PixelVaultMaker-Anleitung"));
     s.term().click(66, 16);
@@ -114,9 +110,7 @@ TEST(AppMouseTest, AClickClosesTheHelpScreen) {
 
 TEST(AppMouseTest, ClickRegionEdges) {
     AppSession s;
-    writeResource(s, 30);
-    s.start({"GAME.RES"});
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen(30));
 
     // Column 30 of row 5 is still the list: row 2 is focused and its image shown until a key.
     s.term().click(30, 5);
@@ -145,8 +139,7 @@ TEST(AppMouseTest, ClickRegionEdges) {
 
 TEST(AppMouseTest, ClickBelowTheLastPageFocusesRow3999) {
     AppSession s;
-    s.start();
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen());
     s.term().sendKey(Key::End);
     ASSERT_TRUE(s.term().waitFor([&] { return s.listRow(3).starts_with("3991"); }));
     const int bells = s.term().bells();
@@ -159,9 +152,7 @@ TEST(AppMouseTest, ClickBelowTheLastPageFocusesRow3999) {
 
 TEST(AppMouseTest, AltXWhileTheButtonIsHeldOnF8WritesTheHeaderThenEnds) {
     AppSession s;
-    writeResource(s, 3);
-    s.start({"GAME.RES"});
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen(3));
     s.term().press(70, 11);
     // The pressed label beside the message box (columns 65 and 66 lie under the box).
     ASSERT_TRUE(s.term().waitFor([&] { return s.term().spanHasColours(67, 11, 13, kPressedLabel); },

@@ -10,9 +10,7 @@ namespace {
 
 TEST(AppPanelsTest, ResourceRenamedFromOutsideShowsEmptyPanelsAndCannotBeShown) {
     AppSession s;
-    writeResource(s, 3);
-    s.start({"GAME.RES"});
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen(3));
     ASSERT_EQ(s.panelValue(6), "71792 Bytes");
     ASSERT_EQ(s.panelValue(11), "4");
 

@@ -60,8 +60,7 @@ TEST(AppPromptTest, F2NameTakesNoControlCharactersAndEscCancels) {
 
 TEST(AppPromptTest, EscInTheLoadPromptIsAnEmptyAnswer) {
     AppSession s;
-    s.start();
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen());
     s.term().sendKey(Key::F3);
     ASSERT_TRUE(s.waitForPrompt(" Grafikresource laden"));
     s.term().type("GAME");

@@ -17,8 +17,7 @@ bool helpShown(AppSession& s) {
 
 TEST(AppQuickClickTest, PressAndReleaseInOneReadOnF1ShowTheHelp) {
     AppSession s;
-    s.start();
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen());
     s.term().send(kLeftClickOnF1);
     ASSERT_TRUE(helpShown(s)) << s.term().dump();
     s.term().sendKey(Key::Space);
@@ -31,8 +30,7 @@ TEST(AppQuickClickTest, PressAndReleaseInOneReadOnF1ShowTheHelp) {
 
 TEST(AppQuickClickTest, AClickWhileACommandPausesRunsAfterIt) {
     AppSession s;
-    s.start();
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen());
     s.term().sendKey(Key::F8);
     // The message stands for the command's pause; the program reads nothing meanwhile.
     ASSERT_TRUE(s.term().waitFor([&] { return s.messageBoxShows("Datei PIXVA.H"); },

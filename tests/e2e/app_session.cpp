@@ -19,6 +19,16 @@ void AppSession::start(std::vector<std::string> arguments, int columns, int rows
         columns, rows);
 }
 
+bool AppSession::startOnMainScreen(std::size_t images) {
+    if (images == 0) {
+        start();
+    } else {
+        writeResource(*this, images);
+        start({"GAME.RES"});
+    }
+    return waitForMainScreen();
+}
+
 int AppSession::focusedScreenRow() const {
     for (int row = 3; row <= 23; ++row)
         if (term_->spanHasColours(3, row, 3, kFocusColours))

@@ -30,6 +30,9 @@ class AppSession {
     const std::string& path() const { return dir_.path(); }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
+    /// The prologue of most scenarios: GAME.RES with `images` images (none: no file and no
+    /// argument), the program started on it, and its main screen drawn.
+    [[nodiscard]] bool startOnMainScreen(std::size_t images = 0);
     /// The main screen with its first list page drawn (focus bar on some row).
     bool waitForMainScreen();
     /// The screen row whose list row carries the focus bar; 0 when none does.

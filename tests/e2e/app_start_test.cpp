@@ -101,8 +101,7 @@ TEST(AppStartTest, TwoArgumentsAreIgnored) {
 
 TEST(AppStartTest, ClickOnTheExitLabelEnds) {
     AppSession s;
-    s.start();
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen());
     s.term().click(18, 25); // beside the label: nothing
     s.term().sendKey(Key::Down);
     ASSERT_TRUE(s.waitForFocusRow(4));

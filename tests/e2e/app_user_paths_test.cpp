@@ -29,8 +29,7 @@ bool backOnMainScreen(AppSession& s) {
 
 TEST(AppUserPathsTest, F1KeyShowsTheWholeHelpUntilAnyKey) {
     AppSession s;
-    s.start();
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen());
 
     s.term().sendKey(Key::F1);
     ASSERT_TRUE(
@@ -144,8 +143,7 @@ TEST(AppUserPathsTest, AnswerEditedWithBackspaceAndLeftLoadsTheNameLeftStanding)
 
 TEST(AppUserPathsTest, SigtermEndsTheProgramAndGivesTheTerminalBack) {
     AppSession s;
-    s.start();
-    ASSERT_TRUE(s.waitForMainScreen());
+    ASSERT_TRUE(s.startOnMainScreen());
     ASSERT_NE(s.term().mouseMode(), 0);
     ASSERT_FALSE(s.term().cursorVisible()) << "the main screen hides the cursor";
 
