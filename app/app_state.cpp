@@ -18,4 +18,8 @@ void AppState::clearDirectory(ImageHeader& imageHeaderBuffer) {
     topIndex = 0;
 }
 
+ResourceStore storeFor(AppState& state, BitmapList& bitmaps, Feedback& feedback, Printer& printer) {
+    return ResourceStore(state.options, state.nameTable, state.marks, bitmaps, feedback, printer);
+}
+
 } // namespace pixva

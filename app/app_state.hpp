@@ -4,6 +4,7 @@
 
 #include "resource/directory.hpp"
 #include "resource/format.hpp"
+#include "resource/resource_store.hpp"
 #include "ui/menu_table.hpp"
 
 #include <cstdint>
@@ -33,5 +34,9 @@ struct AppState {
     /// focus and page 0, and the store's image-header buffer cleared.
     void clearDirectory(ImageHeader& imageHeaderBuffer);
 };
+
+/// The store over the state's directory (options, names, marks): the one wiring of the two for
+/// the program, the batch tool and the tests.
+ResourceStore storeFor(AppState& state, BitmapList& bitmaps, Feedback& feedback, Printer& printer);
 
 } // namespace pixva

@@ -43,9 +43,8 @@ struct Program {
           presenter(session.device(),
                     chooseTerminalGraphics(readTerminalEnvironment(), session.replies())),
           viewer(bios, console, presenter), printer(makeConfiguredPrinter()),
-          store(state.options, state.nameTable, state.marks, bitmaps, screen, *printer),
-          mouse(console), dispatcher(state, screen, store, viewer),
-          loop(state, console, mouse, dispatcher, clock),
+          store(storeFor(state, bitmaps, screen, *printer)), mouse(console),
+          dispatcher(state, screen, store, viewer), loop(state, console, mouse, dispatcher, clock),
           run(state, screen, store, mouse, dispatcher, loop) {
         session.device().setTooSmallNotice(tooSmallNotice);
         // Alt+X ends the program also where it cannot be seen, as it would on the main screen.

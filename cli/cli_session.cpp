@@ -71,7 +71,7 @@ void StderrFeedback::finishProgress() {
 
 CliSession::CliSession()
     : bitmaps(search), printer(makeConfiguredPrinter()),
-      store(state.options, state.nameTable, state.marks, bitmaps, feedback, *printer) {
+      store(storeFor(state, bitmaps, feedback, *printer)) {
     state.clearDirectory(store.imageHeader);
 }
 

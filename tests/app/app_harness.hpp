@@ -96,7 +96,7 @@ struct AppHarness {
     TextScreen screen{console, errors, search, clock};
     RecordingDisplay display;
     FixturePrinter printer;
-    ResourceStore store{state.options, state.nameTable, state.marks, bitmaps, screen, printer};
+    ResourceStore store = storeFor(state, bitmaps, screen, printer);
     MouseInterface mouse{console};
     Dispatcher dispatcher{state, screen, store, display};
     MainLoop loop{state, console, mouse, dispatcher, clock};
