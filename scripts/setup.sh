@@ -28,6 +28,7 @@ test_packages=(
     libgtest-dev
     libvterm-dev
     clang
+    libclang-rt-14-dev
     cups
     cups-client
     cups-bsd

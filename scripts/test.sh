@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sets everything up, builds with g++ into build/ and with clang++ into build-clang/ side by
-# side, and runs every test of both through CTest. CI=true makes compiler warnings errors;
-# PIXVA_JOBS limits the cores used (default: all).
+# Sets everything up, builds with g++ into build/, with clang++ into build-clang/ and the
+# libFuzzer targets into build-fuzz/ side by side, and runs every test of both builds through
+# CTest while every fuzz target runs for PIXVA_FUZZ_SECONDS (default 30). CI=true makes
+# compiler warnings errors; PIXVA_JOBS limits the cores used (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --packages-only
 
 cores=${PIXVA_JOBS:-$(nproc)}
-jobs=$(((cores + 1) / 2))
-folders=(build build-clang)
-compilers=(g++ clang++)
+jobs=$(((cores + 2) / 3))
+folders=(build build-clang build-fuzz)
+compilers=(g++ clang++ clang++)
+options=("-DBUILD_TESTING=ON" "-DBUILD_TESTING=ON" "-DBUILD_TESTING=OFF -DPIXVA_FUZZ=ON")
 
-# Both builds at once, each with half the cores; each one's output goes to its own log so
-# that a failure shows whole.
+# The builds at once, each with a third of the cores; each one's output goes to its own log
+# so that a failure shows whole.
 pids=()
 for n in "${!folders[@]}"; do
     mkdir -p "${folders[n]}"
-    PIXVA_JOBS=$jobs scripts/build.sh "${folders[n]}" "${compilers[n]}" -DBUILD_TESTING=ON \
+    # shellcheck disable=SC2086 # the options are words
+    PIXVA_JOBS=$jobs scripts/build.sh "${folders[n]}" "${compilers[n]}" ${options[n]} \
         >"${folders[n]}/build.log" 2>&1 &
     pids+=($!)
 done
@@ -31,9 +34,17 @@ for n in "${!folders[@]}"; do
 done
 ((failed == 0)) || exit 1
 
+# The fuzz targets run meanwhile; their findings stay in build-fuzz/findings/.
+rm -rf build-fuzz/findings
+scripts/fuzz.sh build-fuzz "${PIXVA_FUZZ_SECONDS:-30}" build-fuzz/findings >build-fuzz/fuzz.log 2>&1 &
+fuzzing=$!
+
 # Both suites run, also when the first fails, so that CI shows every failure at once.
-for n in "${!folders[@]}"; do
+for n in 0 1; do
     echo "test.sh: tests of the ${compilers[n]} build in ${folders[n]}/"
     ctest --test-dir "${folders[n]}" --output-on-failure -j "$cores" || failed=1
 done
+if ! wait "$fuzzing"; then failed=1; fi
+echo "test.sh: fuzz targets"
+cat build-fuzz/fuzz.log
 exit "$failed"

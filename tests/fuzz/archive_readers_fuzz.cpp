@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// libFuzzer target: every reader of a resource (load, list rows, report, export, header,
+// frame) on a damaged resource. The input's first bytes are the file's resource header and
+// first directory rows, the rest follows the head as image blocks, so mutations reach the
+// blocks without 71,702 bytes of input.
+
+#include "platform/video/video_bios.hpp"
+#include "resource/file_stream.hpp"
+#include "resource/image_block.hpp"
+#include "resource/plain_name.hpp"
+#include "tests/fuzz/fuzz_support.hpp"
+#include "viewer/image_drawer.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace pixva;
+using namespace pixva::fuzz;
+
+namespace {
+constexpr std::size_t kRowsFromInput = 8;
+constexpr std::size_t kPrefix = kDirectoryOffset + kRowsFromInput * DirectoryEntry::kSize;
+constexpr const char* kResource = "ART.RES";
+
+std::vector<std::uint8_t> resourceFrom(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> file(data, data + std::min(size, kPrefix));
+    if (size > kPrefix) {
+        file.resize(kHeadSize, 0);
+        file.insert(file.end(), data + kPrefix, data + size);
+    }
+    return file;
+}
+
+bool hasControlBytes(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\r' && b != '\n') || b == 0x7F;
+    });
+}
+
+/// A usable block lies after the head and inside the file, and its padding is a bitmap's.
+void checkBlock(const ImageBlock& block, std::uint32_t offset, std::uint64_t fileSize) {
+    if (!block.usable())
+        return;
+    const ImageHeader& h = block.header;
+    require(offset >= kHeadSize, "a usable block begins after the head");
+    require(h.pixelCount == static_cast<std::uint32_t>(h.width) * h.height,
+            "a usable block holds width x height pixels");
+    require(h.rowPadding <= kMaxRowPadding, "a usable block's padding is at most 3");
+    require(offset + ImageHeader::kSize + static_cast<std::uint64_t>(h.pixelCount) <= fileSize,
+            "a usable block lies inside the file");
+}
+
+/// An export writes exactly the headers, the pixels and the padding, rows bottom first.
+void checkExport(const std::vector<std::uint8_t>& file, std::uint32_t offset, const ImageHeader& h,
+                 const std::vector<std::uint8_t>& bitmap) {
+    const std::uint64_t stride = static_cast<std::uint64_t>(h.width) + h.rowPadding;
+    const std::uint64_t expected = kExportPixelOffset + stride * h.height;
+    require(bitmap.size() == expected, "an export is headers + pixels + padding long");
+    require(le32(bitmap, 2) == expected, "bfSize states the export's length");
+    require(le32(bitmap, 18) == h.width && le32(bitmap, 22) == h.height,
+            "the export has the block's size");
+    const std::size_t pixels = offset + ImageHeader::kSize;
+    for (std::uint32_t r = 0; r < h.height; ++r) {
+        const std::size_t out = kExportPixelOffset + (h.height - 1 - r) * stride;
+        require(std::equal(file.begin() + static_cast<std::ptrdiff_t>(pixels + r * h.width),
+                           file.begin() + static_cast<std::ptrdiff_t>(pixels + (r + 1) * h.width),
+                           bitmap.begin() + static_cast<std::ptrdiff_t>(out)),
+                "an exported row holds the block's row");
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    enterScratchFolder();
+    emptyScratchFolder();
+    const std::vector<std::uint8_t> file = resourceFrom(data, size);
+    writeFile(kResource, file);
+
+    Engine engine;
+    const std::uint16_t count = engine.store.loadResource(kResource);
+    require(count <= kDirectoryRows, "the count never exceeds the directory");
+    const std::size_t rows = std::min<std::size_t>(count, kRowsFromInput + 1);
+
+    FileStream resource(kResource, "rb");
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::uint32_t offset = engine.names[row].offset;
+        // The list panel's and the batch list's header.
+        engine.store.readImageHeader(kResource, offset);
+        const ImageBlock block = readImageBlock(resource, offset, PaletteUse::AsStored);
+        checkBlock(block, offset, file.size());
+        if (!block.usable())
+            require(engine.store.imageHeader.width == 0 && engine.store.imageHeader.height == 0,
+                    "a refused block shows as an empty row");
+
+        // Export: a bitmap only from a usable block, and exactly its bytes.
+        const ImageBlock checked = readImageBlock(resource, offset, PaletteUse::WholeField);
+        const bool exported = engine.store.exportBitmap(kResource, offset);
+        require(!exported || checked.usable(), "only a usable block is exported");
+        if (exported) {
+            const std::string name =
+                resolveExistingFile(bitmapFileName(nameText(checked.header.name)));
+            checkExport(file, offset, checked.header, readFile(name));
+            std::filesystem::remove(name);
+        }
+
+        // The frame.
+        VideoBios bios;
+        ImageDrawer drawer(bios);
+        const bool drawn = drawer.drawImage(engine.store, kResource, offset);
+        require(!drawn || readImageBlock(resource, offset, PaletteUse::LowByte).usable(),
+                "only a usable block is shown");
+    }
+
+    // Report and header: names reach printer and compiler without control bytes.
+    require(!hasControlBytes(engine.store.reportText(kResource, true, count)),
+            "the report holds no control byte but its line ends");
+    if (engine.store.writeCHeader(count))
+        require(!hasControlBytes([] {
+            const auto bytes = readFile(kCHeaderName);
+            return std::string(bytes.begin(), bytes.end());
+        }()),
+                "pixva.h holds no control byte but its line ends");
+
+    resource.close();
+    require(readFile(kResource) == file, "no reader changes the resource");
+    return 0;
+}
