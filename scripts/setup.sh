@@ -38,6 +38,14 @@ test_packages=(
     bash-completion
     zsh
     fish
+    # The real terminals of the end-to-end tests, their virtual display, keys and screenshots,
+    # and the sixel decoder of the renderer's tests.
+    xvfb
+    xterm
+    xdotool
+    x11-apps
+    kitty
+    libsixel-bin
 )
 
 mode=${1:-all}

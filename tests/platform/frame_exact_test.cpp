@@ -23,7 +23,8 @@ namespace {
 
 using Rgb = std::array<std::uint8_t, 3>;
 
-// Exact in every protocol, also in the 256-colour cube, and none of them black.
+// Exact in every protocol, also in the 256-colour cube, and none of them black; magenta is
+// kept for single pixels.
 constexpr std::array<Rgb, 6> kStripeColours{
     {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 255, 255}}};
 
@@ -38,6 +39,10 @@ FrameImage stripedFrame(std::uint16_t width, std::uint16_t height) {
         for (std::size_t x = 0; x < width; ++x)
             std::copy_n(kStripeColours[(x / 3 + y / 5) % kStripeColours.size()].begin(), 3,
                         f.rgb.begin() + std::ptrdiff_t((y * width + x) * 3));
+    // A colour of one pixel in each corner: one that occurs rarely keeps its own value.
+    const Rgb magenta{255, 0, 255};
+    std::copy_n(magenta.begin(), 3, f.rgb.begin());
+    std::copy_n(magenta.begin(), 3, f.rgb.end() - 3);
     f.background = {255, 0, 0}; // colour 0 of the palette: never the surround
     return f;
 }
