@@ -5,12 +5,6 @@
 
 namespace pixva::test {
 
-std::string trimRight(std::string text) {
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
 void AppSession::start(std::vector<std::string> arguments, int columns, int rows) {
     term_ = std::make_unique<PtyTerminal>(
         PtyTerminal::pixvaPath(), std::move(arguments), dir_.path(),

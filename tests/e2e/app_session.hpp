@@ -4,6 +4,7 @@
 // main screen.
 
 #include "tests/support/pty_terminal.hpp"
+#include "tests/support/screen_text.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <memory>
@@ -53,7 +54,5 @@ class AppSession {
     TempDir dir_;
     std::unique_ptr<PtyTerminal> term_;
 };
-
-std::string trimRight(std::string text);
 
 } // namespace pixva::test

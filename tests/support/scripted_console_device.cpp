@@ -61,16 +61,4 @@ bool ScriptedConsoleDevice::enableMouse(bool on) {
     return mouseEnabled;
 }
 
-std::string gridRow(const CellGrid& cells, int row, int first, int last) {
-    std::string text;
-    for (int column = first; column <= last; ++column)
-        text.push_back(static_cast<char>(
-            cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)].character));
-    return text;
-}
-
-std::string rowText(const TextConsole& console, int row, int first, int last) {
-    return gridRow(console.cells(), row, first, last);
-}
-
 } // namespace pixva::test

@@ -5,6 +5,7 @@
 
 #include "platform/text_console.hpp"
 #include "platform/timer.hpp"
+#include "tests/support/screen_text.hpp"
 
 #include <cstdint>
 #include <deque>
@@ -100,10 +101,5 @@ struct ScriptedConsole {
     FakeClock clock;
     TextConsole console{device, timer, speaker};
 };
-
-/// Columns `first` to `last` of a row of cells (CP437).
-std::string gridRow(const CellGrid& cells, int row, int first = 1, int last = kScreenColumns);
-/// The characters of one screen row (CP437), columns `first` to `last`.
-std::string rowText(const TextConsole& console, int row, int first = 1, int last = kScreenColumns);
 
 } // namespace pixva::test

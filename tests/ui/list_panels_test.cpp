@@ -151,12 +151,6 @@ TEST_F(ListPanelsTest, ImageInfoBlanksBeforeShorterValues) {
     EXPECT_EQ(text(44, 16, 16), "31 Bytes        ");
 }
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
 TEST_F(ListPanelsTest, ShorterValuesLeaveNothingOfTheLongerOnesBefore) {
     TempWorkDir dir;
     std::ofstream(dir.file("LONGNAME.RES"), std::ios::binary) << std::string(71702, 'x');
@@ -187,7 +181,7 @@ TEST_F(ListPanelsTest, ShorterValuesLeaveNothingOfTheLongerOnesBefore) {
         {14, "0", 3},    {15, "0", 3}, {16, "0 Bytes", 15},
     };
     for (const Field& f : fields) {
-        EXPECT_EQ(trimmed(text(44, f.row, 20)), f.value) << "row " << f.row;
+        EXPECT_EQ(trimRight(text(44, f.row, 20)), f.value) << "row " << f.row;
         for (int column = 44 + static_cast<int>(f.coloured); column <= 63; ++column)
             EXPECT_EQ(console.cell(column, f.row),
                       clean[static_cast<std::size_t>((f.row - 1) * 80 + column - 1)])

@@ -27,10 +27,7 @@ class ScreenTest : public testing::Test {
 
     /// `length` characters from (column,row), as UTF-8 for readable failures.
     std::string text(int column, int row, int length) const {
-        std::string cp437;
-        for (int c = column; c < column + length; ++c)
-            cp437.push_back(static_cast<char>(console.cell(c, row).character));
-        return cp437ToUtf8(cp437);
+        return screenText(console, column, row, length);
     }
     int attribute(int column, int row) const { return console.cell(column, row).attribute; }
     /// True when every cell of the span has the attribute.
