@@ -136,6 +136,34 @@ TEST_F(TextConsoleTest, MouseStateAsLastReported) {
     EXPECT_EQ(console.mouse().row, 3);
 }
 
+TEST_F(TextConsoleTest, APressThatEndsAWaitIsNoClickUntilReleased) {
+    device.pushMouseAt(40, 10, 1); // the press that ends the wait, held on
+    console.waitKeyOrClick();
+    struct Step {
+        const char* what;
+        int buttons; // pushed before the look; -1: nothing new
+        int taken;
+    };
+    const Step steps[] = {
+        {"still held", -1, 0},
+        {"moved while held", 1, 0},
+        {"released", 0, 0},
+        {"pressed anew", 1, 1},
+    };
+    for (const Step& step : steps) {
+        if (step.buttons >= 0)
+            device.pushMouseAt(66, 16, static_cast<std::uint16_t>(step.buttons));
+        (void)console.mouse();
+        EXPECT_EQ(console.takeMouseButtons(), step.taken) << step.what;
+    }
+    EXPECT_TRUE(device.scriptEmpty());
+
+    device.pushKey(keys::Space);
+    device.pushKey(keys::Enter);
+    console.waitKeyOrClick();
+    EXPECT_EQ(console.readKey(), keys::Enter) << "a key ends the wait and is dropped";
+}
+
 TEST_F(TextConsoleTest, GraphicsModeStopsPresentsAndTextModeClearsOnlyAfterIt) {
     console.setTextColor(15);
     console.setBackground(1);
