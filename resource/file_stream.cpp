@@ -353,6 +353,13 @@ bool ReplacingFile::commit() {
     return written && syncFolder(folder_);
 }
 
+FileStream openForUpdate(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && hasNoWritePermission(st))
+        return {};
+    return FileStream(path, "rb+");
+}
+
 void ignoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -94,6 +94,10 @@ class ReplacingFile {
     FileStream stream_;
 };
 
+/// An existing file opened to be changed in place ("rb+"); not opened when the file carries
+/// no write permission at all, which stops the super-user as it stops every other writer.
+FileStream openForUpdate(const std::string& path);
+
 /// Makes a write beyond the file size limit fail with EFBIG instead of ending the process, so
 /// it takes the failure path of a full disk. Called once at program start.
 void ignoreFileSizeSignal();

@@ -25,10 +25,7 @@ bool ResourceStore::assignPalette(const std::string& fileName, std::uint32_t off
     if (number >= kPaletteCount)
         return false;
     const std::string path = resolveExistingFile(fileName);
-    // The read-only attribute stops the super-user too, as it stops every other writer.
-    FileStream resource;
-    if (!isWriteProtected(path))
-        resource = FileStream(path, "rb+");
+    FileStream resource = openForUpdate(path);
     if (!resource) {
         // Loading needs no write access, so a write-protected resource was loaded: it is
         // refused here, unchanged, with the message a failed load gives.

@@ -13,7 +13,7 @@ bool ResourceStore::replacePalette(const std::string& fileName, std::uint8_t num
                                    const Palette& palette) {
     if (number >= kPaletteCount)
         return false;
-    FileStream resource(resolveExistingFile(fileName), "rb+");
+    FileStream resource = openForUpdate(resolveExistingFile(fileName));
     if (!resource)
         return false;
     // Only a file that is still a resource gets its bank written.
@@ -23,7 +23,7 @@ bool ResourceStore::replacePalette(const std::string& fileName, std::uint8_t num
         return false;
     const std::uint64_t at =
         kPaletteBankOffset + static_cast<std::uint64_t>(number) * kPaletteBytes;
-    if (!resource.seek(at) || !resource.write(palette) || !resource.close())
+    if (!resource.seek(at) || !resource.write(palette) || !resource.sync() || !resource.close())
         return false;
     paletteBank[number] = palette;
     return true;

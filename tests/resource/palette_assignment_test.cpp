@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 
@@ -283,6 +285,24 @@ TEST_F(PaletteAssignment, ANameThatIsNoPlainFileNameIsNeverOpened) {
         EXPECT_EQ(engine.store.paletteBank[6], unsafe.palettes[6]);
         EXPECT_EQ(storedPalette(readFileBytes(kResource), 6), unsafe.palettes[6]);
     }
+}
+
+TEST_F(PaletteAssignment, AWriteProtectedResourceIsRefusedWithTheLoadMessageForEveryUser) {
+    writeBitmap("HAUS.bmp", patternBitmap(3, 2, 40));
+    ::chmod(kResource, 0444);
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy);
+        engine.feedback.messages.clear();
+        EXPECT_FALSE(assign(0, 6, copy));
+        EXPECT_TRUE(engine.feedback.said(MessageCode::NotLoaded));
+        EXPECT_EQ(readFileBytes(kResource), original);
+        EXPECT_EQ(engine.store.paletteBank[6], fixture.palettes[6]);
+    }
+    Palette replacement{};
+    replacement.fill(9);
+    EXPECT_FALSE(engine.store.replacePalette(kResource, 6, replacement));
+    EXPECT_EQ(readFileBytes(kResource), original);
+    ::chmod(kResource, 0644);
 }
 
 TEST_F(PaletteAssignment, AMissingResourceIsReportedAsFailureWithoutAMessage) {
