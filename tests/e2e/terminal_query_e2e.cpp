@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kSixelStart = "\x1bP0;1;0q";
 constexpr const char* kKittyImage = "\x1b_Ga=T";
+// Pictures are megabytes through the pseudo-terminal; other tests may hold the processors.
+constexpr std::chrono::seconds kGenerous{30};
 
 /// ART.RES with one 320 x 200 image, shown by pixva-cli show in the terminal `model`.
 class ShownPicture {
@@ -35,14 +37,16 @@ class ShownPicture {
     PtyTerminal& term() { return *term_; }
     /// Pumps until a picture of any kind has gone out after the clear to black.
     bool waitForPicture() {
-        return term_->waitFor([&] {
-            const std::string& out = term_->output();
-            const std::size_t clear = out.find("\x1b[2J");
-            return clear != std::string::npos &&
-                   (out.find(kSixelStart, clear) != std::string::npos ||
-                    out.find(kKittyImage, clear) != std::string::npos ||
-                    out.find("\x1b[38;", clear) != std::string::npos);
-        });
+        return term_->waitFor(
+            [&] {
+                const std::string& out = term_->output();
+                const std::size_t clear = out.find("\x1b[2J");
+                return clear != std::string::npos &&
+                       (out.find(kSixelStart, clear) != std::string::npos ||
+                        out.find(kKittyImage, clear) != std::string::npos ||
+                        out.find("\x1b[38;", clear) != std::string::npos);
+            },
+            kGenerous);
     }
 
   private:
@@ -123,9 +127,10 @@ TEST(TerminalQueryE2e, AResizeDrawsThePictureAgainAtTheNewSize) {
 
     // Cells of 16 x 32: three times, 960 x 600 centred in 1280 x 768, cells from row 3 to 22.
     show.term().setPixelSize(80 * 16, 25 * 32);
-    ASSERT_TRUE(show.term().waitFor([&] {
-        return show.term().output().find("s=960,v=640", before) != std::string::npos;
-    })) << "no new picture";
+    ASSERT_TRUE(show.term().waitFor(
+        [&] { return show.term().output().find("s=960,v=640", before) != std::string::npos; },
+        kGenerous))
+        << "no new picture";
     const std::string after = show.term().output().substr(before);
     EXPECT_LT(after.find("\x1b_Ga=d,d=A"), after.find("s=960,v=640")) << "the old one deleted";
     EXPECT_NE(after.find("\x1b[3;11H"), std::string::npos) << "placed in the cell of its corner";
