@@ -385,10 +385,45 @@ bool EmulatedTerminal::pump(std::chrono::milliseconds timeout) {
     if (bytes.empty())
         return false;
     output_ += bytes;
-    vterm_input_write(vterm_, bytes.data(), bytes.size());
+    const std::string shown = withoutCommands(bytes);
+    vterm_input_write(vterm_, shown.data(), shown.size());
     vterm_screen_flush_damage(screen_);
     answerQueries();
     return true;
+}
+
+std::string EmulatedTerminal::withoutCommands(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        switch (commandState_) {
+        case CommandState::Outside:
+            if (c == '\x1b')
+                commandState_ = CommandState::Escape;
+            else
+                out.push_back(c);
+            break;
+        case CommandState::Escape:
+            if (c == '_') {
+                commandState_ = CommandState::Inside;
+            } else {
+                out.push_back('\x1b');
+                if (c == '\x1b')
+                    break; // another escape starts
+                out.push_back(c);
+                commandState_ = CommandState::Outside;
+            }
+            break;
+        case CommandState::Inside:
+            if (c == '\x1b')
+                commandState_ = CommandState::InsideEscape;
+            break;
+        case CommandState::InsideEscape:
+            commandState_ = c == '\\' ? CommandState::Outside : CommandState::Inside;
+            break;
+        }
+    }
+    return out;
 }
 
 std::string EmulatedTerminal::drain(std::chrono::milliseconds quiet) {

@@ -196,6 +196,12 @@ class EmulatedTerminal {
     int bells_ = 0;
     TerminalModel model_;
     std::size_t queriesSeen_ = 0; // output before this is answered
+    // Where the output stands in an application program command (ESC _ ... ESC \), which the
+    // emulator does not know and, for the megabytes of a kitty picture, does not survive.
+    enum class CommandState { Outside, Escape, Inside, InsideEscape };
+    CommandState commandState_ = CommandState::Outside;
+    /// The output without its application program commands, for the emulator.
+    std::string withoutCommands(std::string_view bytes);
 
     // Only for a device of this process: its writes would block with nobody reading.
     std::thread reader_;
