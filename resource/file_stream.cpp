@@ -124,7 +124,8 @@ std::string folderOf(const std::string& path) {
 bool syncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return errno == EACCES; // a folder the process may write but not read cannot be synced
+
     // Some file systems cannot sync a folder at all; that is no failure of this write.
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
     ::close(fd);
