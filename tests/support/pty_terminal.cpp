@@ -404,7 +404,7 @@ std::string EmulatedTerminal::withoutCommands(std::string_view bytes) {
                 out.push_back(c);
             break;
         case CommandState::Escape:
-            if (c == '_') {
+            if (c == '_' || c == 'P') {
                 commandState_ = CommandState::Inside;
             } else {
                 out.push_back('\x1b');

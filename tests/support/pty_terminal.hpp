@@ -196,8 +196,9 @@ class EmulatedTerminal {
     int bells_ = 0;
     TerminalModel model_;
     std::size_t queriesSeen_ = 0; // output before this is answered
-    // Where the output stands in an application program command (ESC _ ... ESC \), which the
-    // emulator does not know and, for the megabytes of a kitty picture, does not survive.
+    // Where the output stands in an application program command (ESC _ ... ESC \) or a device
+    // control string (ESC P ... ESC \, sixel), which the emulator does not draw and, for the
+    // megabytes of a picture, does not always survive.
     enum class CommandState { Outside, Escape, Inside, InsideEscape };
     CommandState commandState_ = CommandState::Outside;
     /// The output without its application program commands, for the emulator.
