@@ -3,6 +3,7 @@
 
 #include "platform/cp437.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -303,6 +304,8 @@ void EmulatedTerminal::answerQueries() {
 }
 
 void EmulatedTerminal::send(std::string_view bytes) {
+    const int before = unreadInput();
+    const std::size_t length = bytes.size();
     while (!bytes.empty()) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
         if (n < 0) {
@@ -314,6 +317,20 @@ void EmulatedTerminal::send(std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    // A device of this process reads only when the test polls it, maybe with a short timeout;
+    // the kernel hands the bytes to its side later, the later the busier the machine.
+    if (reader_.joinable()) {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (unreadInput() < before + static_cast<int>(length) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+int EmulatedTerminal::unreadInput() const {
+    int unread = 0;
+    if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &unread) != 0)
+        return 0;
+    return unread;
 }
 
 void EmulatedTerminal::type(std::string_view text, bool enter) {
@@ -341,8 +358,7 @@ void EmulatedTerminal::click(int column, int row, MouseButton button) {
 bool EmulatedTerminal::waitForInputRead(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        int unread = 0;
-        if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &unread) != 0 || unread == 0)
+        if (unreadInput() == 0)
             return true;
         if (Clock::now() >= deadline || !running())
             return false;
@@ -384,12 +400,20 @@ bool EmulatedTerminal::pump(std::chrono::milliseconds timeout) {
     const std::string bytes = readOutput(static_cast<int>(timeout.count()));
     if (bytes.empty())
         return false;
+    take(bytes);
+    return true;
+}
+
+void EmulatedTerminal::take(const std::string& bytes) {
     output_ += bytes;
+    // The emulator sizes a stack buffer by the whole input it is given after printable text:
+    // megabytes read at once would overflow the stack.
     const std::string shown = withoutCommands(bytes);
-    vterm_input_write(vterm_, shown.data(), shown.size());
+    constexpr std::size_t kSlice = 64 * 1024;
+    for (std::size_t at = 0; at < shown.size(); at += kSlice)
+        vterm_input_write(vterm_, shown.data() + at, std::min(kSlice, shown.size() - at));
     vterm_screen_flush_damage(screen_);
     answerQueries();
-    return true;
 }
 
 std::string EmulatedTerminal::withoutCommands(std::string_view bytes) {
@@ -428,9 +452,37 @@ std::string EmulatedTerminal::withoutCommands(std::string_view bytes) {
 
 std::string EmulatedTerminal::drain(std::chrono::milliseconds quiet) {
     const std::size_t before = output_.size();
+    if (reader_.joinable())
+        takeWrittenOutput();
     while (pump(quiet)) {
     }
     return output_.substr(before);
+}
+
+void EmulatedTerminal::takeWrittenOutput() {
+    // A mark written behind the device's output on its side comes out after all of it, however
+    // long the reader thread waits for its turn.
+    const std::string mark = "\x1b_pixva-test-mark-" + std::to_string(++marks_) + "\x1b\\";
+    for (std::string_view rest = mark; !rest.empty();) {
+        const ssize_t n = ::write(slave_, rest.data(), rest.size());
+        if (n > 0)
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        else if (errno == EAGAIN) // the device's descriptor may be non-blocking
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else if (errno != EINTR)
+            return;
+    }
+    std::string held;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        held += readOutput(10);
+        if (const std::size_t at = held.find(mark); at != std::string::npos) {
+            held.erase(at, mark.size());
+            break;
+        }
+    }
+    if (!held.empty())
+        take(held);
 }
 
 bool EmulatedTerminal::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout,

@@ -181,6 +181,12 @@ class EmulatedTerminal {
     void stopReader();
     /// Answers the questions in the output not yet looked at, as the model says.
     void answerQueries();
+    /// Output read from the terminal's side, to the emulator and the record.
+    void take(const std::string& bytes);
+    /// Takes everything a device of this process has written so far.
+    void takeWrittenOutput();
+    /// Bytes sent to the program's side that it has not read yet.
+    int unreadInput() const;
 
     int columns_;
     int rows_;
@@ -203,6 +209,7 @@ class EmulatedTerminal {
     CommandState commandState_ = CommandState::Outside;
     /// The output without its application program commands, for the emulator.
     std::string withoutCommands(std::string_view bytes);
+    unsigned marks_ = 0; // marks written behind a device's output
 
     // Only for a device of this process: its writes would block with nobody reading.
     std::thread reader_;
