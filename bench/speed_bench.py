@@ -1,0 +1,313 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Speed, system calls and peak memory of pixva-cli, each against a reference measured in the
+same run: `cat` of the bitmaps into one file, `cp` of the bitmaps, the start of the process
+(`pixva-cli --version`) and floor_packer.c (one open, read, writev and close per image).
+
+Every ratio is the median of RUNS rounds; in each round the commands of a row run once each,
+in an order that rotates from round to round, each after its output was removed and the disk
+synced (outside the timing). System calls per image are the difference of two `strace -f -c`
+counts at two corpus sizes, divided by the difference of the sizes. Peak memory is the
+"Maximum resident set size" of /usr/bin/time -v. Nothing here fails a build.
+
+    speed_bench.py [--cli build/pixva-cli] [--runs 11] [--dir WORK] [--skip-peers]"""
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEVNULL = subprocess.DEVNULL
+
+
+def make_corpus(path, count, width, height, distinct=0):
+    if os.path.isdir(path):
+        return
+    cmd = [sys.executable, os.path.join(HERE, "build_corpus.py"), path, str(count), str(width),
+           str(height)]
+    if distinct:
+        cmd += ["--distinct", str(distinct)]
+    subprocess.run(cmd, check=True)
+
+
+def linked_subset(source, path, count):
+    """The first COUNT bitmaps of SOURCE as hard links: a smaller corpus of the same files."""
+    if os.path.isdir(path):
+        return
+    os.makedirs(path)
+    for name in sorted(os.listdir(source))[:count]:
+        os.link(os.path.join(source, name), os.path.join(path, name))
+
+
+def clear(path):
+    if os.path.isdir(path):
+        shutil.rmtree(path)
+        os.makedirs(path)
+    elif os.path.exists(path):
+        os.remove(path)
+
+
+class Job:
+    """One command of a row: what to run, where, and what to remove before each run."""
+
+    def __init__(self, name, cmd, cwd, output=None, shell=False):
+        self.name, self.cmd, self.cwd, self.output, self.shell = name, cmd, cwd, output, shell
+
+    def prepare(self):
+        if self.output:
+            clear(self.output)
+            if self.output.endswith("/"):
+                os.makedirs(self.output, exist_ok=True)
+
+    def run(self, stdout=DEVNULL):
+        subprocess.run(self.cmd, cwd=self.cwd, shell=self.shell, stdout=stdout, stderr=DEVNULL,
+                       check=True)
+
+    def timed(self):
+        self.prepare()
+        os.sync()
+        start = time.perf_counter()
+        self.run()
+        return time.perf_counter() - start
+
+
+def rounds(jobs, runs):
+    """Times of every job over RUNS rounds, the order rotating each round."""
+    times = {job.name: [] for job in jobs}
+    for r in range(runs):
+        for k in range(len(jobs)):
+            job = jobs[(r + k) % len(jobs)]
+            times[job.name].append(job.timed())
+    return times
+
+
+def paired_ratio(times, a, b):
+    return statistics.median(x / y for x, y in zip(times[a], times[b]))
+
+
+def syscalls(job):
+    """Calls per system call name of one run under strace -f -c, and their total."""
+    job.prepare()
+    with tempfile.NamedTemporaryFile("r", suffix=".strace") as log:
+        cmd = job.cmd if not job.shell else ["sh", "-c", job.cmd]
+        subprocess.run(["strace", "-f", "-c", "-o", log.name] + cmd, cwd=job.cwd, stdout=DEVNULL,
+                       stderr=DEVNULL, check=True)
+        counts, total = {}, 0
+        for line in log.read().splitlines():
+            fields = line.split()
+            if len(fields) >= 5 and fields[-1] == "total":
+                total = int(fields[3])
+            elif len(fields) >= 5 and re.match(r"^[\d.]+$", fields[0]) and fields[3].isdigit():
+                counts[fields[-1]] = int(fields[3])
+        return counts, total
+
+
+def per_image(small, large, n_small, n_large):
+    (cs, ts), (cl, tl) = syscalls(small), syscalls(large)
+    span = n_large - n_small
+    calls = {k: (cl.get(k, 0) - cs.get(k, 0)) / span for k in set(cs) | set(cl)}
+    top = sorted(((v, k) for k, v in calls.items() if v >= 0.5), reverse=True)
+    return (tl - ts) / span, top
+
+
+def peak_kib(job):
+    job.prepare()
+    cmd = job.cmd if not job.shell else ["sh", "-c", job.cmd]
+    done = subprocess.run(["/usr/bin/time", "-v"] + cmd, cwd=job.cwd, stdout=DEVNULL,
+                          stderr=subprocess.PIPE, text=True, check=True)
+    match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", done.stderr)
+    return int(match.group(1))
+
+
+def line(what, value, goal=""):
+    print("  %-50s %-34s %s" % (what, value, goal))
+
+
+def verdict(value, limit):
+    return "within" if value <= limit else "OVER"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", default=os.path.join(HERE, "..", "build", "pixva-cli"))
+    parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--dir", default=None)
+    parser.add_argument("--skip-peers", action="store_true")
+    args = parser.parse_args()
+    cli = os.path.realpath(args.cli)
+    if not os.access(cli, os.X_OK):
+        sys.exit("no pixva-cli at %s (build first, or name it with --cli)" % cli)
+    for tool in ("strace", "/usr/bin/time", "cc"):
+        if not shutil.which(tool):
+            sys.exit("%s is missing (scripts/setup.sh installs it)" % tool)
+    work = args.dir or tempfile.mkdtemp(prefix="pixva_bench_")
+    os.makedirs(work, exist_ok=True)
+    runs = max(args.runs, 1)
+    floor = os.path.join(work, "floor_packer")
+    subprocess.run(["cc", "-O2", "-o", floor, os.path.join(HERE, "floor_packer.c")], check=True)
+
+    print("pixva-cli %s\ncorpora in %s, medians of %d rounds\n" % (cli, work, runs))
+    c4000 = os.path.join(work, "c4000")
+    make_corpus(c4000, 4000, 320, 200)
+    linked_subset(c4000, os.path.join(work, "c2000"), 2000)
+    linked_subset(c4000, os.path.join(work, "c1000"), 1000)
+    hires = os.path.join(work, "h200")
+    make_corpus(hires, 200, 1024, 768)
+    linked_subset(hires, os.path.join(work, "h100"), 100)
+    linked_subset(hires, os.path.join(work, "h1"), 1)
+    for d in ("c1000", "c2000", "c4000", "h100", "h200"):
+        subprocess.run("cat *.BMP > /dev/null", shell=True, cwd=os.path.join(work, d), check=True)
+
+    def corpus(name):
+        return os.path.join(work, name)
+
+    def build(name, hires_flag=False):
+        extra = ["--hires"] if hires_flag else []
+        return Job("pixva-cli build", [cli, "build", "OUT.RES", "--no-log"] + extra, corpus(name),
+                   os.path.join(corpus(name), "OUT.RES"))
+
+    def cat(name):
+        return Job("cat > out", "cat *.BMP > ALL.BIN", corpus(name),
+                   os.path.join(corpus(name), "ALL.BIN"), shell=True)
+
+    def floor_job(name, hires_flag=False):
+        return Job("floor", [floor, "FLOOR.RES"] + (["--hires"] if hires_flag else []),
+                   corpus(name), os.path.join(corpus(name), "FLOOR.RES"))
+
+    start = Job("process start", [cli, "--version"], work)
+
+    # Archives for the commands that read one.
+    archives = {}
+    for name, hires_flag in (("c2000", False), ("c4000", False), ("h200", True), ("h1", True)):
+        build(name, hires_flag).run()
+        archives[name] = os.path.join(work, name + ".RES")
+        shutil.move(os.path.join(corpus(name), "OUT.RES"), archives[name])
+        floor_job(name, hires_flag).run()
+        same = subprocess.run(["cmp", "-s", archives[name],
+                               os.path.join(corpus(name), "FLOOR.RES")]).returncode == 0
+        if not same:
+            print("  note: the floor packer's %s archive differs from pixva-cli's" % name)
+
+    print("build")
+    for name, count, hires_flag, goal in (("c2000", 2000, False, "<= 1.2 x cat > out"),
+                                          ("c4000", 4000, False, "<= 1.2 x cat > out"),
+                                          ("h200", 200, True, "<= 1.1 x floor")):
+        jobs = [build(name, hires_flag), cat(name), floor_job(name, hires_flag)]
+        t = rounds(jobs, runs)
+        r_cat = paired_ratio(t, "pixva-cli build", "cat > out")
+        r_floor = paired_ratio(t, "pixva-cli build", "floor")
+        size = "%d x %s%s" % (count, "1024x768" if hires_flag else "320x200",
+                              ", HiRes" if hires_flag else "")
+        limit_ok = verdict(r_floor, 1.1) if hires_flag else verdict(r_cat, 1.2)
+        line(size, "%.3f s" % statistics.median(t["pixva-cli build"]))
+        line("  / cat > out (%.3f s)" % statistics.median(t["cat > out"]), "%.2f" % r_cat,
+             "" if hires_flag else "%s (%s)" % (goal, limit_ok))
+        line("  / floor (%.3f s)" % statistics.median(t["floor"]), "%.2f" % r_floor,
+             "%s (%s)" % (goal, limit_ok) if hires_flag else "")
+    for small, large, ns, nl, hires_flag in (("c1000", "c2000", 1000, 2000, False),
+                                             ("h100", "h200", 100, 200, True)):
+        total, top = per_image(build(small, hires_flag), build(large, hires_flag), ns, nl)
+        line("syscalls per image, %s (%d vs %d images)" % (
+            "HiRes" if hires_flag else "320x200", ns, nl), "%.1f" % total)
+        line("", ", ".join("%s %.1f" % (k, v) for v, k in top[:8]))
+
+    print("\nexport (into an empty directory)")
+    per_ms = {}
+    for name, count in (("c2000", 2000), ("c4000", 4000)):
+        target = os.path.join(work, "export") + "/"
+        copy_to = os.path.join(work, "copy") + "/"
+        jobs = [Job("export", [cli, "-C", target, "export", archives[name]], work, target),
+                Job("cp", "cp %s/*.BMP %s" % (corpus(name), copy_to), work, copy_to, shell=True)]
+        t = rounds(jobs, runs)
+        per_ms[count] = statistics.median(t["export"]) / count * 1000
+        line("%d images" % count, "%.3f s, %.3f ms per image" % (
+            statistics.median(t["export"]), per_ms[count]))
+        r = paired_ratio(t, "export", "cp")
+        line("  / cp (%.3f s)" % statistics.median(t["cp"]), "%.2f" % r,
+             "<= 1.5 x cp (%s)" % verdict(r, 1.5))
+    line("cost per image, 4000 / 2000", "%.2f" % (per_ms[4000] / per_ms[2000]),
+         "constant: about 1.0")
+    total, top = per_image(
+        Job("export", [cli, "-C", os.path.join(work, "export"), "export", archives["c2000"]], work,
+            os.path.join(work, "export") + "/"),
+        Job("export", [cli, "-C", os.path.join(work, "export"), "export", archives["c4000"]], work,
+            os.path.join(work, "export") + "/"), 2000, 4000)
+    line("syscalls per image (2000 vs 4000 images)", "%.1f" % total)
+    line("", ", ".join("%s %.1f" % (k, v) for v, k in top[:8]))
+
+    print("\nreading the headers, 4000 images")
+    for what, cmd in (("list --json", ["list", "--json"]), ("report", ["report"])):
+        jobs = [Job(what, [cli, cmd[0], archives["c4000"]] + cmd[1:], work), start]
+        t = rounds(jobs, runs)
+        r = paired_ratio(t, what, "process start")
+        line(what, "%.1f ms" % (statistics.median(t[what]) * 1000))
+        line("  / process start (%.1f ms)" % (statistics.median(t["process start"]) * 1000),
+             "%.2f" % r, "<= 2 x process start (%s)" % verdict(r, 2.0))
+        total, top = per_image(Job(what, [cli, cmd[0], archives["c2000"]] + cmd[1:], work),
+                               Job(what, [cli, cmd[0], archives["c4000"]] + cmd[1:], work),
+                               2000, 4000)
+        line("  syscalls per image (2000 vs 4000)", "%.2f" % total,
+             ", ".join("%s %.2f" % (k, v) for v, k in top[:4]))
+
+    print("\nshow --png, one 1024x768 image")
+    png = os.path.join(work, "shown.png")
+    show = Job("show --png", [cli, "show", archives["h1"], "IMG0000", "--png", png], work, png)
+    t = rounds([show, start], runs)
+    ms = statistics.median(t["show --png"]) * 1000
+    line("show --png", "%.1f ms" % ms, "<= 15 ms (%s)" % verdict(ms, 15))
+    line("  / process start (%.1f ms)" % (statistics.median(t["process start"]) * 1000),
+         "%.2f" % paired_ratio(t, "show --png", "process start"))
+
+    print("\npeak memory (limit 8192 KiB)")
+    make_corpus(corpus("h1400"), 1400, 1024, 768, distinct=8)
+    scratch = os.path.join(work, "scratch.RES")
+    export_dir = os.path.join(work, "export") + "/"
+    for label, job in (
+            ("--version", start),
+            ("build 4000 x 320x200", build("c4000")),
+            ("build 200 x 1024x768", build("h200", True)),
+            ("build 1400 x 1024x768 (1 GiB)", build("h1400", True)),
+            ("list 4000", Job("list", [cli, "list", archives["c4000"]], work)),
+            ("list --json 4000", Job("json", [cli, "list", archives["c4000"], "--json"], work)),
+            ("header 4000", Job("header", [cli, "header", archives["c4000"]], work)),
+            ("report 4000", Job("report", [cli, "report", archives["c4000"]], work)),
+            ("export 4000", Job("export", [cli, "-C", export_dir, "export", archives["c4000"]],
+                                work, export_dir)),
+            ("export 200 x 1024x768",
+             Job("export", [cli, "-C", export_dir, "export", archives["h200"]], work,
+                 export_dir)),
+            ("palette 4000", Job("palette", "cp %s %s && %s palette %s 3 IMG0001 --copy" % (
+                archives["c4000"], scratch, cli, scratch), corpus("c4000"), shell=True)),
+            ("show --png 1024x768", show)):
+        kib = peak_kib(job)
+        line(label, "%d KiB" % kib, verdict(kib, 8192))
+    shutil.rmtree(corpus("h1400"))
+
+    if not args.skip_peers:
+        print("\npeers, 2000 x 320x200")
+        pillow = Job("Pillow packer", ["/usr/bin/python3", os.path.join(HERE, "build_pillow.py"),
+                                       "PIL.RES"], corpus("c2000"),
+                     os.path.join(corpus("c2000"), "PIL.RES"))
+        jobs = [build("c2000"), pillow]
+        if shutil.which("dat"):
+            jobs.append(Job("dat", "dat -a -t BMP -bpp 8 OUT.DAT *.BMP", corpus("c2000"),
+                            os.path.join(corpus("c2000"), "OUT.DAT"), shell=True))
+        t = rounds(jobs, runs)
+        for job in jobs[1:]:
+            line("%s (%.3f s)" % (job.name, statistics.median(t[job.name])),
+                 "pixva-cli build takes %.2f x its time" % paired_ratio(
+                     t, "pixva-cli build", job.name))
+            line("  its peak memory", "%d KiB" % peak_kib(job))
+
+    if not args.dir:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()
