@@ -4,7 +4,7 @@
 // with the info panels and option boxes.
 
 #include "app/app_state.hpp"
-#include "resource/plain_name.hpp" // namesEqualFolded, the search's comparison
+#include "resource/file_name_case.hpp" // namesEqualFolded, the search's comparison
 #include "ui/screen_layout.hpp"
 
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include "platform/terminal/terminal_session.hpp"
 #include "platform/terminal/terminal_speaker.hpp"
 #include "platform/text_console.hpp"
+#include "platform/video/framebuffer.hpp"
 #include "platform/video/terminal_frame_presenter.hpp"
-#include "platform/video/video_bios.hpp"
 #include "platform/video/video_environment.hpp"
 #include "resource/bitmap_list.hpp"
 #include "resource/file_stream.hpp"
@@ -39,10 +39,10 @@ struct Program {
                      session.restore();
                      std::exit(status);
                  }),
-          bitmaps(search), screen(console, errors, search, clock), bios(readVideoConfig()),
+          bitmaps(search), screen(console, errors, search, clock), framebuffer(readVideoConfig()),
           presenter(session.device(),
                     chooseTerminalGraphics(readTerminalEnvironment(), session.replies())),
-          viewer(bios, console, presenter), printer(makeConfiguredPrinter()),
+          viewer(framebuffer, console, presenter), printer(makeConfiguredPrinter()),
           store(storeFor(state, bitmaps, screen, *printer)), mouse(console),
           dispatcher(state, screen, store, viewer), loop(state, console, mouse, dispatcher, clock),
           run(state, screen, store, mouse, dispatcher, loop) {
@@ -62,7 +62,7 @@ struct Program {
     BitmapList bitmaps;
     AppState state;
     TextScreen screen;
-    VideoBios bios;
+    Framebuffer framebuffer;
     TerminalFramePresenter presenter;
     SvgaViewer viewer;
     std::unique_ptr<Printer> printer;

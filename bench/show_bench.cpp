@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How long showing a 1024 x 768 image takes, from the key press to the frame sent to the
-// terminal: reading and drawing it through the bank window, turning the frame into RGB, and
+// terminal: reading and drawing it into the framebuffer, turning the frame into RGB, and
 // rendering it for each kind of terminal (written to /dev/null). Also times the whole
 // `pixva-cli show --png` run. The limit is 150 ms.
 //
@@ -11,8 +11,8 @@
 #include "platform/video/frame_image.hpp"
 #include "platform/video/frame_png.hpp"
 #include "platform/video/frame_renderer.hpp"
+#include "platform/video/framebuffer.hpp"
 #include "platform/video/terminal_frame_presenter.hpp"
-#include "platform/video/video_bios.hpp"
 #include "resource/bitmap_list.hpp"
 #include "resource/directory.hpp"
 #include "resource/format.hpp"
@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < 768; ++i)
             store.paletteBank[p][i] = benchPalette(p, i);
 
-    VideoBios bios;
-    ImageDrawer drawer(bios);
+    Framebuffer framebuffer;
+    ImageDrawer drawer(framebuffer);
     bool drawn = false;
     const double draw =
         millisecondsOf([&] { drawn = drawer.drawImage(store, resource, kHeadSize); }, runs);
@@ -163,10 +163,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     FrameImage frame;
-    const double capture = millisecondsOf([&] { frame = captureFrame(bios); }, runs);
+    const double capture = millisecondsOf([&] { frame = captureFrame(framebuffer); }, runs);
 
     std::printf("1024 x 768 image, median of %d runs\n", runs);
-    report("read and draw through the bank window", draw);
+    report("read and draw into the framebuffer", draw);
     report("frame through the colour registers", capture);
 
     const int devNull = open("/dev/null", O_WRONLY);
@@ -204,6 +204,18 @@ int main(int argc, char** argv) {
 
     const double png = millisecondsOf([&] { (void)encodePng(frame); }, runs);
     report("PNG of the frame", png);
+    std::size_t indexedBytes = 0;
+    const double indexed = millisecondsOf(
+        [&] {
+            indexedBytes = 0;
+            (void)writeIndexedPng(framebuffer, [&](std::span<const std::uint8_t> bytes) {
+                indexedBytes += bytes.size();
+                return true;
+            });
+        },
+        runs);
+    report("indexed PNG of the framebuffer (show --png)", indexed);
+    std::printf("%-56s %8zu bytes\n", "    its size", indexedBytes);
     const std::string pngPath = (dir / "big.png").string();
     int cliStatus = 0;
     const double cli = millisecondsOf(

@@ -5,8 +5,8 @@
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
-#include "resource/plain_name.hpp"
 
 #include <iostream>
 

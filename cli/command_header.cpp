@@ -6,10 +6,10 @@
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/image_block.hpp"
 #include "resource/modern_c_header.hpp"
-#include "resource/plain_name.hpp"
 
 #include <iostream>
 #include <memory>

@@ -6,8 +6,8 @@
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
-#include "resource/plain_name.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -11,8 +11,8 @@
 #include "platform/text_console.hpp"
 #include "platform/video/frame_image.hpp"
 #include "platform/video/frame_png.hpp"
+#include "platform/video/framebuffer.hpp"
 #include "platform/video/terminal_frame_presenter.hpp"
-#include "platform/video/video_bios.hpp"
 #include "platform/video/video_environment.hpp"
 #include "resource/file_stream.hpp"
 #include "ui/message_texts.hpp"
@@ -42,15 +42,17 @@ void reportSvgaFailure() {
 }
 
 int writePng(CliSession& session, std::uint32_t offset, const std::string& target) {
-    VideoBios bios(readVideoConfig());
-    ImageDrawer drawer(bios);
+    Framebuffer framebuffer(readVideoConfig());
+    ImageDrawer drawer(framebuffer);
     if (!drawer.drawImage(session.store, session.state.resourceName, offset)) {
         reportSvgaFailure();
         return kExitFailed;
     }
-    const std::vector<std::uint8_t> png = encodePng(captureFrame(bios));
     ReplacingFile file(target);
-    if (png.empty() || !file.isOpen() || !file.stream().write(png) || !file.commit()) {
+    const auto toFile = [&file](std::span<const std::uint8_t> bytes) {
+        return file.stream().write(bytes);
+    };
+    if (!file.isOpen() || !writeIndexedPng(framebuffer, toFile) || !file.commit()) {
         std::cerr << "pixva-cli: cannot write " << printable(target) << "\n";
         return kExitFailed;
     }
@@ -68,8 +70,8 @@ int showOnTerminal(CliSession& session, std::uint32_t offset) {
     TextConsole console(terminal->device(), terminal->timer(), terminal->speaker());
     TerminalFramePresenter presenter(
         terminal->device(), chooseTerminalGraphics(readTerminalEnvironment(), terminal->replies()));
-    VideoBios bios(readVideoConfig());
-    SvgaViewer viewer(bios, console, presenter);
+    Framebuffer framebuffer(readVideoConfig());
+    SvgaViewer viewer(framebuffer, console, presenter);
     const bool shown = viewer.showImage(session.store, session.state.resourceName, offset);
     terminal->restore();
     if (!shown) {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Export bitmap: one image of a resource written back as an uncompressed 8-bit bitmap.
 
+#include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/image_block.hpp"
 #include "resource/indexed_png.hpp"
 #include "resource/palette_file.hpp"
-#include "resource/plain_name.hpp"
 #include "resource/resource_store.hpp"
 
 #include <array>

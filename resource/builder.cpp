@@ -8,8 +8,8 @@
 #include "resource/bitmap_list.hpp"
 #include "resource/bitmap_pixels.hpp"
 #include "resource/colour_table.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
-#include "resource/plain_name.hpp"
 
 #include <algorithm>
 #include <optional>

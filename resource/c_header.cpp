@@ -2,8 +2,8 @@
 // Write C header: "pixva.h", the sprite array and the numbering of the image names.
 
 #include "platform/cp437_literal.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
-#include "resource/plain_name.hpp"
 #include "resource/resource_store.hpp"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 
 #include "resource/resource_store.hpp"
 
+#include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/image_block.hpp"
-#include "resource/plain_name.hpp"
 
 #include <algorithm>
 #include <cstring>

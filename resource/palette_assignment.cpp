@@ -3,9 +3,9 @@
 // image's bitmap copied into that bank slot.
 
 #include "resource/colour_table.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/image_block.hpp"
-#include "resource/plain_name.hpp"
 #include "resource/resource_store.hpp"
 
 #include <optional>

@@ -2,8 +2,8 @@
 // Print report: the resource's directory and image headers as printer text.
 
 #include "platform/printer.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
-#include "resource/plain_name.hpp"
 #include "resource/resource_store.hpp"
 
 #include <algorithm>

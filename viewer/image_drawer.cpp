@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "viewer/image_drawer.hpp"
 
+#include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/image_block.hpp"
-#include "resource/plain_name.hpp"
 #include "resource/resource_store.hpp"
 
 #include <algorithm>
@@ -49,53 +49,31 @@ bool ImageDrawer::drawImage(ResourceStore& store, const std::string& fileName,
     // One read a row; a row cut short by a file that shrank meanwhile is finished in colour 0.
     std::array<std::uint8_t, kMaxImageWidth> row{};
     const std::span<std::uint8_t> rowSpan(row.data(), header.width);
-    const bool mode13h = fitsMode13h(header.width, header.height);
-    for (std::uint16_t i = 0; i < header.height; ++i) {
+    for (std::uint16_t y = 0; y < header.height; ++y) {
         const std::size_t got = file.readSome(rowSpan);
         std::fill(rowSpan.begin() + static_cast<std::ptrdiff_t>(got), rowSpan.end(),
                   std::uint8_t{0});
-        for (std::uint16_t j = 0; j < header.width; ++j) {
-            if (mode13h)
-                storeByte(kVideoSegment, static_cast<std::uint16_t>(i * kMode13hWidth + j), row[j]);
-            else
-                vesa_.putPixel(j, i, row[j]);
-        }
+        framebuffer_.putRow(y, rowSpan);
     }
     return true;
 }
 
 bool ImageDrawer::chooseAndSetMode(std::uint16_t width, std::uint16_t height) {
-    if (fitsMode13h(width, height)) {
-        registers_.ax = kMode13h; // AH = 00h, AL = 13h
-        bios_.int10(registers_);
-        return true;
-    }
+    if (fitsMode13h(width, height))
+        return framebuffer_.setMode(kMode13h);
     if (width > kMaxImageWidth || height > kMaxImageHeight)
         return false;
-    if (vesa_.queryController() != kVbeOk)
+    // Without a VESA BIOS no mode above 320 x 200 exists; a missing mode is refused by the
+    // device itself.
+    if (!framebuffer_.vesaPresent())
         return false;
-    return vesa_.setMode(vesaModeFor(width, height)) == kVbeOk;
+    return framebuffer_.setMode(vesaModeFor(width, height));
 }
 
 void ImageDrawer::loadPalette(const ResourceStore& store, std::uint8_t number) {
     if (number >= kPaletteCount)
         return;
-    // The BIOS reads the table only; the far buffer is writable in general.
-    Palette table = store.paletteBank[number];
-    registers_.ax = 0x1012;
-    registers_.bx = 0;
-    registers_.cx = kColourRegisters;
-    registers_.es = 0;
-    registers_.dx = 0;
-    bios_.int10(registers_, table);
-}
-
-void ImageDrawer::storeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
-    if (segment != kVideoSegment)
-        return;
-    const auto window = bios_.window();
-    if (offset < window.size())
-        window[offset] = value;
+    framebuffer_.loadColourRegisters(0, store.paletteBank[number]);
 }
 
 } // namespace pixva

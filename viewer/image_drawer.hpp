@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Drawing one image of a resource file into the video card: its header into the store, the
+// Drawing one image of a resource file into the video device: its header into the store, the
 // graphics mode chosen by its size, its palette, and its pixels at the top left corner.
 
-#include "platform/video/video_bios.hpp"
-#include "viewer/vesa.hpp"
+#include "platform/video/framebuffer.hpp"
 
 #include <cstdint>
 #include <string>
@@ -18,26 +17,20 @@ inline constexpr std::uint16_t kMaxImageHeight = 768;
 
 class ImageDrawer {
   public:
-    explicit ImageDrawer(VideoBios& bios) : bios_(bios), vesa_(bios) {}
+    explicit ImageDrawer(Framebuffer& framebuffer) : framebuffer_(framebuffer) {}
 
     /// Reads the header at `offset` into store.imageHeader, sets the mode, loads the palette and
     /// draws the pixels. False when the file cannot be opened, the image is larger than
     /// 1024 x 768, its palette number is above 9, or no mode can be set; a failure before the
-    /// mode switch leaves the card as it was.
+    /// mode switch leaves the device as it was.
     bool drawImage(ResourceStore& store, const std::string& fileName, std::uint32_t offset);
     /// Mode 13h up to 320 x 200, else VESA mode 101h, 103h or 105h; false when none is set.
     bool chooseAndSetMode(std::uint16_t width, std::uint16_t height);
     /// All 256 colour registers from palette `number` of the store's bank (0 to 9).
     void loadPalette(const ResourceStore& store, std::uint8_t number);
-    /// One byte at segment:offset; only the video window at A000h is reachable.
-    void storeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
-
-    VesaAccess& vesa() { return vesa_; }
 
   private:
-    VideoBios& bios_;
-    VesaAccess vesa_;
-    Registers registers_{};
+    Framebuffer& framebuffer_;
 };
 
 } // namespace pixva

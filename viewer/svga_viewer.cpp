@@ -6,8 +6,8 @@
 
 namespace pixva {
 
-SvgaViewer::SvgaViewer(VideoBios& bios, TextConsole& console, FramePresenter& presenter)
-    : bios_(bios), console_(console), presenter_(presenter), drawer_(bios) {}
+SvgaViewer::SvgaViewer(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter)
+    : framebuffer_(framebuffer), console_(console), presenter_(presenter), drawer_(framebuffer) {}
 
 bool SvgaViewer::showImage(ResourceStore& store, const std::string& fileName,
                            std::uint32_t offset) {
@@ -18,7 +18,7 @@ bool SvgaViewer::showImage(ResourceStore& store, const std::string& fileName,
     const bool drawn = drawer_.drawImage(store, fileName, offset);
     if (drawn) {
         console_.enterGraphicsMode();
-        presenter_.showFrame(captureFrame(bios_));
+        presenter_.showFrame(captureFrame(framebuffer_));
         console_.waitKeyOrClick();
     }
     returnToTextMode();
@@ -26,11 +26,10 @@ bool SvgaViewer::showImage(ResourceStore& store, const std::string& fileName,
 }
 
 void SvgaViewer::returnToTextMode() {
-    if (bios_.graphicsMode()) {
+    if (framebuffer_.graphicsMode()) {
         presenter_.clearFrame();
         console_.enterGraphicsMode();
-        registers_.ax = kModeText; // AH = 00h, AL = 03h
-        bios_.int10(registers_);
+        framebuffer_.setMode(kModeText);
     }
     console_.setTextMode3();
     console_.setCursorShape(CursorShape::Hidden);

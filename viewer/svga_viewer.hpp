@@ -5,7 +5,7 @@
 
 #include "platform/text_console.hpp"
 #include "platform/video/frame_presenter.hpp"
-#include "platform/video/video_bios.hpp"
+#include "platform/video/framebuffer.hpp"
 #include "viewer/image_display.hpp"
 #include "viewer/image_drawer.hpp"
 
@@ -13,7 +13,7 @@ namespace pixva {
 
 class SvgaViewer final : public ImageDisplay {
   public:
-    SvgaViewer(VideoBios& bios, TextConsole& console, FramePresenter& presenter);
+    SvgaViewer(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter);
 
     /// Offset 0 beeps 100 Hz for 300 ms and gives true. Otherwise draws the image, shows the
     /// frame, waits for one key and returns to text mode 3 with a hidden cursor; false (after
@@ -26,11 +26,10 @@ class SvgaViewer final : public ImageDisplay {
   private:
     void returnToTextMode();
 
-    VideoBios& bios_;
+    Framebuffer& framebuffer_;
     TextConsole& console_;
     FramePresenter& presenter_;
     ImageDrawer drawer_;
-    Registers registers_{};
 };
 
 } // namespace pixva

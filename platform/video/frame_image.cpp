@@ -3,17 +3,17 @@
 
 namespace pixva {
 
-FrameImage captureFrame(const VideoBios& bios) {
+FrameImage captureFrame(const Framebuffer& framebuffer) {
     FrameImage image;
-    if (!bios.graphicsMode())
+    if (!framebuffer.graphicsMode())
         return image;
-    image.width = bios.width();
-    image.height = bios.height();
-    const auto& dac = bios.palette();
+    image.width = framebuffer.width();
+    image.height = framebuffer.height();
+    const auto& dac = framebuffer.palette();
     std::array<std::uint8_t, kColourRegisters * 3> wide{};
     for (std::size_t i = 0; i < wide.size(); ++i)
         wide[i] = widenSixBit(dac[i]);
-    const auto frame = bios.frame();
+    const auto frame = framebuffer.frame();
     image.rgb.resize(frame.size() * 3);
     std::uint8_t* out = image.rgb.data();
     for (std::uint8_t index : frame) {

@@ -4,7 +4,7 @@
 // RGB, as a monitor would see it.
 
 #include "platform/vga_colours.hpp"
-#include "platform/video/video_bios.hpp"
+#include "platform/video/framebuffer.hpp"
 
 #include <array>
 #include <cstdint>
@@ -22,6 +22,6 @@ struct FrameImage {
 };
 
 /// The whole frame of the current mode; empty in text mode.
-FrameImage captureFrame(const VideoBios& bios);
+FrameImage captureFrame(const Framebuffer& framebuffer);
 
 } // namespace pixva

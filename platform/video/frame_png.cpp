@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <array>
 #include <cstring>
 
 namespace pixva {
@@ -35,7 +36,49 @@ void takeBytes(png_structp png, png_bytep data, png_size_t length) {
     source->at += length;
 }
 
+void toSink(png_structp png, png_bytep data, png_size_t length) {
+    const auto* sink = static_cast<const ByteSink*>(png_get_io_ptr(png));
+    if (!(*sink)(std::span<const std::uint8_t>(data, length)))
+        png_error(png, "write");
+}
+
 } // namespace
+
+bool writeIndexedPng(const Framebuffer& framebuffer, const ByteSink& sink) {
+    if (!framebuffer.graphicsMode())
+        return false;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, const_cast<ByteSink*>(&sink), toSink, flushNothing);
+    const std::size_t width = framebuffer.width();
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), framebuffer.height(), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::array<png_color, kColourRegisters> colours{};
+    const auto& registers = framebuffer.palette();
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = {widenSixBit(registers[3 * i]), widenSixBit(registers[3 * i + 1]),
+                      widenSixBit(registers[3 * i + 2])};
+    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    // Indexed rows gain nothing from filters; the fastest deflate level keeps the file well
+    // inside the display time budget.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    const auto frame = framebuffer.frame();
+    for (std::size_t y = 0; y < framebuffer.height(); ++y)
+        png_write_row(png, frame.data() + y * width);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
 
 std::vector<std::uint8_t> encodePng(const FrameImage& frame) {
     std::vector<std::uint8_t> out;

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A frame as a PNG file image (8-bit RGB, no interlace), and back.
+// A frame as a PNG file image (8-bit RGB, no interlace), and back; the device's own frame as an
+// indexed PNG.
 
 #include "platform/video/frame_image.hpp"
+#include "platform/video/framebuffer.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -13,6 +16,12 @@ namespace pixva {
 
 /// The PNG bytes of the frame; empty for an empty frame or when the encoder fails.
 std::vector<std::uint8_t> encodePng(const FrameImage& frame);
+/// Takes the next piece of a file being written; false stops the writing.
+using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
+/// The device's frame as an 8-bit indexed PNG whose palette is its colour registers widened to
+/// 8 bits: the same picture as encodePng(captureFrame(...)), from a third of the bytes and
+/// without an RGB copy. False in text mode or when the encoder or the sink fails.
+bool writeIndexedPng(const Framebuffer& framebuffer, const ByteSink& sink);
 /// Any PNG that libpng reads, as 8-bit RGB; nullopt when it is not one.
 std::optional<FrameImage> decodePng(std::span<const std::uint8_t> bytes);
 

@@ -4,8 +4,8 @@
 // PIXVA_VBE=absent removes the VESA BIOS, PIXVA_VBE_MODES=101,103 limits its modes (hexadecimal
 // numbers), PIXVA_GRAPHICS forces a way of showing pictures on the terminal.
 
+#include "platform/video/framebuffer.hpp"
 #include "platform/video/terminal_graphics.hpp"
-#include "platform/video/video_bios.hpp"
 
 namespace pixva {
 

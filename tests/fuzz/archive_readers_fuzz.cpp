@@ -4,10 +4,10 @@
 // first directory rows, the rest follows the head as image blocks, so mutations reach the
 // blocks without 71,702 bytes of input.
 
-#include "platform/video/video_bios.hpp"
+#include "platform/video/framebuffer.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/image_block.hpp"
-#include "resource/plain_name.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 #include "viewer/image_drawer.hpp"
 
@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
 
         // The frame.
-        VideoBios bios;
-        ImageDrawer drawer(bios);
+        Framebuffer framebuffer;
+        ImageDrawer drawer(framebuffer);
         const bool drawn = drawer.drawImage(engine.store, kResource, offset);
         require(!drawn || readImageBlock(resource, offset, PaletteUse::LowByte).usable(),
                 "only a usable block is shown");

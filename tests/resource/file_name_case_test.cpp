@@ -2,7 +2,7 @@
 // Names typed in another letter case than the file's, as DOS names are not case-sensitive:
 // which file a name stands for, and the operations that open a resource by it.
 
-#include "resource/plain_name.hpp"
+#include "resource/file_name_case.hpp"
 #include "tests/support/bitmap_fixture.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Drawing an image of a resource file into the emulated card: the mode chosen by its size, the
+// Drawing an image of a resource file into the video device: the mode chosen by its size, the
 // colour registers, and where its pixels end up.
 
-#include "platform/video/video_bios.hpp"
+#include "platform/video/framebuffer.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "viewer/image_drawer.hpp"
@@ -35,13 +35,13 @@ class ModeChoice : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(ModeChoice, SmallestModeThatHoldsBothSides) {
     const ModeCase& c = GetParam();
-    VideoBios bios;
-    ImageDrawer drawer(bios);
+    Framebuffer framebuffer;
+    ImageDrawer drawer(framebuffer);
     EXPECT_EQ(drawer.chooseAndSetMode(c.width, c.height), c.mode != 0);
     if (c.mode != 0) {
-        EXPECT_EQ(bios.mode(), c.mode);
+        EXPECT_EQ(framebuffer.mode(), c.mode);
     } else {
-        EXPECT_FALSE(bios.graphicsMode());
+        EXPECT_FALSE(framebuffer.graphicsMode());
     }
 }
 
@@ -57,14 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Viewer, ModeChoiceWithoutTheNeededVesaSupport) {
     VideoConfig absent;
     absent.vbePresent = false;
-    VideoBios noVbe(absent);
+    Framebuffer noVbe(absent);
     ImageDrawer drawer(noVbe);
     EXPECT_TRUE(drawer.chooseAndSetMode(320, 200)) << "mode 13h needs no VBE";
     EXPECT_FALSE(ImageDrawer(noVbe).chooseAndSetMode(640, 480));
 
     VideoConfig limited;
     limited.vesaModes = {kVesa640x480, kVesa800x600};
-    VideoBios card(limited);
+    Framebuffer card(limited);
     ImageDrawer limitedDrawer(card);
     EXPECT_FALSE(limitedDrawer.chooseAndSetMode(800, 601));
     EXPECT_FALSE(card.graphicsMode());
@@ -90,16 +90,16 @@ TEST_F(DrawImage, SmallImageInTheTopLeftCornerOfMode13h) {
     fixture.images.push_back(patternImage("TEN", 10, 10, 1));
     fixture.images.back().paletteNumber = 3;
     write(fixture);
-    VideoBios bios;
-    ImageDrawer drawer(bios);
+    Framebuffer framebuffer;
+    ImageDrawer drawer(framebuffer);
 
     ASSERT_TRUE(drawer.drawImage(engine.store, path, fixture.offsetOf(1)));
 
-    EXPECT_EQ(bios.mode(), kMode13h);
+    EXPECT_EQ(framebuffer.mode(), kMode13h);
     EXPECT_EQ(nameText(engine.store.imageHeader.name), "TEN");
     EXPECT_EQ(engine.store.imageHeader.width, 10);
     const auto pixels = fixture.pixelsOf(1);
-    const auto frame = bios.frame();
+    const auto frame = framebuffer.frame();
     ASSERT_EQ(frame.size(), 64000u);
     for (std::size_t y = 0; y < 200; ++y)
         for (std::size_t x = 0; x < 320; ++x) {
@@ -107,28 +107,26 @@ TEST_F(DrawImage, SmallImageInTheTopLeftCornerOfMode13h) {
             ASSERT_EQ(frame[y * 320 + x], expected) << x << "," << y;
         }
     for (std::size_t i = 0; i < kPaletteBytes; ++i)
-        ASSERT_EQ(bios.palette()[i], fixture.palettes[3][i]) << i;
+        ASSERT_EQ(framebuffer.palette()[i], fixture.palettes[3][i]) << i;
 }
 
-TEST_F(DrawImage, VesaImageRowsUseTheModeWidthAndOneWindowCallPerBank) {
+TEST_F(DrawImage, VesaImageRowsUseTheModeWidth) {
     ResourceFixture fixture;
     fixture.images.push_back(patternImage("WIDE", 330, 210, 1));
     write(fixture);
-    VideoBios bios;
-    ImageDrawer drawer(bios);
+    Framebuffer framebuffer;
+    ImageDrawer drawer(framebuffer);
 
     ASSERT_TRUE(drawer.drawImage(engine.store, path, fixture.offsetOf(0)));
 
-    ASSERT_EQ(bios.mode(), kVesa640x480);
+    ASSERT_EQ(framebuffer.mode(), kVesa640x480);
     const auto pixels = fixture.pixelsOf(0);
-    const auto frame = bios.frame();
+    const auto frame = framebuffer.frame();
     for (std::size_t y = 0; y < 210; ++y)
         for (std::size_t x = 0; x < 330; ++x)
             ASSERT_EQ(frame[y * 640 + x], pixels[y * 330 + x]) << x << "," << y;
     EXPECT_EQ(frame[330], 0) << "right of the image";
     EXPECT_EQ(frame[210 * 640], 0) << "below the image";
-    // The last pixel lies at 209 * 640 + 329 = 134089: banks 0, 1 and 2.
-    EXPECT_EQ(bios.windowMoves(), 3u);
 }
 
 TEST_F(DrawImage, ABlockTheFileDoesNotHoldIsRefusedBeforeAnyModeSwitch) {
@@ -150,10 +148,10 @@ TEST_F(DrawImage, ABlockTheFileDoesNotHoldIsRefusedBeforeAnyModeSwitch) {
         write(fixture);
         const std::uintmax_t header = c.keptPixels == 0 ? 20 : ImageHeader::kSize;
         std::filesystem::resize_file(path, fixture.offsetOf(0) + header + c.keptPixels);
-        VideoBios bios;
-        ImageDrawer drawer(bios);
+        Framebuffer framebuffer;
+        ImageDrawer drawer(framebuffer);
         EXPECT_FALSE(drawer.drawImage(engine.store, path, fixture.offsetOf(0)));
-        EXPECT_FALSE(bios.graphicsMode());
+        EXPECT_FALSE(framebuffer.graphicsMode());
     }
 }
 
@@ -170,10 +168,10 @@ TEST_F(DrawImage, RefusedBeforeAnyModeSwitch) {
         fixture.images.push_back(patternImage("BAD", c.width, c.height, 1));
         fixture.images.back().paletteNumber = c.palette;
         write(fixture);
-        VideoBios bios;
-        ImageDrawer drawer(bios);
+        Framebuffer framebuffer;
+        ImageDrawer drawer(framebuffer);
         EXPECT_FALSE(drawer.drawImage(engine.store, path, fixture.offsetOf(0))) << c.what;
-        EXPECT_FALSE(bios.graphicsMode()) << c.what;
+        EXPECT_FALSE(framebuffer.graphicsMode()) << c.what;
         EXPECT_EQ(engine.store.imageHeader.width, c.width) << c.what << ": the header is kept";
     }
 }
@@ -184,11 +182,11 @@ TEST_F(DrawImage, PaletteNumberUsesItsLowByte) {
     fixture.images.push_back(patternImage("HIGH", 4, 4, 1));
     fixture.images.back().paletteNumber = 0x0102;
     write(fixture);
-    VideoBios bios;
-    ImageDrawer drawer(bios);
+    Framebuffer framebuffer;
+    ImageDrawer drawer(framebuffer);
     ASSERT_TRUE(drawer.drawImage(engine.store, path, fixture.offsetOf(0)));
     for (std::size_t i = 0; i < kPaletteBytes; ++i)
-        ASSERT_EQ(bios.palette()[i], fixture.palettes[2][i]) << i;
+        ASSERT_EQ(framebuffer.palette()[i], fixture.palettes[2][i]) << i;
 }
 
 TEST_F(DrawImage, TheFileNameMayDifferInLetterCase) {
@@ -197,30 +195,30 @@ TEST_F(DrawImage, TheFileNameMayDifferInLetterCase) {
     fixture.write(dir.file("ART.RES"));
     engine.take(fixture);
     test::ScopedChdir inside(dir.path());
-    VideoBios bios;
-    ImageDrawer drawer(bios);
+    Framebuffer framebuffer;
+    ImageDrawer drawer(framebuffer);
     ASSERT_TRUE(drawer.drawImage(engine.store, "art.res", fixture.offsetOf(0)));
     EXPECT_EQ(nameText(engine.store.imageHeader.name), "A");
 }
 
 TEST_F(DrawImage, MissingFileFails) {
-    VideoBios bios;
-    ImageDrawer drawer(bios);
+    Framebuffer framebuffer;
+    ImageDrawer drawer(framebuffer);
     EXPECT_FALSE(drawer.drawImage(engine.store, dir.file("gone.res"), kHeadSize));
-    EXPECT_FALSE(bios.graphicsMode());
+    EXPECT_FALSE(framebuffer.graphicsMode());
 }
 
 TEST(Viewer, PaletteLoadReplacesTheModeDefaultsAndKeepsSixBits) {
-    VideoBios bios;
-    ImageDrawer drawer(bios);
+    Framebuffer framebuffer;
+    ImageDrawer drawer(framebuffer);
     test::FixtureStore engine;
     for (std::size_t i = 0; i < kPaletteBytes; ++i)
         engine.store.paletteBank[9][i] = static_cast<std::uint8_t>(i % 64);
     ASSERT_TRUE(drawer.chooseAndSetMode(10, 10));
-    ASSERT_NE(bios.palette()[3 * 15], 0) << "the mode switch loads a default palette";
+    ASSERT_NE(framebuffer.palette()[3 * 15], 0) << "the mode switch loads a default palette";
     drawer.loadPalette(engine.store, 9);
     for (std::size_t i = 0; i < kPaletteBytes; ++i)
-        ASSERT_EQ(bios.palette()[i], i % 64) << i;
+        ASSERT_EQ(framebuffer.palette()[i], i % 64) << i;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // back to the text screen.
 
 #include "platform/video/frame_presenter.hpp"
-#include "platform/video/video_bios.hpp"
+#include "platform/video/framebuffer.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/scripted_console_device.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -46,7 +46,9 @@ class ShowImage : public testing::Test {
         fixture.write(path);
         engine.take(fixture);
     }
-    SvgaViewer makeViewer(VideoBios& bios) { return SvgaViewer(bios, screen.console, presenter); }
+    SvgaViewer makeViewer(Framebuffer& framebuffer) {
+        return SvgaViewer(framebuffer, screen.console, presenter);
+    }
     void expectTextModeAfter() {
         EXPECT_TRUE(screen.console.inTextMode());
         EXPECT_EQ(screen.console.cursorShape(), CursorShape::Hidden);
@@ -68,8 +70,8 @@ TEST_F(ShowImage, ShowsTheWholeModeFrameThroughThePaletteAndWaitsForOneKey) {
     write(fixture);
     screen.console.write("text");
     screen.device.pushKeys({0x1C0D, 0x3B00});
-    VideoBios bios;
-    SvgaViewer viewer = makeViewer(bios);
+    Framebuffer framebuffer;
+    SvgaViewer viewer = makeViewer(framebuffer);
 
     ASSERT_TRUE(viewer.showImage(engine.store, path, fixture.offsetOf(0)));
 
@@ -94,15 +96,15 @@ TEST_F(ShowImage, ShowsTheWholeModeFrameThroughThePaletteAndWaitsForOneKey) {
         }
     EXPECT_EQ(frame.rgb[(199 * 320 + 319) * 3], 255) << "6-bit 63 becomes 255";
     expectTextModeAfter();
-    EXPECT_FALSE(bios.graphicsMode());
+    EXPECT_FALSE(framebuffer.graphicsMode());
     EXPECT_EQ(screen.console.cell(1, 1).character, ' ') << "the text screen was cleared";
     EXPECT_GE(screen.device.invalidations, 1) << "the terminal is redrawn from scratch";
 }
 
 TEST_F(ShowImage, EmptyRowOnlyBeeps) {
     screen.console.write("keep");
-    VideoBios bios;
-    SvgaViewer viewer = makeViewer(bios);
+    Framebuffer framebuffer;
+    SvgaViewer viewer = makeViewer(framebuffer);
 
     EXPECT_TRUE(viewer.showImage(engine.store, path, 0));
 
@@ -113,7 +115,7 @@ TEST_F(ShowImage, EmptyRowOnlyBeeps) {
     EXPECT_TRUE(screen.console.inTextMode());
     EXPECT_EQ(screen.console.cell(1, 1).character, 'k') << "the screen is left alone";
     EXPECT_EQ(screen.device.invalidations, 0);
-    EXPECT_FALSE(bios.graphicsMode());
+    EXPECT_FALSE(framebuffer.graphicsMode());
 }
 
 TEST_F(ShowImage, DeletedResourceFailsBackInTextMode) {
@@ -122,8 +124,8 @@ TEST_F(ShowImage, DeletedResourceFailsBackInTextMode) {
     write(fixture);
     std::remove(path.c_str());
     screen.device.pushKey(0x1C0D);
-    VideoBios bios;
-    SvgaViewer viewer = makeViewer(bios);
+    Framebuffer framebuffer;
+    SvgaViewer viewer = makeViewer(framebuffer);
 
     EXPECT_FALSE(viewer.showImage(engine.store, path, fixture.offsetOf(0)));
 
@@ -140,8 +142,8 @@ TEST_F(ShowImage, VesaImageWithoutVbeFails) {
     screen.device.pushKey(0x1C0D);
     VideoConfig config;
     config.vbePresent = false;
-    VideoBios bios(config);
-    SvgaViewer viewer = makeViewer(bios);
+    Framebuffer framebuffer(config);
+    SvgaViewer viewer = makeViewer(framebuffer);
 
     EXPECT_FALSE(viewer.showImage(engine.store, path, fixture.offsetOf(0)));
 
@@ -156,16 +158,21 @@ TEST_F(ShowImage, LargestImageShowsTheWholeFrameOfMode105h) {
     fixture.images.push_back(patternImage("HUGE", 1024, 768, 3));
     write(fixture);
     screen.device.pushKey(' ');
-    VideoBios bios;
-    SvgaViewer viewer = makeViewer(bios);
+    Framebuffer framebuffer;
+    SvgaViewer viewer = makeViewer(framebuffer);
 
     ASSERT_TRUE(viewer.showImage(engine.store, path, fixture.offsetOf(0)));
 
     ASSERT_EQ(presenter.frames.size(), 1u);
-    EXPECT_EQ(presenter.frames[0].width, 1024);
-    EXPECT_EQ(presenter.frames[0].height, 768);
-    // Twelve 64 KB banks, each positioned once.
-    EXPECT_EQ(bios.windowMoves(), 12u);
+    const FrameImage& frame = presenter.frames[0];
+    ASSERT_EQ(frame.width, 1024);
+    ASSERT_EQ(frame.height, 768);
+    const auto& palette = fixture.palettes[0];
+    const auto pixels = fixture.pixelsOf(0);
+    for (std::size_t at = 0; at < pixels.size(); ++at)
+        for (std::size_t c = 0; c < 3; ++c)
+            ASSERT_EQ(frame.rgb[at * 3 + c], widenSixBit(palette[3 * pixels[at] + c]))
+                << "pixel " << at % 1024 << "," << at / 1024;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "resource/plain_name.hpp"
+#include "resource/file_name_case.hpp"
 
 #include "platform/directory_search.hpp"
 
