@@ -2,6 +2,7 @@
 #include "app/dispatcher.hpp"
 
 #include "app/command_code.hpp"
+#include "resource/bitmap_export.hpp"
 #include "resource/resource_store.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
@@ -196,9 +197,9 @@ void Dispatcher::print() {
 
 void Dispatcher::exportImages() {
     writePressedLabel(menuItem(CmdExport));
-    forFocusedAndMarked([&](std::uint16_t row) {
-        store_.exportBitmap(state_.resourceName, state_.nameTable[row].offset);
-    });
+    BitmapExporter exporter(store_, state_.resourceName);
+    forFocusedAndMarked(
+        [&](std::uint16_t row) { exporter.exportImage(state_.nameTable[row].offset); });
     clearMarks(state_);
     pause(400);
     restoreMainScreen();

@@ -6,6 +6,7 @@
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
+#include "resource/bitmap_export.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -45,9 +46,9 @@ int runExport(const Arguments& args) {
         return kExitFailed;
 
     int status = kExitOk;
+    BitmapExporter exporter(session->store, session->state.resourceName, choices);
     for (const std::uint16_t row : *rows) {
-        const ExportResult result = session->store.exportImage(
-            session->state.resourceName, session->state.nameTable[row].offset, choices);
+        const ExportResult result = exporter.exportImage(session->state.nameTable[row].offset);
         if (result == ExportResult::Exists) {
             std::cerr << "pixva-cli: " << imageNameUtf8(*session, row)
                       << " not exported: a file of its name exists\n";

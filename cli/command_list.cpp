@@ -161,7 +161,7 @@ int runList(const Arguments& args) {
         // A fresh buffer per row: a header the file cannot supply reads as zeros, never as the
         // previous image's.
         session.store.imageHeader = ImageHeader{};
-        session.store.readImageHeader(file, entry.offset);
+        session.store.readImageHeader(file, size, entry.offset);
         images.push_back({row, nameText(entry.name), entry.offset, session.store.imageHeader});
     }
     std::ostringstream text;

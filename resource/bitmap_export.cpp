@@ -1,27 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Export bitmap: one image of a resource written back as an uncompressed 8-bit bitmap.
+// Export bitmap: one image of a resource written back as an uncompressed 8-bit bitmap, or as an
+// indexed PNG.
 
-#include "resource/file_name_case.hpp"
-#include "resource/file_stream.hpp"
+#include "resource/bitmap_export.hpp"
+
 #include "resource/image_block.hpp"
 #include "resource/indexed_png.hpp"
 #include "resource/palette_file.hpp"
-#include "resource/resource_store.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <limits>
-#include <vector>
 
 namespace pixva {
 
 namespace {
 constexpr std::uint32_t kInfoHeaderSize = 40;
-
-bool isSameFile(const std::string& a, const std::string& b) {
-    const auto identity = fileIdentity(a);
-    return identity && identity == fileIdentity(b);
-}
+static_assert(kExportPixelOffset == BmpHeader::kSize + 1024);
 
 BmpHeader exportHeader(const ImageHeader& image) {
     BmpHeader h;
@@ -37,30 +34,115 @@ BmpHeader exportHeader(const ImageHeader& image) {
     return h; // every other field is 0
 }
 
-std::array<std::uint8_t, 1024> exportColourTable(const Palette& palette) {
-    std::array<std::uint8_t, 1024> table{};
+void putColourTable(const Palette& palette, std::uint8_t* table) {
     for (std::size_t i = 0; i < 256; ++i) {
         table[4 * i + 0] = toEightBit(palette[3 * i + 2]);
         table[4 * i + 1] = toEightBit(palette[3 * i + 1]);
         table[4 * i + 2] = toEightBit(palette[3 * i + 0]);
+        table[4 * i + 3] = 0;
     }
-    return table;
 }
 
-/// The rows bottom first, each padded with zeros; false on a short read or a failed write.
-bool copyRows(FileStream& resource, std::uint32_t offset, const ImageHeader& image,
-              FileStream& bitmap) {
-    const std::uint64_t base = static_cast<std::uint64_t>(offset) + ImageHeader::kSize;
-    std::vector<std::uint8_t> row(image.width);
-    const std::vector<std::uint8_t> padding(image.rowPadding, 0);
-    for (std::uint32_t r = image.height; r-- > 0;) {
-        if (!resource.seek(base + static_cast<std::uint64_t>(r) * image.width) ||
-            !resource.read(row) || !bitmap.write(row) || !bitmap.write(padding))
-            return false;
+std::uint64_t pixelsAt(std::uint32_t offset) {
+    return static_cast<std::uint64_t>(offset) + ImageHeader::kSize;
+}
+
+/// The whole bitmap file from one read of the block: the block's rows, top row first, are read
+/// behind the rows' area and moved into it bottom row first, each followed by its padding.
+bool assembleBitmap(FileStream& resource, std::uint32_t offset, const ImageHeader& image,
+                    const Palette& palette, std::vector<std::uint8_t>& file) {
+    const std::size_t width = image.width;
+    const std::size_t stride = width + image.rowPadding;
+    const std::size_t rowsBytes = stride * image.height;
+    const std::size_t pixels = width * image.height;
+    file.resize(kExportPixelOffset + rowsBytes + pixels);
+    const auto header = exportHeader(image).encode();
+    std::copy(header.begin(), header.end(), file.begin());
+    putColourTable(palette, file.data() + BmpHeader::kSize);
+    // Behind the rows' area, so no pixel is overwritten before it has been moved.
+    std::uint8_t* source = file.data() + kExportPixelOffset + rowsBytes;
+    if (!resource.readAt(pixelsAt(offset), std::span(source, pixels)))
+        return false;
+    for (std::size_t r = 0; r < image.height; ++r) {
+        std::uint8_t* row = file.data() + kExportPixelOffset + (image.height - 1 - r) * stride;
+        std::memmove(row, source + r * width, width);
+        std::fill_n(row + width, image.rowPadding, std::uint8_t{0});
     }
+    file.resize(kExportPixelOffset + rowsBytes);
     return true;
 }
+
+bool assemblePng(FileStream& resource, std::uint32_t offset, const ImageHeader& image,
+                 const Palette& palette, std::vector<std::uint8_t>& file) {
+    std::vector<std::uint8_t> pixels(image.pixelCount);
+    if (!resource.readAt(pixelsAt(offset), pixels))
+        return false;
+    file = encodeIndexedPng(image.width, image.height, pixels, widenPalette(palette));
+    return !file.empty();
+}
 } // namespace
+
+BitmapExporter::BitmapExporter(ResourceStore& store, const std::string& resourceName,
+                               ExportChoices choices)
+    : store_(store), choices_(std::move(choices)), resourcePath_(resolveExistingFile(resourceName)),
+      resource_(resourcePath_, "rb") {
+    if (resource_) {
+        resourceSize_ = resource_.size();
+        resourceIdentity_ = fileIdentity(resourcePath_);
+    }
+}
+
+ExportResult BitmapExporter::exportImage(std::uint32_t offset) {
+    if (!resource_)
+        return ExportResult::Failed;
+    const ImageBlock block =
+        readImageBlockAt(resource_, resourceSize_, offset, PaletteUse::WholeField);
+    if (!block.usable())
+        return ExportResult::Failed; // an empty or damaged row never becomes a bitmap
+    store_.imageHeader = block.header;
+    const ImageHeader& image = store_.imageHeader;
+    const std::uint64_t length =
+        (static_cast<std::uint64_t>(image.width) + image.rowPadding) * image.height +
+        kExportPixelOffset;
+    if (!choices_.png && length > std::numeric_limits<std::uint32_t>::max())
+        return ExportResult::Failed; // bfSize could not state the file's length
+
+    const std::string imageName = nameText(image.name);
+    if (!isPlainName(imageName))
+        return ExportResult::Failed;
+    const std::string leaf = choices_.png ? imageName + ".png" : bitmapFileName(imageName);
+    // An existing file of the name in another letter case is the one replaced, as DOS would:
+    // a second bitmap beside it would enter the next build as a second image of that name.
+    if (!folder_)
+        folder_.emplace(choices_.directory.empty() ? "" : choices_.directory + "/");
+    const std::string existing = folder_->find(leaf);
+    const std::string target = existing.empty() ? folder_->folder() + leaf : existing;
+    if (choices_.keepExisting) {
+        // Any entry of the name counts, a symbolic link too, dangling or not.
+        std::error_code error;
+        if (!existing.empty() || std::filesystem::symlink_status(target, error).type() !=
+                                     std::filesystem::file_type::not_found)
+            return ExportResult::Exists;
+    }
+    if (!existing.empty() && (isWriteProtected(target) ||
+                              (resourceIdentity_ && fileIdentity(target) == resourceIdentity_)))
+        return ExportResult::Failed; // the resource itself is never replaced by one of its images
+
+    const Palette& palette = store_.paletteBank[image.paletteNumber];
+    const bool assembled = choices_.png ? assemblePng(resource_, offset, image, palette, file_)
+                                        : assembleBitmap(resource_, offset, image, palette, file_);
+    if (!assembled)
+        return ExportResult::Failed;
+    ReplacingFile file(target);
+    // One write for the whole file; a failure removes the temporary, and an earlier export of
+    // the name stays.
+    if (!file.isOpen() || !file.stream().write(file_) || !file.commit())
+        return ExportResult::Failed;
+    folder_->add(target.substr(folder_->folder().size()));
+    // Announced only once the file is on the disk under its name.
+    store_.feedback().showMessage(MessageCode::Exported, target);
+    return ExportResult::Written;
+}
 
 bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offset) {
     return exportImage(fileName, offset, {}) == ExportResult::Written;
@@ -68,60 +150,7 @@ bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offs
 
 ExportResult ResourceStore::exportImage(const std::string& fileName, std::uint32_t offset,
                                         const ExportChoices& choices) {
-    const std::string resourcePath = resolveExistingFile(fileName);
-    FileStream resource(resourcePath, "rb");
-    if (!resource)
-        return ExportResult::Failed;
-    const std::optional<ImageHeader> header = readImageBlockHeader(resource, offset);
-    if (!header)
-        return ExportResult::Failed; // an empty or damaged row never becomes a bitmap
-    imageHeader = *header;
-    const std::uint64_t length =
-        (static_cast<std::uint64_t>(imageHeader.width) + imageHeader.rowPadding) *
-            imageHeader.height +
-        kExportPixelOffset;
-    if (!choices.png && length > std::numeric_limits<std::uint32_t>::max())
-        return ExportResult::Failed; // bfSize could not state the file's length
-
-    const std::string imageName = nameText(imageHeader.name);
-    if (!isPlainName(imageName))
-        return ExportResult::Failed;
-    const std::string leaf = choices.png ? imageName + ".png" : bitmapFileName(imageName);
-    // An existing file of the name in another letter case is the one replaced, as DOS would:
-    // a second bitmap beside it would enter the next build as a second image of that name.
-    const std::string target =
-        resolveExistingFile(choices.directory.empty() ? leaf : choices.directory + "/" + leaf);
-    // Any entry of the name counts, a symbolic link too, dangling or not.
-    std::error_code error;
-    if (choices.keepExisting && std::filesystem::symlink_status(target, error).type() !=
-                                    std::filesystem::file_type::not_found)
-        return ExportResult::Exists;
-    if (isWriteProtected(target) || isSameFile(target, resourcePath))
-        return ExportResult::Failed; // the resource itself is never replaced by one of its images
-    ReplacingFile file(target);
-    if (!file.isOpen())
-        return ExportResult::Failed;
-
-    FileStream& out = file.stream();
-    const Palette& palette = paletteBank[imageHeader.paletteNumber];
-    if (choices.png) {
-        std::vector<std::uint8_t> pixels(imageHeader.pixelCount);
-        const std::array<Rgb8, 256> colours = widenPalette(palette);
-        if (!resource.seek(static_cast<std::uint64_t>(offset) + ImageHeader::kSize) ||
-            !resource.read(pixels))
-            return ExportResult::Failed;
-        const std::vector<std::uint8_t> png =
-            encodeIndexedPng(imageHeader.width, imageHeader.height, pixels, colours);
-        if (png.empty() || !out.write(png) || !file.commit())
-            return ExportResult::Failed;
-    } else if (!out.write(exportHeader(imageHeader).encode()) ||
-               !out.write(exportColourTable(palette)) ||
-               !copyRows(resource, offset, imageHeader, out) || !file.commit()) {
-        return ExportResult::Failed; // the temporary goes, an earlier export of the name stays
-    }
-    // Announced only once the file is on the disk under its name.
-    feedback_.showMessage(MessageCode::Exported, target);
-    return ExportResult::Written;
+    return BitmapExporter(*this, fileName, choices).exportImage(offset);
 }
 
 } // namespace pixva

@@ -3,6 +3,7 @@
 
 #include "platform/directory_search.hpp"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace pixva {
@@ -15,6 +16,12 @@ char foldLetter(char c) {
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string folded(std::string_view name) {
+    std::string out(name);
+    std::transform(out.begin(), out.end(), out.begin(), foldLetter);
+    return out;
 }
 } // namespace
 
@@ -60,6 +67,35 @@ std::string findFileIgnoringCase(const std::string& fileName) {
         match = folder + found.name;
     }
     return match;
+}
+
+FolderListing::FolderListing(std::string folder) : folder_(std::move(folder)) {
+    for (const FoundFile& found : DirectorySearch().find(folder_ + "*"))
+        add(found.name);
+}
+
+std::string FolderListing::find(std::string_view bareName) const {
+    const auto entry = byFoldedName_.find(folded(bareName));
+    if (entry != byFoldedName_.end()) {
+        const std::vector<std::string>& spellings = entry->second;
+        if (std::find(spellings.begin(), spellings.end(), bareName) != spellings.end())
+            return folder_ + std::string(bareName);
+        // Two spellings of one DOS name: neither is more the one meant than the other.
+        if (spellings.size() == 1)
+            return folder_ + spellings.front();
+        return {};
+    }
+    // The listing leaves out hidden files; one spelt exactly is still found.
+    const std::string path = folder_ + std::string(bareName);
+    if (bareName.starts_with('.') && isRegularFile(path))
+        return path;
+    return {};
+}
+
+void FolderListing::add(std::string_view bareName) {
+    std::vector<std::string>& spellings = byFoldedName_[folded(bareName)];
+    if (std::find(spellings.begin(), spellings.end(), bareName) == spellings.end())
+        spellings.emplace_back(bareName);
 }
 
 std::string resolveExistingFile(const std::string& name) {

@@ -5,6 +5,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace pixva {
 
@@ -24,6 +26,26 @@ inline std::string bitmapFileName(std::string_view imageName) {
 /// spelling first, else the one file of its folder that differs only in letter case; empty when
 /// there is none, or more than one and none spelt exactly.
 std::string findFileIgnoringCase(const std::string& fileName);
+
+/// The files of one folder by their names in capitals, read from the directory once, so that a
+/// command looking up many names lists the folder once rather than once per name. The command
+/// adds each file it writes.
+class FolderListing {
+  public:
+    /// `folder` is "" for the current directory, else a path ending in "/".
+    explicit FolderListing(std::string folder = {});
+    /// What findFileIgnoringCase gives for the file `bareName` of this folder, as far as the
+    /// folder was when listed plus the names added since.
+    std::string find(std::string_view bareName) const;
+    /// A file of the folder that the command has just created.
+    void add(std::string_view bareName);
+    /// The folder as given, "" or ending in "/".
+    const std::string& folder() const { return folder_; }
+
+  private:
+    std::string folder_;
+    std::unordered_map<std::string, std::vector<std::string>> byFoldedName_;
+};
 
 /// The file to open for a name the user gave, as DOS names are not case-sensitive: the file
 /// findFileIgnoringCase finds, else the name itself.

@@ -166,6 +166,23 @@ std::size_t FileStream::readSome(std::span<std::uint8_t> out) {
     return std::fread(out.data(), 1, out.size(), file_);
 }
 
+std::size_t FileStream::readSomeAt(std::uint64_t offset, std::span<std::uint8_t> out) {
+    if (!file_)
+        return 0;
+    const int fd = fileno(file_);
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t got =
+            ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 int FileStream::readByte() {
     if (!file_)
         return -1;

@@ -31,6 +31,14 @@ class FileStream {
     std::size_t readSome(std::span<std::uint8_t> out);
     /// True when all of out was read.
     bool read(std::span<std::uint8_t> out) { return readSome(out) == out.size(); }
+    /// Reads up to out.size() bytes from `offset` on, past the stream's buffer and without
+    /// moving its position, in as few system calls as the kernel allows; for streams that are
+    /// only read. Returns how many arrived.
+    std::size_t readSomeAt(std::uint64_t offset, std::span<std::uint8_t> out);
+    /// True when all of out was read from `offset` on.
+    bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) {
+        return readSomeAt(offset, out) == out.size();
+    }
     /// One byte, or -1 at the end of the file or on an error.
     int readByte();
     bool write(std::span<const std::uint8_t> bytes);

@@ -10,16 +10,19 @@ std::uint8_t paletteSlot(const ImageHeader& header, PaletteUse palette) {
                                           : static_cast<std::uint8_t>(header.paletteNumber);
 }
 
-ImageBlock readImageBlock(FileStream& resource, std::uint32_t offset, PaletteUse palette) {
+namespace {
+
+/// The checks of readImageBlock; `readHeader` fills the 26 bytes at `offset`, false when the
+/// file cannot supply them.
+ImageBlock checkedBlock(std::uint32_t offset, std::uint64_t fileSize, PaletteUse palette,
+                        auto readHeader) {
     ImageBlock block;
     if (offset < kHeadSize) {
         block.fault = BlockFault::InsideHead;
         return block;
     }
-    const std::uint64_t fileSize = resource.size();
     std::array<std::uint8_t, ImageHeader::kSize> bytes{};
-    if (static_cast<std::uint64_t>(offset) + ImageHeader::kSize > fileSize ||
-        !resource.seek(offset) || !resource.read(bytes)) {
+    if (static_cast<std::uint64_t>(offset) + ImageHeader::kSize > fileSize || !readHeader(bytes)) {
         block.fault = BlockFault::HeaderPastEnd;
         return block;
     }
@@ -37,6 +40,22 @@ ImageBlock readImageBlock(FileStream& resource, std::uint32_t offset, PaletteUse
     else if (palette == PaletteUse::LowByte && paletteSlot(h, palette) >= kPaletteCount)
         block.fault = BlockFault::NoSuchPalette;
     return block;
+}
+
+} // namespace
+
+ImageBlock readImageBlock(FileStream& resource, std::uint32_t offset, PaletteUse palette) {
+    const std::uint64_t fileSize = offset < kHeadSize ? 0 : resource.size();
+    return checkedBlock(offset, fileSize, palette, [&](std::span<std::uint8_t> bytes) {
+        return resource.seek(offset) && resource.read(bytes);
+    });
+}
+
+ImageBlock readImageBlockAt(FileStream& resource, std::uint64_t fileSize, std::uint32_t offset,
+                            PaletteUse palette) {
+    return checkedBlock(offset, fileSize, palette, [&](std::span<std::uint8_t> bytes) {
+        return resource.readAt(offset, bytes);
+    });
 }
 
 std::optional<ImageHeader> readImageBlockHeader(FileStream& resource, std::uint32_t offset) {

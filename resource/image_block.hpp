@@ -47,6 +47,11 @@ struct ImageBlock {
 /// block's pixels plus its padding.
 ImageBlock readImageBlock(FileStream& resource, std::uint32_t offset, PaletteUse palette);
 
+/// The same for a caller that reads many blocks of a file it only reads and whose length it
+/// took once: one positioned read, and the stream's position stays where it was.
+ImageBlock readImageBlockAt(FileStream& resource, std::uint64_t fileSize, std::uint32_t offset,
+                            PaletteUse palette);
+
 /// The palette slot a usable block is shown with under `palette`.
 std::uint8_t paletteSlot(const ImageHeader& header, PaletteUse palette);
 

@@ -85,13 +85,14 @@ bool ResourceStore::readImageHeader(const std::string& fileName, std::uint32_t o
     FileStream file(resolveExistingFile(fileName), "rb");
     if (!file)
         return false;
-    readImageHeader(file, offset);
+    readImageHeader(file, file.size(), offset);
     return true;
 }
 
-void ResourceStore::readImageHeader(FileStream& resource, std::uint32_t offset) {
+void ResourceStore::readImageHeader(FileStream& resource, std::uint64_t fileSize,
+                                    std::uint32_t offset) {
     // An empty row and a block no reader may use both show as the cleared header.
-    const ImageBlock block = readImageBlock(resource, offset, PaletteUse::AsStored);
+    const ImageBlock block = readImageBlockAt(resource, fileSize, offset, PaletteUse::AsStored);
     if (block.usable())
         imageHeader = block.header;
     else

@@ -49,11 +49,12 @@ std::string ResourceStore::reportText(const std::string& fileName, bool all,
     // Opened once for all rows; a file that cannot be opened gives every row zeros, and a row
     // never shows what an earlier row read.
     FileStream resource(resolveExistingFile(fileName), "rb");
+    const std::uint64_t fileSize = resource.size();
     const std::size_t rows = std::min<std::size_t>(imageCount, kDirectoryRows);
     for (std::size_t row = 0; row < rows; ++row) {
         if (!all && marks_[row] == 0)
             continue;
-        readImageHeader(resource, names_[row].offset);
+        readImageHeader(resource, fileSize, names_[row].offset);
         text += imageLine(row, names_[row], imageHeader);
     }
     return text;

@@ -2,6 +2,7 @@
 // Export bitmap: the bytes of the file written, and what a damaged resource or a failing disk
 // must never produce.
 
+#include "resource/bitmap_export.hpp"
 #include "resource/byte_codec.hpp"
 #include "tests/support/bitmap_fixture.hpp"
 #include "tests/support/file_size_limit.hpp"
@@ -184,6 +185,20 @@ TEST_F(Export, AFileOfTheNameInOtherLetterCaseIsTheOneReplaced) {
     EXPECT_EQ(readFileBytes("haus.BMP").size(), 1078u + 8 * 4);
     ASSERT_FALSE(engine.feedback.messages.empty());
     EXPECT_EQ(engine.feedback.messages.back().text, "haus.BMP");
+}
+
+TEST_F(Export, OneCommandFindsTheFilesItWroteItself) {
+    // Two images whose names differ in letter case: the second replaces the file the first
+    // wrote, as it would in two commands, and no second spelling appears.
+    ResourceFixture f;
+    f.images = {patternImage("baum", 3, 2, 1), patternImage("BAUM", 5, 4, 2)};
+    use(f);
+    writeTextFile("Haus.BMP", "old");
+    BitmapExporter exporter(engine.store, kResource);
+    ASSERT_EQ(exporter.exportImage(fixture.offsetOf(0)), ExportResult::Written);
+    ASSERT_EQ(exporter.exportImage(fixture.offsetOf(1)), ExportResult::Written);
+    EXPECT_EQ(filesIn("."), (std::vector<std::string>{"Haus.BMP", "baum.bmp", kResource}));
+    EXPECT_EQ(headerOf(readFileBytes("baum.bmp")).biWidth, 5);
 }
 
 TEST_F(Export, AResourceNamedLikeTheBitmapOfItsImageStays) {

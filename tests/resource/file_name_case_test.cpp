@@ -27,6 +27,14 @@ std::vector<std::string> folderNames(const std::string& folder = ".") {
     return names;
 }
 
+/// resolveExistingFile through a listing of the name's folder made beforehand.
+std::string resolvedThroughListing(const std::string& name) {
+    const auto slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    const std::string found = FolderListing(folder).find(name.substr(folder.size()));
+    return found.empty() ? name : found;
+}
+
 TEST(FileNameCaseTest, ResolvesToTheOneFileOfThatNameWhateverItsCase) {
     struct Case {
         const char* what;
@@ -61,6 +69,7 @@ TEST(FileNameCaseTest, ResolvesToTheOneFileOfThatNameWhateverItsCase) {
                 writeFileBytes(file, {1, 2, 3});
         }
         EXPECT_EQ(resolveExistingFile(c.name), c.resolved) << c.what;
+        EXPECT_EQ(resolvedThroughListing(c.name), c.resolved) << c.what << ", listed once";
     }
 }
 
