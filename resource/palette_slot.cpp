@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Replace palette: one slot of the bank written in place from a palette the user gives.
 
+#include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
-#include "resource/plain_name.hpp"
 #include "resource/resource_store.hpp"
 
 #include <algorithm>
