@@ -55,7 +55,7 @@ void TextScreen::showMessage(MessageCode code, std::string_view text) {
         }
         writeAt(console_, line.column, line.row, shown);
     }
-    flushMessage();
+    flushMessage(code);
 }
 
 std::string TextScreen::inputPrompt(std::uint8_t maxLength, int column, int row,

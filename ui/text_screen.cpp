@@ -15,15 +15,16 @@ void TextScreen::pause(std::uint16_t milliseconds) {
     console_.pause(milliseconds);
 }
 
-void TextScreen::flushMessage() {
+void TextScreen::flushMessage(MessageCode code) {
     // A build writes a message for every bitmap; the terminal needs to see only as many of
     // them as it can show.
     const std::uint64_t now = clock_.milliseconds();
-    if (flushed_ && now - lastFlushMs_ < kMessageFlushIntervalMs)
+    if (flushed_ && code == lastFlushedCode_ && now - lastFlushMs_ < kMessageFlushIntervalMs)
         return;
     console_.present();
     lastFlushMs_ = now;
     flushed_ = true;
+    lastFlushedCode_ = code;
 }
 
 } // namespace pixva

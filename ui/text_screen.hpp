@@ -54,9 +54,11 @@ class TextScreen final : public Feedback {
     std::uint8_t screenSaved = 0;
 
   private:
-    /// Sends a written message to the terminal, unless one went less than the interval ago; the
-    /// next message, pause or key wait sends the state skipped then.
-    void flushMessage();
+    /// Sends a written message to the terminal, unless one of the same code went less than the
+    /// interval ago; the next message, pause or key wait sends the state skipped then. A message
+    /// of another code always goes at once, so the first message of a command is seen however
+    /// soon after the last command's it comes.
+    void flushMessage(MessageCode code);
 
     TextConsole& console_;
     ErrorReporter& errors_;
@@ -64,6 +66,7 @@ class TextScreen final : public Feedback {
     MonotonicClock& clock_;
     std::uint64_t lastFlushMs_ = 0;
     bool flushed_ = false;
+    MessageCode lastFlushedCode_{};
     std::array<std::uint8_t, 4096> textBuffer_{};
     std::array<std::uint8_t, 4096> listBuffer_{};
     std::array<std::uint8_t, 4096> messageBuffer_{};

@@ -179,6 +179,18 @@ TEST_F(MessageBoxTest, MessagesReachTheTerminalAtMostOnceAFrameAndNeverStale) {
         << "a pause shows the message skipped before it";
 }
 
+TEST_F(MessageBoxTest, TheFirstMessageOfACommandGoesOutHoweverSoonAfterTheLastCommands) {
+    screen.drawMainScreen();
+    screen.showMessage(MessageCode::Printing, "");
+    term.clock.now += 1;
+    screen.showMessage(MessageCode::Exported, "A.BMP");
+    EXPECT_EQ(gridRow(term.device.lastCells, 13, 32, 53), "Bild A.BMP exportiert!");
+    term.clock.now += 1;
+    screen.showMessage(MessageCode::Exported, "B.BMP");
+    EXPECT_EQ(gridRow(term.device.lastCells, 13, 32, 53), "Bild A.BMP exportiert!")
+        << "the same message again waits for the frame";
+}
+
 using PromptTest = ScreenTest;
 
 TEST_F(PromptTest, DrawsTheBoxAndReadsAtTheFirstUnderscore) {
