@@ -143,11 +143,35 @@ bool writeHead(ResourceStore& store, FileStream& out, std::uint16_t count) {
 }
 
 /// Two fixed buffers through which the pixels pass: the memory a build needs does not depend on
-/// the size or number of the images.
+/// the size or number of the images. The blocks collect in the larger one and go to the
+/// resource about a mebibyte at a time, across images, so the writes stay few at any size.
 struct RowBuffers {
-    static constexpr std::size_t kBytes = 64 * 1024;
+    static constexpr std::size_t kBytes = 256 * 1024;
+    static constexpr std::size_t kOutBytes = 1024 * 1024;
     std::vector<std::uint8_t> in = std::vector<std::uint8_t>(kBytes);
-    std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kBytes);
+    std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kOutBytes);
+    std::size_t pending = 0; // bytes of out not yet written
+
+    /// Room for `bytes` more in out, writing what it holds first when they would not fit.
+    bool makeRoom(std::size_t bytes, FileStream& resource) {
+        if (pending + bytes <= out.size())
+            return true;
+        return flush(resource);
+    }
+    bool flush(FileStream& resource) {
+        const bool written = resource.write(std::span<const std::uint8_t>(out.data(), pending));
+        pending = 0;
+        return written;
+    }
+    bool append(std::span<const std::uint8_t> bytes, FileStream& resource) {
+        if (bytes.size() > out.size())
+            return flush(resource) && resource.write(bytes);
+        if (!makeRoom(bytes.size(), resource))
+            return false;
+        std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(pending));
+        pending += bytes.size();
+        return true;
+    }
 };
 
 /// Appends the bitmap's rows top row first and without their padding. Bottom-up rows are taken
@@ -162,7 +186,7 @@ bool copyRowsTopDown(FileStream& bitmap, const BmpHeader& header, RowBuffers& bu
     const std::uint64_t stride = bitmapRowStride(header);
     const std::uint64_t rowsPerRead = std::max<std::uint64_t>(1, RowBuffers::kBytes / stride);
     // Width is at most 1024, so one row always fits.
-    static_assert(RowBuffers::kBytes >= 1024);
+    static_assert(RowBuffers::kBytes >= 1024 && RowBuffers::kOutBytes >= RowBuffers::kBytes);
     const std::uint64_t height = bitmapHeight(header);
     const bool topDown = isTopDown(header);
     for (std::uint64_t done = 0; done < height;) {
@@ -173,24 +197,25 @@ bool copyRowsTopDown(FileStream& bitmap, const BmpHeader& header, RowBuffers& bu
         if (!bitmap.seek(header.bfOffBits + first * stride) ||
             !bitmap.read(std::span(buffers.in.data(), span)))
             return false;
-        std::size_t written = 0;
+        const auto bytes = static_cast<std::size_t>(rows * width);
+        if (!buffers.makeRoom(bytes, out))
+            return false;
         for (std::uint64_t k = 0; k < rows; ++k) {
             const std::uint64_t r = topDown ? k : rows - 1 - k;
             std::copy_n(buffers.in.begin() + static_cast<std::ptrdiff_t>(r * stride), width,
-                        buffers.out.begin() + static_cast<std::ptrdiff_t>(written));
-            written += width;
+                        buffers.out.begin() + static_cast<std::ptrdiff_t>(buffers.pending));
+            buffers.pending += width;
         }
-        if (!out.write(std::span<const std::uint8_t>(buffers.out.data(), written)))
-            return false;
         done += rows;
     }
     return true;
 }
 
 /// Appends the picture of RLE8 runs, top row first; false when the runs no longer decode.
-bool copyRle8Pixels(FileStream& bitmap, const BmpHeader& header, FileStream& out) {
+bool copyRle8Pixels(FileStream& bitmap, const BmpHeader& header, RowBuffers& buffers,
+                    FileStream& out) {
     std::vector<std::uint8_t> pixels;
-    return decodeRle8(bitmap, header, pixels) == PixelFault::None && out.write(pixels);
+    return decodeRle8(bitmap, header, pixels) == PixelFault::None && buffers.append(pixels, out);
 }
 
 /// Second pass: one block per planned bitmap. False
@@ -220,16 +245,16 @@ bool writeImageBlocks(ResourceStore& store, const std::vector<PlannedImage>& pla
         block.centerX = static_cast<std::uint16_t>(header->biWidth / 2);
         block.centerY = static_cast<std::uint16_t>(height / 2);
         block.rowPadding = bitmapRowPadding(*header);
-        if (!out.write(block.encode()))
+        if (!buffers.append(block.encode(), out))
             return false;
 
         const bool copied = header->biCompression == kRle8
-                                ? copyRle8Pixels(file, *header, out)
+                                ? copyRle8Pixels(file, *header, buffers, out)
                                 : copyRowsTopDown(file, *header, buffers, out);
         if (!copied)
             return false;
     }
-    return true;
+    return buffers.flush(out);
 }
 } // namespace
 
