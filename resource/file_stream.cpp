@@ -344,19 +344,20 @@ bool ReplacingFile::commit() {
         const EndingSignalsBlocked blocked;
         const std::string self = "/proc/self/fd/" + std::to_string(stream_.descriptor());
         written = false;
-        for (int attempt = 0; !written && attempt < kNameAttempts; ++attempt) {
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
             const std::string name = hiddenName(folder_);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                temporary_ = name;
-                written = true;
-            } else if (errno != EEXIST) {
+                // Renamed at once: SIGKILL, which no mask holds off, can leave the name behind
+                // only between these two calls.
+                written = ::rename(name.c_str(), target_.c_str()) == 0;
+                if (!written)
+                    temporary_ = name;
                 break;
             }
+            if (errno != EEXIST)
+                break;
         }
         written = stream_.close() && written;
-        written = written && ::rename(temporary_.c_str(), target_.c_str()) == 0;
-        if (written)
-            temporary_.clear();
         removeTemporary();
     } else {
         written = stream_.close() && written;
