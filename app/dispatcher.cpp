@@ -130,10 +130,20 @@ std::string Dispatcher::askResourceName(const MenuItem& item, std::string_view t
     return prompt(kResourceNameInput, title);
 }
 
+namespace {
+constexpr std::uint16_t kFilesLeftOutPause = 1000;
+} // namespace
+
 void Dispatcher::newResource() {
     const std::string name = askResourceName(menuItem(CmdNew), "  Neue Grafikresource ");
     state_.resourceName = name; // kept also when the build fails
     state_.imageCount = store_.buildResource(name);
+    // Files the build did not take are easily missed: say how many, and where they are named.
+    const std::size_t leftOut = store_.lastBuild.refused.size() + store_.lastBuild.pastLimit.size();
+    if (leftOut > 0) {
+        screen_.showMessage(MessageCode::FilesLeftOut, std::to_string(leftOut));
+        pause(kFilesLeftOutPause);
+    }
     restoreMainScreen();
 }
 

@@ -12,9 +12,12 @@ std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& ar
                                               const std::set<std::string>& flags,
                                               const std::set<std::string>& valueOptions) {
     ParsedArguments parsed;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a.size() > 1 && a[0] == '-' && a != "-") {
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true; // everything after it is a name, "-X" too
+        } else if (!optionsEnded && a.size() > 1 && a[0] == '-' && a != "-") {
             if (flags.count(a)) {
                 parsed.flags.insert(a);
             } else if (valueOptions.count(a)) {

@@ -17,7 +17,8 @@ struct ParsedArguments {
     bool has(const std::string& flag) const { return flags.count(flag) != 0; }
 };
 
-/// nullopt (after a message on stderr) for an unknown option or a missing value.
+/// nullopt (after a message on stderr) for an unknown option or a missing value. "--" ends the
+/// options: every argument after it is positional.
 std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& args,
                                               const std::set<std::string>& flags,
                                               const std::set<std::string>& valueOptions = {});

@@ -51,6 +51,7 @@ std::string messageText(MessageCode code, std::string_view text) {
 StderrFeedback::StderrFeedback() : terminal_(isatty(STDERR_FILENO) == 1) {}
 
 void StderrFeedback::showMessage(MessageCode code, std::string_view text) {
+    lastMessage = code;
     if (isProgress(code)) {
         if (!terminal_)
             return;
@@ -77,10 +78,7 @@ CliSession::CliSession()
 
 bool CliSession::load(const std::string& resource) {
     state.clearDirectory(store.imageHeader);
-    if (resource.size() > kResourceNameCapacity) {
-        feedback.showMessage(MessageCode::NotLoaded, {});
-        return false;
-    }
+    // The interactive program's 79-character limit is its prompt's; here any path works.
     state.resourceName = resource;
     state.imageCount = store.loadResource(resource);
     if (state.imageCount == 0) {

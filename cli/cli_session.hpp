@@ -25,6 +25,8 @@ class StderrFeedback final : public Feedback {
     void pause(std::uint16_t) override {}
     /// Progress lines are overwritten in place; this ends the last one.
     void finishProgress();
+    /// The code of the last message shown, progress or not.
+    std::optional<MessageCode> lastMessage;
 
   private:
     bool terminal_ = false;

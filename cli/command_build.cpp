@@ -1,24 +1,92 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// pixva-cli build: what F2 does, in the directory given with -C.
+// pixva-cli build: what F2 does, in the directory given with -C, and an account of every file.
 
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
+#include "cli/json_text.hpp"
 #include "cli/named_images.hpp"
+#include "platform/cp437.hpp"
 #include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
 
 #include <iostream>
+#include <sstream>
 
 namespace pixva::cli {
 
 namespace {
-constexpr const char* kUsage = "build RESOURCE [--hires] [--no-log] [--no-sort] [--match-palettes]";
+constexpr const char* kUsage = "build RESOURCE [--hires] [--no-log] [--no-sort] "
+                               "[--match-palettes] [--strict] [--json] [--deps FILE]";
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+/// A file name as make reads it in a rule: blanks, '#', ':' and '\' escaped, '$' doubled.
+std::string makeWord(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        if (c == '$')
+            out += "$$";
+        else if (c == ' ' || c == '\t' || c == '#' || c == ':' || c == '\\')
+            out += std::string("\\") + c;
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+/// The rule a compiler's dependency file would hold: the resource depends on every bitmap
+/// packed, and each bitmap has an empty rule so that removing one does not stop make.
+std::string dependencyRule(const std::string& resource, const std::vector<std::string>& packed) {
+    std::string text = makeWord(resource) + ":";
+    for (const std::string& name : packed)
+        text += " " + makeWord(name);
+    text += "\n";
+    for (const std::string& name : packed)
+        text += "\n" + makeWord(name) + ":\n";
+    return text;
+}
+
+bool writeWholeFile(const std::string& path, const std::string& text) {
+    ReplacingFile file(resolveExistingFile(path));
+    if (!file.isOpen())
+        return false;
+    return file.stream().write(
+               std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) &&
+           file.commit();
+}
+
+std::string buildJson(const std::string& resource, const ResourceStore::BuildOutcome& outcome) {
+    std::ostringstream out;
+    out << "{\"file\": " << jsonString(resource)
+        << ", \"written\": " << (outcome.replaced ? "true" : "false") << ",\n \"packed\": [";
+    for (std::size_t i = 0; i < outcome.packed.size(); ++i)
+        out << (i ? ", " : "") << jsonString(outcome.packed[i]);
+    out << "],\n \"refused\": [";
+    for (std::size_t i = 0; i < outcome.refused.size(); ++i) {
+        const auto& refusal = outcome.refused[i];
+        out << (i ? ",\n  " : "\n  ") << "{\"file\": " << jsonString(refusal.fileName)
+            << ", \"reasons\": [";
+        std::istringstream lines(refusal.reasons);
+        std::string line;
+        for (bool first = true; std::getline(lines, line); first = false)
+            out << (first ? "" : ", ") << jsonString(cp437ToUtf8(line));
+        out << "]}";
+    }
+    out << "],\n \"past_limit\": [";
+    for (std::size_t i = 0; i < outcome.pastLimit.size(); ++i)
+        out << (i ? ", " : "") << jsonString(outcome.pastLimit[i]);
+    out << "]}\n";
+    return out.str();
+}
 } // namespace
 
 int runBuild(const Arguments& args) {
-    const auto parsed =
-        parseArguments(args, {"--hires", "--no-log", "--no-sort", "--match-palettes"});
+    const auto parsed = parseArguments(
+        args, {"--hires", "--no-log", "--no-sort", "--match-palettes", "--strict", "--json"},
+        {"--deps"});
     if (!parsed) {
         std::cerr << "usage: pixva-cli [-C DIR] " << kUsage << "\n";
         return kExitUsage;
@@ -29,6 +97,18 @@ int runBuild(const Arguments& args) {
                           kUsage);
     const std::string& resource = parsed->positional.front();
 
+    // The builder replaces a file whose name differs only in letter case; look at that one.
+    const std::string written = resolveExistingFile(resource);
+    {
+        // Before the scan: a target that cannot be replaced changes nothing, not even the log.
+        ReplacingFile probe(written);
+        if (!probe.isOpen()) {
+            std::cerr << "pixva-cli: " << printable(resource) << " cannot be written\n"
+                      << messageText(MessageCode::NotCreated) << "\n";
+            return kExitFailed;
+        }
+    }
+
     CliSession session;
     session.store.deleteErrorLog(); // as a program start does
     Options& options = session.state.options;
@@ -37,31 +117,58 @@ int runBuild(const Arguments& args) {
     options.sortByName = parsed->has("--no-sort") ? 0 : 1;
     session.store.applySizeLimits();
     session.store.matchPalettes = parsed->has("--match-palettes");
+    session.store.keepTargetWhenEmpty = true;
+    session.store.keepTargetWhenRefused = parsed->has("--strict");
 
-    // The builder replaces a file whose name differs only in letter case; look at that one.
-    const std::string written = resolveExistingFile(resource);
-    const auto before = fileIdentity(written);
     const std::uint16_t count = session.store.buildResource(resource);
     session.feedback.finishProgress();
-    if (count > 0) {
+    const ResourceStore::BuildOutcome& outcome = session.store.lastBuild;
+    const bool logged = options.logFile == 1 && fileExists(kErrorLogName);
+    const std::string seeLog = logged ? std::string(" (see ") + kErrorLogName + ")" : "";
+
+    if (parsed->has("--json"))
+        std::cout << buildJson(resource, outcome);
+    if (outcome.replaced)
         for (const std::string& name : session.store.paletteMisfits)
             std::cerr << "pixva-cli: no palette slot left for " << screenText(name)
                       << "; it keeps palette 0\n";
-        std::cout << printable(resource) << ": " << count << (count == 1 ? " image\n" : " images\n");
-        return kExitOk;
+    const bool refusals = !outcome.refused.empty() || !outcome.pastLimit.empty();
+    int status = kExitFailed;
+    std::string failure;
+    if (outcome.replaced) {
+        status = kExitOk;
+        if (parsed->values.count("--deps") &&
+            !writeWholeFile(parsed->values.at("--deps"),
+                            dependencyRule(resource, outcome.packed))) {
+            failure = "cannot write " + printable(parsed->values.at("--deps"));
+            status = kExitFailed;
+        }
+        if (!parsed->has("--json"))
+            std::cout << printable(resource) << ": " << plural(count, "image", "images") << "\n";
+    } else if (session.store.keepTargetWhenRefused && refusals) {
+        failure = "--strict: files were refused; " + printable(resource) + " left as it was";
+    } else if (outcome.writeFailed) {
+        failure = printable(resource) + " could not be written completely; " +
+                  (fileExists(written) ? "the old file stays" : "nothing was written") + "\n" +
+                  messageText(MessageCode::NotCreated);
+    } else {
+        failure = "no image packed; " + printable(resource) +
+                  (fileExists(written) ? " left as it was" : " not written");
     }
-    // A build without images still writes the head; a new file shows that it ran.
-    const auto after = fileIdentity(written);
-    if (after && after != before) {
-        std::cerr << "pixva-cli: no acceptable bitmap; " << printable(resource)
-                  << " holds no image";
-        if (options.logFile == 1 && fileExists(kErrorLogName))
-            std::cerr << " (see " << kErrorLogName << ")";
-        std::cerr << "\n";
-        return kExitFailed;
-    }
-    std::cerr << messageText(MessageCode::NotCreated) << "\n";
-    return kExitFailed;
+    std::cout.flush();
+    if (!failure.empty())
+        std::cerr << "pixva-cli: " << failure << "\n";
+    if (!outcome.pastLimit.empty())
+        std::cerr << "pixva-cli: warning: "
+                  << plural(outcome.pastLimit.size(), "file was", "files were")
+                  << " left out: a resource holds at most " << kDirectoryRows << " images" << seeLog
+                  << "\n";
+    // The closing line: what happened to every file the scan found.
+    std::cerr << "pixva-cli: " << plural(outcome.packed.size(), "image", "images") << " packed, "
+              << plural(outcome.refused.size(), "file", "files") << " refused"
+              << (outcome.refused.empty() ? "" : seeLog) << ", " << outcome.pastLimit.size()
+              << " past the limit\n";
+    return status;
 }
 
 } // namespace pixva::cli

@@ -40,9 +40,15 @@ int runPalette(const Arguments& args) {
     for (std::size_t i = 0; i < rows->size(); ++i) {
         const std::uint16_t row = (*rows)[i];
         const bool copy = i == 0 && parsed->has("--copy");
-        if (session->store.assignPalette(session->state.resourceName,
-                                         session->state.nameTable[row].offset, paletteNumber,
-                                         copy)) {
+        session->feedback.lastMessage.reset();
+        const bool assigned = session->store.assignPalette(
+            session->state.resourceName, session->state.nameTable[row].offset, paletteNumber, copy);
+        if (assigned && copy && session->feedback.lastMessage != MessageCode::PaletteCopied) {
+            // The number was assigned, but the bitmap to copy from was missing.
+            std::cerr << "pixva-cli: palette of " << imageNameUtf8(*session, row)
+                      << " not copied; its number is " << int{paletteNumber} << "\n";
+            status = kExitFailed;
+        } else if (assigned) {
             session->feedback.showMessage(MessageCode::PaletteTaken,
                                           nameText(session->state.nameTable[row].name));
         } else {

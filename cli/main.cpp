@@ -19,7 +19,9 @@ struct CommandEntry {
 };
 
 constexpr CommandEntry kCommands[] = {
-    {"build", "build RESOURCE [--hires] [--no-log] [--no-sort] [--match-palettes]",
+    {"build",
+     "build RESOURCE [--hires] [--no-log] [--no-sort] [--match-palettes] [--strict] [--json] "
+     "[--deps FILE]",
      pixva::cli::runBuild},
     {"list", "list RESOURCE [--json]", pixva::cli::runList},
     {"palette", "palette RESOURCE NUMBER NAME... [--copy]", pixva::cli::runPalette},
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
             continue;
         Arguments args(argv + i + 1, argv + argc);
         for (const auto& a : args) {
+            if (a == "--")
+                break; // a name after it may be "--help"
             if (a == "--help") {
                 std::cout << "usage: pixva-cli [-C DIR] " << c.usage << "\n";
                 return kExitOk;

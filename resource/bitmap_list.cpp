@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace pixva {
 
@@ -18,6 +20,15 @@ constexpr std::size_t kDosBaseLength = 8;
 constexpr std::size_t kDosExtensionLength = 3;
 constexpr std::size_t kDosNameLength = 12;
 constexpr std::string_view kNotDosName = "Dateiname ist kein DOS-Name (8.3)!";
+constexpr std::string_view kSameDosName = "Gleicher DOS-Name wie ";
+
+/// The name with the letters a to z in upper case, as DOS stores it.
+std::string foldDosName(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
 
 /// Characters DOS never allows in a file name, besides blanks and control codes.
 bool isReservedDosCharacter(char c) {
@@ -45,39 +56,50 @@ std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedNa
     std::uint16_t count = 0;
     const std::string excluded(excludedName);
     const auto excludedIdentity = fileIdentity(excluded);
-    for (const FoundFile& found : search_.find("*.bmp")) {
-        if (count == kDirectoryRows)
-            break; // further files are neither opened nor logged
-        if (found.name == excluded ||
-            (excludedIdentity && fileIdentity(found.name) == excludedIdentity))
+    std::vector<FoundFile> found = search_.find("*.bmp");
+    if (store.options().sortByName == 1) {
+        // Sorted before the limit is applied, so the first 4000 names are the ones taken.
+        // Byte-wise, case-sensitive, bytes as unsigned values (strcmp compares that way).
+        std::stable_sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) {
+            return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
+        });
+    }
+    // The first spelling of each DOS name, by the name folded as DOS folds it.
+    std::map<std::string, std::string> spellings;
+    for (const FoundFile& file : found) {
+        if (file.name == excluded ||
+            (excludedIdentity && fileIdentity(file.name) == excludedIdentity))
             continue;
-        if (!isDosFileName(found.name)) {
-            store.logRejectedFile(found.name, kNotDosName);
+        if (count == kDirectoryRows) {
+            store.logFilePastLimit(file.name);
             continue;
         }
-        FileStream file(found.name, "rb");
-        if (!file)
+        if (!isDosFileName(file.name)) {
+            store.logRejectedFile(file.name, kNotDosName);
+            continue;
+        }
+        const auto [first, isFirst] = spellings.try_emplace(foldDosName(file.name), file.name);
+        if (!isFirst) {
+            // Two spellings would give one image name twice and one exported file.
+            store.logRejectedFile(file.name, std::string(kSameDosName) + first->second + "!");
+            continue;
+        }
+        FileStream bitmap(file.name, "rb");
+        if (!bitmap)
             continue; // unreadable files are skipped without a log entry
         // All zero for a file shorter than a header: it never borrows the previous file's.
-        const BmpHeader header = readBitmapHeader(file).value_or(BmpHeader{});
+        const BmpHeader header = readBitmapHeader(bitmap).value_or(BmpHeader{});
         if (!isAcceptableBitmap(header, store.maxWidth(), store.maxHeight())) {
-            store.logRejectedBitmap(found.name, header);
-        } else if (const PixelFault fault = checkBitmapPixels(file, header);
+            store.logRejectedBitmap(file.name, header);
+        } else if (const PixelFault fault = checkBitmapPixels(bitmap, header);
                    fault != PixelFault::None) {
             // A build would have to invent the missing pixels.
-            store.logRejectedFile(found.name, pixelFaultReason(fault));
+            store.logRejectedFile(file.name, pixelFaultReason(fault));
         } else {
             FileName& row = fileNames_[count++];
             row.fill(0);
-            std::copy(found.name.begin(), found.name.end(), row.begin());
+            std::copy(file.name.begin(), file.name.end(), row.begin());
         }
-    }
-    if (store.options().sortByName == 1) {
-        // Byte-wise, case-sensitive, bytes as unsigned values (strcmp compares that way).
-        std::sort(fileNames_.begin(), fileNames_.begin() + count,
-                  [](const FileName& a, const FileName& b) {
-                      return std::strcmp(a.data(), b.data()) < 0;
-                  });
     }
     return count;
 }

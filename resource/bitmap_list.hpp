@@ -22,8 +22,10 @@ class BitmapList {
     explicit BitmapList(const DirectorySearch& search) : search_(search) {}
 
     /// Collects the acceptable "*.bmp" files into the file-name table, logs refused ones through
-    /// the store, sorts by name when the Sort option is on; returns the count (at most 4000).
-    /// `excludedName` (the resource being written) is never taken.
+    /// the store; returns the count (at most 4000). With the Sort option on the names are
+    /// sorted first, so the limit takes the first 4000 in name order; every file past it is
+    /// logged. Of names that differ only in letter case the first is taken, the others are
+    /// refused. `excludedName` (the resource being written) is never taken.
     std::uint16_t scan(ResourceStore& store, std::string_view excludedName = {});
 
     /// Row `row` of the file-name table.

@@ -259,6 +259,7 @@ bool writeImageBlocks(ResourceStore& store, const std::vector<PlannedImage>& pla
 } // namespace
 
 std::uint16_t ResourceStore::buildResource(const std::string& typedName) {
+    lastBuild = BuildOutcome{};
     // A file whose name differs only in letter case is the one replaced, as on a DOS disk.
     const std::string fileName = resolveExistingFile(typedName);
     ReplacingFile target(fileName);
@@ -269,6 +270,18 @@ std::uint16_t ResourceStore::buildResource(const std::string& typedName) {
     const PaletteBank previousPalettes = paletteBank;
     const std::vector<PlannedImage> planned = collectBitmaps(*this, bitmaps_, fileName);
     const auto count = static_cast<std::uint16_t>(planned.size());
+    const bool unwanted =
+        (count == 0 && keepTargetWhenEmpty) ||
+        (keepTargetWhenRefused && (!lastBuild.refused.empty() || !lastBuild.pastLimit.empty()));
+    if (unwanted) {
+        // Not written at all: the target, the directory and the palettes stay as they were.
+        for (std::size_t row = 0; row < count; ++row) {
+            names_[row].name = makeName(" ");
+            names_[row].offset = 0;
+        }
+        paletteBank = previousPalettes;
+        return 0;
+    }
     const bool complete = writeHead(*this, target.stream(), count) &&
                           writeImageBlocks(*this, planned, target.stream()) && target.commit();
     if (!complete) {
@@ -279,9 +292,13 @@ std::uint16_t ResourceStore::buildResource(const std::string& typedName) {
             names_[row].offset = 0;
         }
         paletteBank = previousPalettes;
+        lastBuild.writeFailed = true;
         feedback_.failureBeep();
         return 0;
     }
+    lastBuild.replaced = true;
+    for (const PlannedImage& image : planned)
+        lastBuild.packed.push_back(image.fileName);
     return count;
 }
 

@@ -18,6 +18,8 @@ std::string loggedName(const std::string& fileName) {
     return withoutControlBytes(utf8ToCp437(fileName));
 }
 
+constexpr std::string_view kPastLimitReason = "Mehr als 4000 Bilder: Datei bleibt draußen!"_cp437;
+
 /// Appends one entry: the first line, the reasons, the closing empty line.
 void appendEntry(const std::string& fileName, const std::string& reasons) {
     FileStream log(kErrorLogName, "at");
@@ -32,8 +34,6 @@ void appendEntry(const std::string& fileName, const std::string& reasons) {
 } // namespace
 
 bool ResourceStore::logRejectedBitmap(const std::string& fileName, const BmpHeader& header) {
-    if (options_.logFile == 0)
-        return false;
     std::string reasons;
     if (header.bfType != kBitmapSignature) {
         reasons = "Dateikennung unbekannt!\n";
@@ -57,14 +57,26 @@ bool ResourceStore::logRejectedBitmap(const std::string& fileName, const BmpHead
             reasons += std::string("Falsche Bildhöhe: "_cp437) +
                        std::to_string(bitmapHeight(header)) + " Pixel hoch!\n";
     }
+    lastBuild.refused.push_back({fileName, reasons});
+    if (options_.logFile == 0)
+        return false;
     appendEntry(fileName, reasons);
     return true;
 }
 
 bool ResourceStore::logRejectedFile(const std::string& fileName, std::string_view reason) {
+    lastBuild.refused.push_back({fileName, std::string(reason) + "\n"});
     if (options_.logFile == 0)
         return false;
     appendEntry(fileName, std::string(reason) + "\n");
+    return true;
+}
+
+bool ResourceStore::logFilePastLimit(const std::string& fileName) {
+    lastBuild.pastLimit.push_back(fileName);
+    if (options_.logFile == 0)
+        return false;
+    appendEntry(fileName, std::string(kPastLimitReason) + "\n");
     return true;
 }
 

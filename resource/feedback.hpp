@@ -29,6 +29,7 @@ enum class MessageCode : std::uint16_t {
     SvgaFailed = 17,
     Sorting = 18,
     Checking = 19,
+    FilesLeftOut = 20, // after a build: how many files were refused or past the limit
 };
 
 class Feedback {

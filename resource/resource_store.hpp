@@ -56,6 +56,8 @@ class ResourceStore {
     /// that is not a DOS name, too few bytes for its pixels); `reason` is one CP437 line
     /// without its line end. False when the Log option is off.
     bool logRejectedFile(const std::string& fileName, std::string_view reason);
+    /// One entry for a file that the scan did not take because 4000 were taken before it.
+    bool logFilePastLimit(const std::string& fileName);
 
     bool assignPalette(const std::string& fileName, std::uint32_t offset, std::uint8_t number,
                        bool copyPalette);
@@ -89,6 +91,25 @@ class ResourceStore {
     /// The largest bitmap a build or a palette copy accepts; set by applySizeLimits alone.
     std::uint32_t maxWidth() const { return maxWidth_; }
     std::uint32_t maxHeight() const { return maxHeight_; }
+
+    /// What the last build did with each file, whether the Log option is on or off.
+    struct BuildOutcome {
+        struct Refusal {
+            std::string fileName;
+            std::string reasons; // CP437 lines, each ending with "\n"
+        };
+        std::vector<std::string> packed; // file names in directory order
+        std::vector<Refusal> refused;
+        std::vector<std::string> pastLimit;
+        bool replaced = false;    // the target file now holds the new resource
+        bool writeFailed = false; // it could not be written whole; the target stays
+    };
+    BuildOutcome lastBuild;
+    /// When a build packs no image the target stays as it was (the batch tool asks for that;
+    /// F2 writes the head alone, as it always did).
+    bool keepTargetWhenEmpty = false;
+    /// When any file was refused or left out the target stays as it was.
+    bool keepTargetWhenRefused = false;
 
   private:
     std::uint32_t maxWidth_;

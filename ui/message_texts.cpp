@@ -42,12 +42,16 @@ constexpr MessageLine kSvgaFailed[] = {
 constexpr MessageLine kSorting[] = {{32, 13, "Bildnamen werden sortiert..."_cp437, kBlack}};
 constexpr MessageLine kChecking[] = {{29, 13, "Bitmap-Dateien werden geprüft..."_cp437, kBlack}};
 
-constexpr std::array<std::span<const MessageLine>, 20> kTable = {
+constexpr MessageLine kFilesLeftOut[] = {{30, 12, "Nicht verpackte Dateien: %s"_cp437, kBlack},
+                                         {30, 13, "\"pixva.log\" nennt sie."_cp437, kBlack}};
+
+constexpr std::array<std::span<const MessageLine>, 21> kTable = {
     kCreated,       kNotCreated,      kLoading,      kNotLoaded,
     kReadingHeader, kReadingImages,   kSearchMiss,   kPaletteInvalid,
     kPaletteTaken,  kPaletteCopied,   kFileNotFound, kWrongBitmapFormat,
     kPrinting,      kPrinterNotReady, kExported,     std::span<const MessageLine>{},
     kHeaderWritten, kSvgaFailed,      kSorting,      kChecking,
+    kFilesLeftOut,
 };
 
 } // namespace

@@ -225,6 +225,33 @@ TEST_F(DispatcherTest, ClickBelowTheLastRowOfTheLastPageFocusesRow3999) {
     EXPECT_EQ(h.display.calls[0].offset, 0u);
 }
 
+TEST_F(DispatcherTest, BuildSaysHowManyFilesItLeftOut) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> badFiles;
+        const char* shown; // nothing when no file was left out
+    } const cases[] = {
+        {"all taken", {}, nullptr},
+        {"two refused", {"T1.BMP", "T2.BMP"}, "Nicht verpackte Dateien: 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AppHarness fresh;
+        writeBitmap(fresh.dir.file("A.BMP"), {});
+        for (const std::string& name : c.badFiles)
+            writeTextFile(fresh.dir.file(name), "text");
+        fresh.device.pushText("OUT.RES\r");
+        fresh.run(CmdNew);
+        EXPECT_EQ(fresh.state.imageCount, 1);
+        if (c.shown) {
+            EXPECT_TRUE(fresh.messageShown(1000, c.shown));
+            EXPECT_TRUE(fresh.messageShown(1000, "\"pixva.log\" nennt sie."));
+        } else {
+            EXPECT_FALSE(fresh.messageShown(1000, "Nicht verpackte Dateien"));
+        }
+    }
+}
+
 TEST_F(DispatcherTest, LoadReplacesTheDirectoryOrEmptiesIt) {
     ResourceFixture other = numberedImages(5);
     other.hiRes = 1;

@@ -51,7 +51,9 @@ TEST_F(CliBuildList, BuildWritesTheResourceAndTheLogAndListShowsIt) {
     const CliRun build = cli({"build", "OUT.RES"});
     EXPECT_EQ(build.status, 0) << build.err;
     EXPECT_EQ(build.out, "OUT.RES: 2 images\n");
-    EXPECT_EQ(build.err, ""); // progress only goes to a terminal
+    // Progress only goes to a terminal; the closing line always.
+    EXPECT_EQ(build.err,
+              "pixva-cli: 2 images packed, 2 files refused (see pixva.log), 0 past the limit\n");
 
     const std::string log = readFileText(work.file("pixva.log"));
     EXPECT_EQ(log.find("left over"), std::string::npos);
@@ -158,19 +160,20 @@ TEST_F(CliBuildList, OnATerminalTheBuildShowsItsProgress) {
     EXPECT_EQ(pty.rowText(2).rfind("OUT.RES: 2 images", 0), 0u) << pty.dump();
 }
 
-TEST_F(CliBuildList, ABuildWithoutBitmapsFails) {
+TEST_F(CliBuildList, ABuildWithoutBitmapsFailsAndWritesNothing) {
     TempDir empty;
     const CliRun run = runCli({"-C", empty.path(), "build", "E.RES"}, scratch.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("no acceptable bitmap"), std::string::npos);
-    EXPECT_EQ(fs::file_size(empty.file("E.RES")), kHeadSize);
+    EXPECT_NE(run.err.find("no image packed; E.RES not written"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(empty.file("E.RES")));
 
-    // Typed in other letter case, the existing file is the one replaced and reported.
+    // Typed in other letter case, the existing file is the one kept and reported.
     writeFileBytes(empty.file("OLD.RES"), std::vector<std::uint8_t>(10, 1));
     const CliRun again = runCli({"-C", empty.path(), "build", "old.res"}, scratch.path());
     EXPECT_EQ(again.status, 1);
-    EXPECT_NE(again.err.find("no acceptable bitmap"), std::string::npos) << again.err;
-    EXPECT_EQ(fs::file_size(empty.file("OLD.RES")), kHeadSize);
+    EXPECT_NE(again.err.find("no image packed; old.res left as it was"), std::string::npos)
+        << again.err;
+    EXPECT_EQ(readFileBytes(empty.file("OLD.RES")), std::vector<std::uint8_t>(10, 1));
     EXPECT_FALSE(fs::exists(empty.file("old.res")));
 }
 

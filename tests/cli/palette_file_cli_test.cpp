@@ -120,7 +120,8 @@ TEST_F(CliMatchPalettes, GivesEachImageTheSlotOfItsOwnPalette) {
     EXPECT_EQ(paletteNumbers(),
               (std::vector<std::uint16_t>{0, 1, 2, 1, 3, 4, 5, 6, 7, 8, 0, 9, 0, 0, 3}));
     EXPECT_EQ(run.err, "pixva-cli: no palette slot left for B12; it keeps palette 0\n"
-                       "pixva-cli: no palette slot left for B13; it keeps palette 0\n");
+                       "pixva-cli: no palette slot left for B13; it keeps palette 0\n"
+                       "pixva-cli: 15 images packed, 0 files refused, 0 past the limit\n");
     const auto file = readFileBytes(work.file("OUT.RES"));
     const std::uint8_t bankSeeds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     for (std::size_t slot = 0; slot < kPaletteCount; ++slot)

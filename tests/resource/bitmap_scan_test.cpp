@@ -267,27 +267,78 @@ TEST_F(BitmapScan, TheResourceBeingWrittenIsNeverTaken) {
     EXPECT_EQ(scan(dir.path() + "/OUT.BMP"), std::vector<std::string>{"PIC.BMP"});
 }
 
-TEST_F(BitmapScan, StopsAtTheFourThousandthAcceptedFile) {
+TEST_F(BitmapScan, StopsAtTheFourThousandthAcceptedFileAndLogsEveryFileAfterIt) {
     writeBitmap("SEED.DAT", {.width = 2, .height = 2});
-    for (int i = 0; i < 4001; ++i)
+    for (int i = 0; i < 4003; ++i)
         fs::create_hard_link("SEED.DAT", "P" + std::to_string(i) + ".BMP");
     for (int i = 0; i < 40; ++i)
         writeTextFile("BAD" + std::to_string(i) + ".BMP", "");
-    engine.options.sortByName = 0;
+    const std::string pastLimit = "Mehr als 4000 Bilder: Datei bleibt drau\xE1"
+                                  "en!\r\n";
 
-    // What the scan must do, worked out from the search order.
-    std::vector<std::string> accepted;
-    std::string expectedLog;
-    for (const FoundFile& f : engine.search.find("*.bmp")) {
-        if (accepted.size() == kDirectoryRows)
-            break;
-        if (f.name.rfind("BAD", 0) == 0)
-            expectedLog += entry(f.name, "Dateikennung unbekannt!\r\n");
-        else
-            accepted.push_back(f.name);
+    for (const std::uint8_t sort : {std::uint8_t{0}, std::uint8_t{1}}) {
+        SCOPED_TRACE(sort ? "sorted" : "directory order");
+        fs::remove(kErrorLogName);
+        engine.options.sortByName = sort;
+        // What the scan must do, worked out from the search order or the name order.
+        std::vector<std::string> names;
+        for (const FoundFile& f : engine.search.find("*.bmp"))
+            names.push_back(f.name);
+        if (sort)
+            std::sort(names.begin(), names.end());
+        std::vector<std::string> accepted;
+        std::string expectedLog;
+        for (const std::string& name : names) {
+            if (accepted.size() == kDirectoryRows)
+                expectedLog += entry(name, pastLimit);
+            else if (name.rfind("BAD", 0) == 0)
+                expectedLog += entry(name, "Dateikennung unbekannt!\r\n");
+            else
+                accepted.push_back(name);
+        }
+        EXPECT_EQ(scan(), accepted);
+        EXPECT_EQ(log(), expectedLog);
     }
-    EXPECT_EQ(scan(), accepted);
-    EXPECT_EQ(log(), expectedLog);
+}
+
+TEST_F(BitmapScan, NamesThatDifferOnlyInLetterCaseGiveOneImage) {
+    struct Case {
+        std::uint8_t sort;
+        std::vector<std::string> names; // written in this order
+        std::vector<std::string> taken;
+        std::vector<std::pair<std::string, std::string>> refused; // name, first spelling
+    } const cases[] = {
+        {1,
+         {"hero.bmp", "HERO.bmp", "HERO.BMP", "B.BMP"},
+         {"B.BMP", "HERO.BMP"},
+         {{"HERO.bmp", "HERO.BMP"}, {"hero.bmp", "HERO.BMP"}}},
+        {1, {"Ab.bmp", "aB.BMP"}, {"Ab.bmp"}, {{"aB.BMP", "Ab.bmp"}}},
+    };
+    for (const Case& c : cases) {
+        TempWorkDir caseDir;
+        FixtureStore caseEngine;
+        caseEngine.options.sortByName = c.sort;
+        for (const std::string& name : c.names)
+            writeBitmap(name, {});
+        const std::uint16_t count = caseEngine.bitmaps.scan(caseEngine.store);
+        std::vector<std::string> taken;
+        for (std::size_t i = 0; i < count; ++i)
+            taken.push_back(caseEngine.bitmaps.fileName(i));
+        EXPECT_EQ(taken, c.taken);
+        std::string expectedLog;
+        for (const auto& [name, first] : c.refused)
+            expectedLog += entry(name, "Gleicher DOS-Name wie " + first + "!\r\n");
+        EXPECT_EQ(readFileText(kErrorLogName), expectedLog);
+    }
+    // Without Sort the directory's order decides which spelling is first.
+    TempWorkDir dir2;
+    FixtureStore unsorted;
+    unsorted.options.sortByName = 0;
+    writeBitmap("x.bmp", {});
+    writeBitmap("X.BMP", {});
+    const std::string first = unsorted.search.find("*.bmp").front().name;
+    ASSERT_EQ(unsorted.bitmaps.scan(unsorted.store), 1);
+    EXPECT_EQ(unsorted.bitmaps.fileName(0), first);
 }
 
 } // namespace

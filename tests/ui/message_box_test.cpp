@@ -62,7 +62,10 @@ const MessageCase kMessages[] = {
       {32, 15, " Weiter mit beliebiger Taste...", kRedOnBox}}},
     {MessageCode::Sorting, "", {{32, 13, "Bildnamen werden sortiert...", kBox}}},
     {MessageCode::Checking, "", {{29, 13, "Bitmap-Dateien werden geprüft...", kBox}}},
-    {static_cast<MessageCode>(20), "", {}},
+    {MessageCode::FilesLeftOut,
+     "12",
+     {{30, 12, "Nicht verpackte Dateien: 12", kBox}, {30, 13, "\"pixva.log\" nennt sie.", kBox}}},
+    {static_cast<MessageCode>(21), "", {}},
     {static_cast<MessageCode>(0xFFFF), "", {}},
 };
 
@@ -127,7 +130,7 @@ TEST_F(MessageBoxTest, EveryCodeShowsItsTextsInTheirPlaces) {
 TEST_F(MessageBoxTest, TableMatchesTheScreenTexts) {
     // The batch tool prints from the same table: the codes without text are empty.
     EXPECT_TRUE(messageLines(MessageCode::Empty).empty());
-    EXPECT_TRUE(messageLines(static_cast<MessageCode>(20)).empty());
+    EXPECT_TRUE(messageLines(static_cast<MessageCode>(21)).empty());
     ASSERT_EQ(messageLines(MessageCode::SvgaFailed).size(), 3u);
     EXPECT_EQ(messageLines(MessageCode::SvgaFailed)[2].colour, 4);
     EXPECT_EQ(messageLines(MessageCode::PaletteInvalid)[0].text,
