@@ -5,6 +5,7 @@
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
+#include "platform/cp437.hpp"
 
 #include <iostream>
 #include <memory>
@@ -35,10 +36,14 @@ int runReport(const Arguments& args) {
     const bool all = names.empty();
 
     const std::string& resource = session->state.resourceName;
+    // The report is CP437 throughout; the name typed here is UTF-8.
+    const std::string shown = utf8ToCp437(resource);
     if (parsed->has("--print"))
-        return session->store.printReport(resource, all, session->state.imageCount) ? kExitOk
-                                                                                    : kExitFailed;
-    const std::string text = session->store.reportText(resource, all, session->state.imageCount);
+        return session->store.printReport(resource, all, session->state.imageCount, shown)
+                   ? kExitOk
+                   : kExitFailed;
+    const std::string text =
+        session->store.reportText(resource, all, session->state.imageCount, shown);
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
     return std::cout ? kExitOk : kExitFailed;

@@ -37,6 +37,10 @@ constexpr CommandEntry kCommands[] = {
     {"header", "header RESOURCE [--modern [-o FILE] [--prefix NAME]]", pixva::cli::runHeader},
     {"report", "report RESOURCE [NAME...] [--print]", pixva::cli::runReport},
     {"show", "show RESOURCE NAME [--png FILE]", pixva::cli::runShow},
+    {"import",
+     "import [--palette FILE|RESOURCE:SLOT] [--shared] [--transparent INDEX] [-o DIR] [--force] "
+     "IMAGE...",
+     pixva::cli::runImport},
 };
 
 void printHelp(std::ostream& out) {

@@ -42,9 +42,10 @@ std::string imageLine(std::size_t row, const NameRow& entry, const ImageHeader& 
 } // namespace
 
 std::string ResourceStore::reportText(const std::string& fileName, bool all,
-                                      std::uint16_t imageCount) {
+                                      std::uint16_t imageCount, std::string_view shownName) {
     std::string text = kTitle;
-    text += "Resourcen-Name: " + withoutControlBytes(fileName) +
+    text += "Resourcen-Name: " +
+            withoutControlBytes(shownName.empty() ? fileName : std::string(shownName)) +
             "   Anzahl Bilder: " + std::to_string(imageCount) + "\n\r\n\r";
     // Opened once for all rows; a file that cannot be opened gives every row zeros, and a row
     // never shows what an earlier row read.
@@ -60,13 +61,14 @@ std::string ResourceStore::reportText(const std::string& fileName, bool all,
     return text;
 }
 
-bool ResourceStore::printReport(const std::string& fileName, bool all, std::uint16_t imageCount) {
+bool ResourceStore::printReport(const std::string& fileName, bool all, std::uint16_t imageCount,
+                                std::string_view shownName) {
     feedback_.showMessage(MessageCode::Printing, {});
     if (!printer_.ready()) {
         feedback_.showMessage(MessageCode::PrinterNotReady, {});
         return false;
     }
-    if (!printer_.print(reportText(fileName, all, imageCount))) {
+    if (!printer_.print(reportText(fileName, all, imageCount, shownName))) {
         feedback_.showMessage(MessageCode::PrinterNotReady, {});
         return false;
     }

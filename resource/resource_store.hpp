@@ -70,9 +70,12 @@ class ResourceStore {
                              const ExportChoices& choices);
     bool writeCHeader(std::uint16_t imageCount);
     /// The report of all images, or of the marked ones, to the printer.
-    bool printReport(const std::string& fileName, bool all, std::uint16_t imageCount);
-    /// The report's bytes, as printReport sends them.
-    std::string reportText(const std::string& fileName, bool all, std::uint16_t imageCount);
+    bool printReport(const std::string& fileName, bool all, std::uint16_t imageCount,
+                     std::string_view shownName = {});
+    /// The report's bytes, as printReport sends them. `shownName` (CP437) is the resource's
+    /// name in the title when the file name is not CP437 itself.
+    std::string reportText(const std::string& fileName, bool all, std::uint16_t imageCount,
+                           std::string_view shownName = {});
 
     Options& options() { return options_; }
     NameTable& names() { return names_; }

@@ -17,6 +17,7 @@ build_packages=(
     libchafa-dev
     libglib2.0-dev
     libpng-dev
+    libimagequant-dev
     libcups2-dev
 )
 # What the tests need besides, one package a line. The CUPS scheduler is here only: the

@@ -159,6 +159,18 @@ TEST(CliBuildTruth, ExitStatusAndMessagesOfEveryCase) {
          {"palette of A not copied"},
          {},
          nullptr},
+        {"the resource's name is CP437 in the report",
+         [](const TempDir& w) {
+             writeBitmap(w.file("A.BMP"), {});
+             TempDir scratch;
+             ASSERT_EQ(runCli({"-C", w.path(), "build", "gr\xC3\xBCn.RES"}, scratch.path()).status,
+                       0);
+         },
+         {"report", "gr\xC3\xBCn.RES"},
+         0,
+         {},
+         {"Resourcen-Name: gr\x81n.RES   Anzahl Bilder: 1"},
+         nullptr},
         {"files past the limit are counted and warned about",
          [](const TempDir& w) {
              writeBitmap(w.file("SEED.DAT"), {.width = 1, .height = 1});

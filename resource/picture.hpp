@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Pictures that the import turns into 8-bit bitmaps: PNG of every colour type and 24- or
+// 32-bit bitmaps, read whole into memory; and the classic 8-bit bitmap the import writes.
+
+#include "resource/indexed_png.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pixva {
+
+/// The largest picture the import takes: the builder's HiRes limit.
+inline constexpr std::uint32_t kMaxPictureWidth = 1024;
+inline constexpr std::uint32_t kMaxPictureHeight = 768;
+
+struct Picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    /// A palette PNG: its indices and colours exactly as stored.
+    bool indexed = false;
+    std::vector<std::uint8_t> indices;      // width x height, top row first
+    std::vector<Rgb8> palette;              // at most 256
+    std::vector<std::uint8_t> paletteAlpha; // per palette entry, 255 where the file says none
+    /// Any other picture: red, green, blue, alpha per pixel, top row first.
+    std::vector<std::uint8_t> rgba;
+};
+
+/// The picture in `path` (PNG or 24/32-bit bitmap, known by its first bytes); nothing, and a
+/// reason in English in `error`, for anything else or a picture larger than 1024 x 768.
+std::optional<Picture> readPicture(const std::string& path, std::string& error);
+
+/// An indexed picture as red, green, blue, alpha pixels (its transparency kept).
+std::vector<std::uint8_t> indexedToRgba(const Picture& picture);
+
+/// The bytes of an uncompressed 8-bit bitmap as the export writes them: a 40-byte header, 256
+/// colour entries, rows bottom-up padded to 4 bytes.
+std::vector<std::uint8_t> encodeIndexedBitmap(std::uint32_t width, std::uint32_t height,
+                                              std::span<const std::uint8_t> indices,
+                                              std::span<const Rgb8> colours);
+
+} // namespace pixva

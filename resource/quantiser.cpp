@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "resource/quantiser.hpp"
+
+#include <libimagequant.h>
+
+#include <map>
+#include <memory>
+
+namespace pixva {
+
+namespace {
+constexpr int kOpaqueColours = 255; // one entry is kept for transparent pixels
+constexpr int kDroppedBits = 2;     // 8-bit channels to the resource's six bits
+constexpr std::uint8_t kTransparentAlpha = 0;
+
+struct LiqDeleter {
+    void operator()(liq_attr* p) const { liq_attr_destroy(p); }
+    void operator()(liq_histogram* p) const { liq_histogram_destroy(p); }
+    void operator()(liq_image* p) const { liq_image_destroy(p); }
+    void operator()(liq_result* p) const { liq_result_destroy(p); }
+};
+template <typename T> using LiqPointer = std::unique_ptr<T, LiqDeleter>;
+
+bool isTransparent(std::span<const std::uint8_t> rgba, std::size_t pixel) {
+    return rgba[4 * pixel + 3] == kTransparentAlpha;
+}
+
+/// Red, green and blue in one number, each with its lowest `dropped` bits cleared.
+std::uint32_t colourKey(const std::uint8_t* pixel, int dropped) {
+    const auto keep = static_cast<std::uint8_t>(0xFF << dropped);
+    return static_cast<std::uint32_t>(pixel[0] & keep) << 16 |
+           static_cast<std::uint32_t>(pixel[1] & keep) << 8 | (pixel[2] & keep);
+}
+
+/// The index among the quantiser's colours moved past the transparent entry.
+std::uint8_t finalIndex(std::uint8_t quantised, std::uint8_t transparent) {
+    return quantised < transparent ? quantised : static_cast<std::uint8_t>(quantised + 1);
+}
+} // namespace
+
+std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> pictures,
+                                                  std::uint8_t transparent, std::string& error) {
+    LiqPointer<liq_attr> attr(liq_attr_create());
+    if (!attr) {
+        error = "the quantiser cannot start";
+        return std::nullopt;
+    }
+    liq_set_max_colors(attr.get(), kOpaqueColours);
+    liq_set_min_posterization(attr.get(), kDroppedBits);
+    // The opaque pixels of every picture, counted once per colour; semi-transparent ones are
+    // taken as opaque, as a palette without alpha shows them.
+    std::map<std::uint32_t, unsigned> counts;
+    std::map<std::uint32_t, std::uint8_t> sixBitColours; // rounded as the resource keeps them
+    for (const RgbaPicture& p : pictures)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(p.width) * p.height; ++i)
+            if (!isTransparent(p.rgba, i)) {
+                ++counts[colourKey(&p.rgba[4 * i], 0)];
+                sixBitColours[colourKey(&p.rgba[4 * i], kDroppedBits)] = 0;
+            }
+    QuantisedPictures out;
+    if (sixBitColours.size() <= kOpaqueColours) {
+        // Few enough colours: each keeps its place exactly, in colour order.
+        std::uint8_t next = 0;
+        for (auto& [key, index] : sixBitColours) {
+            index = finalIndex(next++, transparent);
+            out.palette[index] = {static_cast<std::uint8_t>(key >> 16),
+                                  static_cast<std::uint8_t>(key >> 8),
+                                  static_cast<std::uint8_t>(key)};
+        }
+        for (const RgbaPicture& p : pictures) {
+            std::vector<std::uint8_t> indices(static_cast<std::size_t>(p.width) * p.height);
+            for (std::size_t i = 0; i < indices.size(); ++i)
+                indices[i] = isTransparent(p.rgba, i)
+                                 ? transparent
+                                 : sixBitColours.at(colourKey(&p.rgba[4 * i], kDroppedBits));
+            out.indices.push_back(std::move(indices));
+        }
+        return out;
+    }
+    std::vector<std::vector<std::uint8_t>> opaque; // the pictures with alpha made 255
+    for (const RgbaPicture& p : pictures) {
+        opaque.emplace_back(p.rgba.begin(), p.rgba.end());
+        for (std::size_t i = 3; i < opaque.back().size(); i += 4)
+            opaque.back()[i] = 255;
+    }
+    std::vector<liq_histogram_entry> entries;
+    for (const auto& [colour, count] : counts)
+        entries.push_back(
+            {{static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
+              static_cast<unsigned char>(colour), 255},
+             count});
+    LiqPointer<liq_histogram> histogram(liq_histogram_create(attr.get()));
+    liq_result* raw = nullptr;
+    if (!histogram ||
+        liq_histogram_add_colors(histogram.get(), attr.get(), entries.data(),
+                                 static_cast<int>(entries.size()), 0) != LIQ_OK ||
+        liq_histogram_quantize(histogram.get(), attr.get(), &raw) != LIQ_OK) {
+        error = "the quantiser found no palette";
+        return std::nullopt;
+    }
+    LiqPointer<liq_result> result(raw);
+    // Sprites keep flat areas flat; dithering would scatter pixels of neighbouring colours.
+    liq_set_dithering_level(result.get(), 0.0f);
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        const RgbaPicture& p = pictures[k];
+        LiqPointer<liq_image> image(liq_image_create_rgba(attr.get(), opaque[k].data(),
+                                                          static_cast<int>(p.width),
+                                                          static_cast<int>(p.height), 0));
+        std::vector<std::uint8_t> indices(static_cast<std::size_t>(p.width) * p.height);
+        if (!image || liq_write_remapped_image(result.get(), image.get(), indices.data(),
+                                               indices.size()) != LIQ_OK) {
+            error = "the quantiser cannot map the picture";
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            indices[i] =
+                isTransparent(p.rgba, i) ? transparent : finalIndex(indices[i], transparent);
+        out.indices.push_back(std::move(indices));
+    }
+    const liq_palette* palette = liq_get_palette(result.get());
+    for (unsigned i = 0; i < palette->count && i < kOpaqueColours; ++i) {
+        const liq_color c = palette->entries[i];
+        // Rounded to the six bits the resource keeps, so the bitmap shows what the resource will.
+        const auto six = [](unsigned char v) { return static_cast<std::uint8_t>(v / 4 * 4); };
+        out.palette[finalIndex(static_cast<std::uint8_t>(i), transparent)] = {six(c.r), six(c.g),
+                                                                              six(c.b)};
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> remapToPalette(const RgbaPicture& picture,
+                                         std::span<const Rgb8, 256> palette,
+                                         std::uint8_t transparent) {
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(picture.width) * picture.height);
+    std::map<std::uint32_t, std::uint8_t> nearest; // colours already matched
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (isTransparent(picture.rgba, i)) {
+            indices[i] = transparent;
+            continue;
+        }
+        const std::uint8_t* px = &picture.rgba[4 * i];
+        const std::uint32_t key = static_cast<std::uint32_t>(px[0]) << 16 |
+                                  static_cast<std::uint32_t>(px[1]) << 8 | px[2];
+        auto found = nearest.find(key);
+        if (found == nearest.end()) {
+            int best = -1;
+            long bestDistance = 0;
+            for (int j = 0; j < 256; ++j) {
+                if (j == transparent)
+                    continue;
+                long distance = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const long d =
+                        static_cast<long>(px[c]) - palette[static_cast<std::size_t>(j)][c];
+                    distance += d * d;
+                }
+                if (best < 0 || distance < bestDistance) {
+                    best = j;
+                    bestDistance = distance;
+                }
+            }
+            found = nearest.emplace(key, static_cast<std::uint8_t>(best)).first;
+        }
+        indices[i] = found->second;
+    }
+    return indices;
+}
+
+} // namespace pixva
