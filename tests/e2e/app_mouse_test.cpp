@@ -59,6 +59,9 @@ TEST(AppMouseTest, AClickHeldAQuarterSecondTogglesOnce) {
     s.term().press(66, 16);
     hold(s, std::chrono::milliseconds(250));
     s.term().release(66, 16);
+    // The program may read the press at once and the release only after a stall: what it saw
+    // held lasted at most until it has read the release.
+    s.term().waitForInputRead();
     const auto held = std::chrono::steady_clock::now() - pressed;
     ASSERT_TRUE(s.term().waitFor([&] { return s.term().cellText(66, 16) == "X"; }));
     s.term().settle(std::chrono::milliseconds(600));
