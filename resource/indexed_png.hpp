@@ -2,6 +2,8 @@
 #pragma once
 // Indexed PNG files: 8-bit palette indices with a palette of 8-bit RGB colours.
 
+#include "platform/video/frame_png.hpp"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -9,7 +11,7 @@
 
 namespace pixva {
 
-using Rgb8 = std::array<std::uint8_t, 3>;
+using Rgb8 = PngColour;
 
 /// The PNG bytes of a width x height picture of `indices` (top row first) and its `colours`
 /// (at most 256); empty when the sizes do not fit together or the encoder fails.

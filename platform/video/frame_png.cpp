@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -44,40 +45,68 @@ void toSink(png_structp png, png_bytep data, png_size_t length) {
 
 } // namespace
 
-bool writeIndexedPng(const Framebuffer& framebuffer, const ByteSink& sink) {
-    if (!framebuffer.graphicsMode())
+namespace {
+/// The libpng calls in a frame of their own that only reads its parameters, so that nothing
+/// longjmp may clobber is live in the caller.
+bool writeIndexedRows(png_structp png, png_infop info, std::uint32_t width, std::uint32_t height,
+                      const std::uint8_t* indices, const png_color* plte, int plteSize,
+                      PngEffort effort, const ByteSink* sink) {
+    if (setjmp(png_jmpbuf(png)))
         return false;
+    png_set_write_fn(png, const_cast<ByteSink*>(sink), toSink, flushNothing);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, plte, plteSize);
+    if (effort == PngEffort::Fastest) {
+        // Indexed rows gain nothing from filters; the fastest deflate level keeps a frame well
+        // inside the display time budget.
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    }
+    png_write_info(png, info);
+    for (std::size_t y = 0; y < height; ++y)
+        png_write_row(png, indices + y * width);
+    png_write_end(png, nullptr);
+    return true;
+}
+} // namespace
+
+bool writeIndexedPng(std::uint32_t width, std::uint32_t height,
+                     std::span<const std::uint8_t> indices, std::span<const PngColour> colours,
+                     PngEffort effort, const ByteSink& sink) {
+    // PNG has no empty pictures.
+    if (width == 0 || height == 0 || colours.empty() || colours.size() > 256 ||
+        indices.size() != static_cast<std::uint64_t>(width) * height)
+        return false;
+    std::vector<png_color> plte(colours.size());
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        plte[i] = {colours[i][0], colours[i][1], colours[i][2]};
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    const bool written =
+        info && writeIndexedRows(png, info, width, height, indices.data(), plte.data(),
+                                 static_cast<int>(plte.size()), effort, &sink);
+    png_destroy_write_struct(&png, &info);
+    return written;
+}
+
+bool writeIndexedPng(const Framebuffer& framebuffer, const ByteSink& sink) {
+    if (!framebuffer.graphicsMode())
         return false;
-    }
-    png_set_write_fn(png, const_cast<ByteSink*>(&sink), toSink, flushNothing);
-    const std::size_t width = framebuffer.width();
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), framebuffer.height(), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    std::array<png_color, kColourRegisters> colours{};
+    std::array<PngColour, kColourRegisters> colours{};
     const auto& registers = framebuffer.palette();
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = {widenSixBit(registers[3 * i]), widenSixBit(registers[3 * i + 1]),
                       widenSixBit(registers[3 * i + 2])};
-    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-    // Indexed rows gain nothing from filters; the fastest deflate level keeps the file well
-    // inside the display time budget.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_write_info(png, info);
     const auto frame = framebuffer.frame();
-    for (std::size_t y = 0; y < framebuffer.height(); ++y)
-        png_write_row(png, frame.data() + y * width);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    const std::size_t pixels = std::size_t{framebuffer.width()} * framebuffer.height();
+    return writeIndexedPng(static_cast<std::uint32_t>(framebuffer.width()),
+                           static_cast<std::uint32_t>(framebuffer.height()),
+                           frame.first(std::min(pixels, frame.size())), colours, PngEffort::Fastest,
+                           sink);
 }
 
 std::vector<std::uint8_t> encodePng(const FrameImage& frame) {

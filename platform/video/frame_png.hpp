@@ -6,6 +6,7 @@
 #include "platform/video/frame_image.hpp"
 #include "platform/video/framebuffer.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,6 +19,15 @@ namespace pixva {
 std::vector<std::uint8_t> encodePng(const FrameImage& frame);
 /// Takes the next piece of a file being written; false stops the writing.
 using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
+/// One palette entry of an indexed PNG: 8-bit red, green, blue.
+using PngColour = std::array<std::uint8_t, 3>;
+/// How hard deflate works: the format's default, or its fastest level without row filters.
+enum class PngEffort { Default, Fastest };
+/// A width x height picture of `indices` (top row first) with its `colours` (1 to 256) as an
+/// 8-bit indexed PNG. False when the sizes do not fit together, or the encoder or sink fails.
+bool writeIndexedPng(std::uint32_t width, std::uint32_t height,
+                     std::span<const std::uint8_t> indices, std::span<const PngColour> colours,
+                     PngEffort effort, const ByteSink& sink);
 /// The device's frame as an 8-bit indexed PNG whose palette is its colour registers widened to
 /// 8 bits: the same picture as encodePng(captureFrame(...)), from a third of the bytes and
 /// without an RGB copy. False in text mode or when the encoder or the sink fails.
