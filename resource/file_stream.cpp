@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/file_stream.hpp"
 
+#include <string_view>
+
+#include <charconv>
+
+#include <dirent.h>
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -103,6 +109,8 @@ void releasePending(int slot) {
 }
 
 /// A fresh hidden name in `folder`; random, so two processes never pick the same one.
+constexpr const char* kTemporaryPrefix = ".pixva-";
+
 std::string hiddenName(const std::string& folder) {
     std::uint32_t random = 0;
     if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
@@ -111,7 +119,32 @@ std::string hiddenName(const std::string& folder) {
     random ^= ++counter * 40503u;
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random));
-    return folder + "/.pixva-" + suffix;
+    // The writer's process number tells a later writer whether the name was abandoned.
+    return folder + "/" + kTemporaryPrefix + std::to_string(getpid()) + "-" + suffix;
+}
+
+// SIGKILL between naming a finished temporary and renaming it leaves the name behind; the next
+// writer in the folder removes such names of processes that no longer exist.
+void removeAbandonedTemporaries(const std::string& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    const std::string_view prefix = kTemporaryPrefix;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix))
+            continue;
+        const std::string_view rest = name.substr(prefix.size());
+        const auto dash = rest.find('-');
+        long pid = 0;
+        const auto [end, fault] = std::from_chars(rest.data(), rest.data() + dash, pid);
+        if (dash == std::string_view::npos || dash == 0 || fault != std::errc{} ||
+            end != rest.data() + dash || pid <= 0 || pid == getpid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+    ::closedir(listing);
 }
 
 std::string folderOf(const std::string& path) {
@@ -279,6 +312,7 @@ ReplacingFile::ReplacingFile(std::string target, TemporaryName naming) {
                    ::access(target_.c_str(), W_OK) != 0))
         return;
     folder_ = folderOf(target_);
+    removeAbandonedTemporaries(folder_);
 
     int fd = -1;
     // The unnamed file gets its name through /proc when it is complete.

@@ -93,7 +93,14 @@ TEST_F(DurableBuild, KilledAtAnyMomentLeavesTheOldOrTheNewResourceAndNoTemporary
             int status = 0;
             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
 
-            EXPECT_EQ(hiddenFiles(work.path()), std::vector<std::string>{});
+            // SIGKILL can land between naming the finished temporary and its rename: the name
+            // may stay, the killed process's own, until the next writer here removes it.
+            const auto left = hiddenFiles(work.path());
+            const std::string killedPrefix = ".pixva-" + std::to_string(pid) + "-";
+            if (signal != SIGKILL || left.size() > 1 ||
+                (left.size() == 1 && !left.front().starts_with(killedPrefix))) {
+                EXPECT_EQ(left, std::vector<std::string>{});
+            }
             const auto now = readFileBytes(resource);
             const bool whole = now == oldBytes || now == newBytes;
             EXPECT_TRUE(whole) << now.size() << " bytes";
@@ -102,6 +109,27 @@ TEST_F(DurableBuild, KilledAtAnyMomentLeavesTheOldOrTheNewResourceAndNoTemporary
     }
     // Kills did land while the build ran.
     EXPECT_GT(endedBySignal, 0);
+    // The next build in the folder clears any name a SIGKILL left.
+    ASSERT_EQ(cli({"build", "OUT.RES", "--hires", "--no-log"}).status, 0);
+    EXPECT_EQ(hiddenFiles(work.path()), std::vector<std::string>{});
+}
+
+TEST_F(DurableBuild, AWriterRemovesTheTemporariesOfEndedProcessesOnly) {
+    // A process number that has ended, and this test's own, which is alive.
+    pid_t ended = 0;
+    if ((ended = fork()) == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string abandoned = ".pixva-" + std::to_string(ended) + "-0badf00d";
+    const std::string alive = ".pixva-" + std::to_string(getpid()) + "-0000cafe";
+    writeFileBytes(work.file(abandoned), {1, 2, 3});
+    writeFileBytes(work.file(alive), {4, 5, 6});
+    writeFileBytes(work.file(".pixva-notanumber"), {7});
+    ASSERT_EQ(cli({"build", "OUT.RES", "--hires", "--no-log"}).status, 0);
+    EXPECT_FALSE(fs::exists(work.file(abandoned)));
+    EXPECT_TRUE(fs::exists(work.file(alive)));
+    EXPECT_TRUE(fs::exists(work.file(".pixva-notanumber")));
 }
 
 TEST_F(DurableBuild, AWriteBeyondTheFileSizeLimitFailsWithAMessageAndKeepsTheOldResource) {
