@@ -275,10 +275,7 @@ std::uint16_t ResourceStore::buildResource(const std::string& typedName) {
         (keepTargetWhenRefused && (!lastBuild.refused.empty() || !lastBuild.pastLimit.empty()));
     if (unwanted) {
         // Not written at all: the target, the directory and the palettes stay as they were.
-        for (std::size_t row = 0; row < count; ++row) {
-            names_[row].name = makeName(" ");
-            names_[row].offset = 0;
-        }
+        blankRows(names_, count);
         paletteBank = previousPalettes;
         return 0;
     }
@@ -287,10 +284,7 @@ std::uint16_t ResourceStore::buildResource(const std::string& typedName) {
     if (!complete) {
         // Nothing was replaced: the directory and palettes must not describe a file that
         // does not exist.
-        for (std::size_t row = 0; row < count; ++row) {
-            names_[row].name = makeName(" ");
-            names_[row].offset = 0;
-        }
+        blankRows(names_, count);
         paletteBank = previousPalettes;
         lastBuild.writeFailed = true;
         feedback_.failureBeep();

@@ -5,6 +5,7 @@
 #include "resource/format.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pixva {
@@ -15,6 +16,12 @@ struct NameRow {
 };
 
 using NameTable = std::array<NameRow, kDirectoryRows>;
+
+/// The first `count` rows as rows of no image: the name " " with every other byte zero, offset 0.
+inline void blankRows(NameTable& names, std::size_t count = kDirectoryRows) {
+    for (std::size_t row = 0; row < count && row < names.size(); ++row)
+        names[row] = NameRow{makeName(" "), 0};
+}
 using MarkSet = std::array<std::uint8_t, kDirectoryRows>; // 1 = marked
 
 /// The three option bytes, in this order; they start as a program start sets them.

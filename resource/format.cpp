@@ -146,15 +146,23 @@ std::array<std::uint8_t, BmpHeader::kSize> BmpHeader::encode() const {
     return out;
 }
 
-BmpHeader BmpHeader::decode(const std::array<std::uint8_t, kSize>& bytes) {
+namespace {
+/// The 14-byte file header and the info header's size, alike in both header forms.
+BmpHeader decodeFileHeader(ByteReader& r) {
     BmpHeader h;
-    ByteReader r(bytes);
     h.bfType = r.u16();
     h.bfSize = r.u32();
     h.bfReserved1 = r.u16();
     h.bfReserved2 = r.u16();
     h.bfOffBits = r.u32();
     h.biSize = r.u32();
+    return h;
+}
+} // namespace
+
+BmpHeader BmpHeader::decode(const std::array<std::uint8_t, kSize>& bytes) {
+    ByteReader r(bytes);
+    BmpHeader h = decodeFileHeader(r);
     h.biWidth = r.u32();
     h.biHeight = r.u32();
     h.biPlanes = r.u16();
@@ -169,14 +177,8 @@ BmpHeader BmpHeader::decode(const std::array<std::uint8_t, kSize>& bytes) {
 }
 
 BmpHeader BmpHeader::decodeCore(const std::array<std::uint8_t, kCoreSize>& bytes) {
-    BmpHeader h;
     ByteReader r(bytes);
-    h.bfType = r.u16();
-    h.bfSize = r.u32();
-    h.bfReserved1 = r.u16();
-    h.bfReserved2 = r.u16();
-    h.bfOffBits = r.u32();
-    h.biSize = r.u32();
+    BmpHeader h = decodeFileHeader(r);
     h.biWidth = r.u16();
     h.biHeight = r.u16();
     h.biPlanes = r.u16();

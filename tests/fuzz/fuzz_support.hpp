@@ -48,12 +48,7 @@ class NullPrinter final : public Printer {
 };
 
 struct Engine {
-    Engine() : store(options, names, marks, bitmaps, feedback, printer) {
-        for (NameRow& row : names) {
-            row.name = makeName(" ");
-            row.offset = 0;
-        }
-    }
+    Engine() : store(options, names, marks, bitmaps, feedback, printer) { blankRows(names); }
     DirectorySearch search;
     BitmapList bitmaps{search};
     Options options;

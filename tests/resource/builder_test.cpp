@@ -42,12 +42,7 @@ class HookFeedback final : public Feedback {
 
 struct BuildEngine {
     BuildEngine() : store(options, names, marks, bitmaps, feedback, printer) { clear(); }
-    void clear() {
-        for (auto& row : names) {
-            row.name = makeName(" ");
-            row.offset = 0;
-        }
-    }
+    void clear() { blankRows(names); }
     DirectorySearch search;
     BitmapList bitmaps{search};
     Options options;

@@ -151,10 +151,7 @@ bool FixtureFeedback::said(MessageCode code) const {
 }
 
 FixtureStore::FixtureStore() : store(options, names, marks, bitmaps, feedback, printer) {
-    for (auto& row : names) {
-        row.name = makeName(" ");
-        row.offset = 0;
-    }
+    blankRows(names);
 }
 
 void FixtureStore::take(const ResourceFixture& fixture) {
