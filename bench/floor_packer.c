@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for a packer that must read every byte of every bitmap and write it again: one
 // pass, per image one open, one read, one writev and one close, and the head written last.
-// It checks only what it needs not to crash; the bench uses it on its own clean corpus.
+// With --sync the archive and its folder are synced before it ends: the floor for a packer whose
+// archive must be on the disk when it says so. It checks only what it needs not to crash; the
+// bench uses it on its own clean corpus.
 //
-//   floor_packer OUT [--hires]   (packs the *.bmp of the current directory, sorted by name)
+//   floor_packer OUT [--hires] [--sync]   (packs the *.bmp of the current directory, by name)
 
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -54,7 +56,11 @@ static int byName(const struct dirent** a, const struct dirent** b) {
 int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
-    const int hiRes = argc > 2 && strcmp(argv[2], "--hires") == 0;
+    int hiRes = 0, durable = 0;
+    for (int k = 2; k < argc; ++k) {
+        hiRes |= strcmp(argv[k], "--hires") == 0;
+        durable |= strcmp(argv[k], "--sync") == 0;
+    }
     struct dirent** names = NULL;
     const int count = scandir(".", &names, isBitmap, byName);
     if (count < 0)
@@ -123,7 +129,13 @@ int main(int argc, char** argv) {
     memcpy(head, "PixelVaultMaker220", 19);
     head[19] = (unsigned char)hiRes;
     put16(head + 20, taken);
-    if (pwrite(out, head, kHeadSize, 0) != kHeadSize || close(out) != 0)
+    if (pwrite(out, head, kHeadSize, 0) != kHeadSize || (durable && fsync(out) != 0) ||
+        close(out) != 0)
         return 1;
+    if (durable) {
+        const int folder = open(".", O_RDONLY | O_DIRECTORY);
+        if (folder < 0 || fsync(folder) != 0 || close(folder) != 0)
+            return 1;
+    }
     return 0;
 }

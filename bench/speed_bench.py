@@ -2,7 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Speed, system calls and peak memory of pixva-cli, each against a reference measured in the
 same run: `cat` of the bitmaps into one file, `cp` of the bitmaps, the start of the process
-(`pixva-cli --version`) and floor_packer.c (one open, read, writev and close per image).
+(`pixva-cli --version`), floor_packer.c (one open, read, writev and close per image) and
+floor_reader.c (one pread per image header). pixva-cli puts every file it writes on the disk
+before it ends, so the goals are judged against references that do too: `cat` and the floor
+packer followed by an fsync of the archive and its folder, `cp` followed by `sync -f` of the
+target's file system. The unsynced figures are printed beside them.
 
 Every ratio is the median of RUNS rounds; in each round the commands of a row run once each,
 in an order that rotates from round to round, each after its output was removed and the disk
@@ -151,6 +155,8 @@ def main():
     runs = max(args.runs, 1)
     floor = os.path.join(work, "floor_packer")
     subprocess.run(["cc", "-O2", "-o", floor, os.path.join(HERE, "floor_packer.c")], check=True)
+    reader = os.path.join(work, "floor_reader")
+    subprocess.run(["cc", "-O2", "-o", reader, os.path.join(HERE, "floor_reader.c")], check=True)
 
     print("pixva-cli %s\ncorpora in %s, medians of %d rounds\n" % (cli, work, runs))
     c4000 = os.path.join(work, "c4000")
@@ -172,12 +178,16 @@ def main():
         return Job("pixva-cli build", [cli, "build", "OUT.RES", "--no-log"] + extra, corpus(name),
                    os.path.join(corpus(name), "OUT.RES"))
 
-    def cat(name):
-        return Job("cat > out", "cat *.BMP > ALL.BIN", corpus(name),
-                   os.path.join(corpus(name), "ALL.BIN"), shell=True)
+    def cat(name, durable=False):
+        # coreutils sync with file operands fsyncs each of them: the file, then its folder.
+        return Job("cat > out" + (", synced" if durable else ""),
+                   "cat *.BMP > ALL.BIN" + (" && sync ALL.BIN ." if durable else ""),
+                   corpus(name), os.path.join(corpus(name), "ALL.BIN"), shell=True)
 
-    def floor_job(name, hires_flag=False):
-        return Job("floor", [floor, "FLOOR.RES"] + (["--hires"] if hires_flag else []),
+    def floor_job(name, hires_flag=False, durable=False):
+        return Job("floor" + (", synced" if durable else ""),
+                   [floor, "FLOOR.RES"] + (["--hires"] if hires_flag else []) +
+                   (["--sync"] if durable else []),
                    corpus(name), os.path.join(corpus(name), "FLOOR.RES"))
 
     start = Job("process start", [cli, "--version"], work)
@@ -195,21 +205,22 @@ def main():
             print("  note: the floor packer's %s archive differs from pixva-cli's" % name)
 
     print("build")
-    for name, count, hires_flag, goal in (("c2000", 2000, False, "<= 1.2 x cat > out"),
-                                          ("c4000", 4000, False, "<= 1.2 x cat > out"),
-                                          ("h200", 200, True, "<= 1.1 x floor")):
-        jobs = [build(name, hires_flag), cat(name), floor_job(name, hires_flag)]
+    for name, count, hires_flag in (("c2000", 2000, False), ("c4000", 4000, False),
+                                    ("h200", 200, True)):
+        jobs = [build(name, hires_flag), cat(name), cat(name, True), floor_job(name, hires_flag),
+                floor_job(name, hires_flag, True)]
         t = rounds(jobs, runs)
-        r_cat = paired_ratio(t, "pixva-cli build", "cat > out")
-        r_floor = paired_ratio(t, "pixva-cli build", "floor")
         size = "%d x %s%s" % (count, "1024x768" if hires_flag else "320x200",
                               ", HiRes" if hires_flag else "")
-        limit_ok = verdict(r_floor, 1.1) if hires_flag else verdict(r_cat, 1.2)
         line(size, "%.3f s" % statistics.median(t["pixva-cli build"]))
-        line("  / cat > out (%.3f s)" % statistics.median(t["cat > out"]), "%.2f" % r_cat,
-             "" if hires_flag else "%s (%s)" % (goal, limit_ok))
-        line("  / floor (%.3f s)" % statistics.median(t["floor"]), "%.2f" % r_floor,
-             "%s (%s)" % (goal, limit_ok) if hires_flag else "")
+        # The goal: 1.2 x cat at 320 x 200, 1.1 x the floor packer at HiRes, both synced.
+        judged = "floor, synced" if hires_flag else "cat > out, synced"
+        limit = 1.1 if hires_flag else 1.2
+        for job in jobs[1:]:
+            r = paired_ratio(t, "pixva-cli build", job.name)
+            goal = "<= %.1f x %s (%s)" % (limit, judged, verdict(r, limit))
+            line("  / %s (%.3f s)" % (job.name, statistics.median(t[job.name])), "%.2f" % r,
+                 goal if job.name == judged else "")
     for small, large, ns, nl, hires_flag in (("c1000", "c2000", 1000, 2000, False),
                                              ("h100", "h200", 100, 200, True)):
         total, top = per_image(build(small, hires_flag), build(large, hires_flag), ns, nl)
@@ -223,14 +234,19 @@ def main():
         target = os.path.join(work, "export") + "/"
         copy_to = os.path.join(work, "copy") + "/"
         jobs = [Job("export", [cli, "-C", target, "export", archives[name]], work, target),
-                Job("cp", "cp %s/*.BMP %s" % (corpus(name), copy_to), work, copy_to, shell=True)]
+                Job("cp", "cp %s/*.BMP %s" % (corpus(name), copy_to), work, copy_to, shell=True),
+                Job("cp, synced", "cp %s/*.BMP %s && sync -f %s" % (corpus(name), copy_to,
+                                                                     copy_to),
+                    work, copy_to, shell=True)]
         t = rounds(jobs, runs)
         per_ms[count] = statistics.median(t["export"]) / count * 1000
         line("%d images" % count, "%.3f s, %.3f ms per image" % (
             statistics.median(t["export"]), per_ms[count]))
-        r = paired_ratio(t, "export", "cp")
-        line("  / cp (%.3f s)" % statistics.median(t["cp"]), "%.2f" % r,
-             "<= 1.5 x cp (%s)" % verdict(r, 1.5))
+        for reference in ("cp", "cp, synced"):
+            r = paired_ratio(t, "export", reference)
+            line("  / %s (%.3f s)" % (reference, statistics.median(t[reference])), "%.2f" % r,
+                 "<= 1.5 x cp, synced (%s)" % verdict(r, 1.5) if reference == "cp, synced"
+                 else "")
     line("cost per image, 4000 / 2000", "%.2f" % (per_ms[4000] / per_ms[2000]),
          "constant: about 1.0")
     total, top = per_image(
@@ -242,13 +258,17 @@ def main():
     line("", ", ".join("%s %.1f" % (k, v) for v, k in top[:8]))
 
     print("\nreading the headers, 4000 images")
-    for what, cmd in (("list --json", ["list", "--json"]), ("report", ["report"])):
-        jobs = [Job(what, [cli, cmd[0], archives["c4000"]] + cmd[1:], work), start]
+    floor_read = Job("floor reader", [reader, archives["c4000"]], work)
+    for what, cmd in (("list", ["list"]), ("list --json", ["list", "--json"]),
+                      ("report", ["report"])):
+        jobs = [Job(what, [cli, cmd[0], archives["c4000"]] + cmd[1:], work), start, floor_read]
         t = rounds(jobs, runs)
         r = paired_ratio(t, what, "process start")
         line(what, "%.1f ms" % (statistics.median(t[what]) * 1000))
         line("  / process start (%.1f ms)" % (statistics.median(t["process start"]) * 1000),
              "%.2f" % r, "<= 2 x process start (%s)" % verdict(r, 2.0))
+        line("  / floor reader (%.1f ms)" % (statistics.median(t["floor reader"]) * 1000),
+             "%.2f" % paired_ratio(t, what, "floor reader"))
         total, top = per_image(Job(what, [cli, cmd[0], archives["c2000"]] + cmd[1:], work),
                                Job(what, [cli, cmd[0], archives["c4000"]] + cmd[1:], work),
                                2000, 4000)
