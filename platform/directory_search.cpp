@@ -73,7 +73,9 @@ std::vector<FoundFile> DirectorySearch::find(std::string_view pattern) const {
         const std::string path = folder + "/" + entry->d_name;
         if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        found.push_back({std::string(name), static_cast<std::uint64_t>(st.st_size)});
+        found.push_back({std::string(name), static_cast<std::uint64_t>(st.st_size),
+                         static_cast<std::uint64_t>(st.st_dev),
+                         static_cast<std::uint64_t>(st.st_ino)});
     }
     return found;
 }

@@ -12,6 +12,9 @@ namespace pixva {
 struct FoundFile {
     std::string name; // as stored in the directory
     std::uint64_t size = 0;
+    // Which file it is, so a caller can tell it from a file it already holds without a stat.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 class DirectorySearch {

@@ -21,6 +21,8 @@ constexpr std::size_t kDosExtensionLength = 3;
 constexpr std::size_t kDosNameLength = 12;
 constexpr std::string_view kNotDosName = "Dateiname ist kein DOS-Name (8.3)!";
 constexpr std::string_view kSameDosName = "Gleicher DOS-Name wie ";
+// One read takes the header and a colour table of 256 entries after any information header.
+constexpr std::size_t kFirstReadBytes = 2048;
 
 /// The name with the letters a to z in upper case, as DOS stores it.
 std::string foldDosName(std::string name) {
@@ -52,9 +54,11 @@ bool isDosFileName(std::string_view name) {
            std::all_of(extension.begin(), extension.end(), valid);
 }
 
-std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedName) {
+std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedName,
+                               const std::function<void(const TakenBitmap&)>& onTaken) {
     std::uint16_t count = 0;
     const std::string excluded(excludedName);
+    // Compared with what the search found out about each file, so no file is looked up twice.
     const auto excludedIdentity = fileIdentity(excluded);
     std::vector<FoundFile> found = search_.find("*.bmp");
     if (store.options().sortByName == 1) {
@@ -66,9 +70,11 @@ std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedNa
     }
     // The first spelling of each DOS name, by the name folded as DOS folds it.
     std::map<std::string, std::string> spellings;
+    std::array<std::uint8_t, kFirstReadBytes> start{};
+    Palette palette{};
     for (const FoundFile& file : found) {
         if (file.name == excluded ||
-            (excludedIdentity && fileIdentity(file.name) == excludedIdentity))
+            (excludedIdentity && FileIdentity{file.device, file.inode} == *excludedIdentity))
             continue;
         if (count == kDirectoryRows) {
             store.logFilePastLimit(file.name);
@@ -87,11 +93,17 @@ std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedNa
         FileStream bitmap(file.name, "rb");
         if (!bitmap)
             continue; // unreadable files are skipped without a log entry
+        // The size the search found, unless the file has become shorter since.
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(file.size, start.size()));
+        const std::size_t got = bitmap.readSomeAt(0, std::span(start.data(), wanted));
+        const std::uint64_t fileSize = got < wanted ? got : file.size;
+        const std::span<const std::uint8_t> read(start.data(), got);
         // All zero for a file shorter than a header: it never borrows the previous file's.
-        const BmpHeader header = readBitmapHeader(bitmap).value_or(BmpHeader{});
+        const BmpHeader header = decodeBitmapHeader(read).value_or(BmpHeader{});
         if (!isAcceptableBitmap(header, store.maxWidth(), store.maxHeight())) {
             store.logRejectedBitmap(file.name, header);
-        } else if (const PixelFault fault = checkBitmapPixels(bitmap, header);
+        } else if (const PixelFault fault = checkBitmapPixels(bitmap, header, fileSize);
                    fault != PixelFault::None) {
             // A build would have to invent the missing pixels.
             store.logRejectedFile(file.name, pixelFaultReason(fault));
@@ -99,6 +111,10 @@ std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedNa
             FileName& row = fileNames_[count++];
             row.fill(0);
             std::copy(file.name.begin(), file.name.end(), row.begin());
+            if (onTaken) {
+                const bool complete = readBitmapColourTable(bitmap, header, palette, read);
+                onTaken(TakenBitmap{file.name, header, palette, complete});
+            }
         }
     }
     return count;

@@ -101,12 +101,12 @@ PixelFault decodeRle8(FileStream& bitmap, const BmpHeader& header,
     }
 }
 
-PixelFault checkBitmapPixels(FileStream& bitmap, const BmpHeader& header) {
+PixelFault checkBitmapPixels(FileStream& bitmap, const BmpHeader& header, std::uint64_t fileSize) {
     if (header.biCompression == kRle8) {
         std::vector<std::uint8_t> pixels;
         return decodeRle8(bitmap, header, pixels);
     }
-    return bitmap.size() < bitmapBytesNeeded(header) ? PixelFault::TooShort : PixelFault::None;
+    return fileSize < bitmapBytesNeeded(header) ? PixelFault::TooShort : PixelFault::None;
 }
 
 } // namespace pixva

@@ -34,7 +34,8 @@ std::string_view pixelFaultReason(PixelFault fault);
 PixelFault decodeRle8(FileStream& bitmap, const BmpHeader& header,
                       std::vector<std::uint8_t>& pixels);
 
-/// Whether the open bitmap of an acceptable header supplies all its pixels.
-PixelFault checkBitmapPixels(FileStream& bitmap, const BmpHeader& header);
+/// Whether the open bitmap of an acceptable header, `fileSize` bytes long, supplies all its
+/// pixels. Only RLE8 runs are read, to be decoded.
+PixelFault checkBitmapPixels(FileStream& bitmap, const BmpHeader& header, std::uint64_t fileSize);
 
 } // namespace pixva

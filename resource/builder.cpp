@@ -12,17 +12,16 @@
 #include "resource/file_stream.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace pixva {
 
 namespace {
 constexpr std::size_t kImageNameLength = 8;
-// Why the first pass drops a bitmap the scan took (CP437 log lines).
-constexpr std::string_view kGoneSinceScan = "Datei ist nicht mehr lesbar!";
-constexpr std::string_view kChangedSinceScan = "Datei wurde nach der Pr\x81"
-                                               "fung ge\x84ndert!";
+// Why the first pass drops a bitmap the scan took (CP437 log line).
 constexpr std::string_view kColourTableCut = "Farbtabelle ist unvollst\x84ndig!";
 
 // 4000 blocks of 1024 x 768 pixels end below 4 GiB, so every offset fits the 32-bit field.
@@ -57,65 +56,47 @@ bool sameHeader(const BmpHeader& a, const BmpHeader& b) {
     return a.encode() == b.encode();
 }
 
-/// The header of an open bitmap the build can take: acceptable under the size limits, and the
-/// file holding every pixel. Both passes ask, as the file may change between them.
-std::optional<BmpHeader> readBuildableHeader(const ResourceStore& store, FileStream& file) {
-    const auto header = readBitmapHeader(file);
-    if (!header || !isAcceptableBitmap(*header, store.maxWidth(), store.maxHeight()) ||
-        checkBitmapPixels(file, *header) != PixelFault::None)
-        return std::nullopt;
-    return header;
-}
-
-/// First pass: scans, then re-reads each accepted bitmap's header and colour table. A bitmap
-/// that cannot be read again, no longer passes, or is too short for its pixels is dropped, and
-/// the rows after it move up, so the directory only names blocks the second pass can write.
+/// First pass, inside the scan: each bitmap the scan takes gets its row, its block's offset and
+/// its palette from what the scan read, so no file is opened twice before its pixels are
+/// copied. A bitmap whose colour table is cut short is dropped and the rows after it move up,
+/// so the directory only names blocks the second pass can write.
 std::vector<PlannedImage> collectBitmaps(ResourceStore& store, BitmapList& bitmaps,
                                          const std::string& excludedName) {
     store.feedback().showMessage(
         store.options().sortByName == 1 ? MessageCode::Sorting : MessageCode::Checking, {});
-    const std::uint16_t scanned = bitmaps.scan(store, excludedName);
     std::vector<PlannedImage> planned;
-    planned.reserve(scanned);
+    std::vector<std::string> cutShort;
     std::vector<Palette> distinct;
     store.paletteMisfits.clear();
     std::uint32_t runningOffset = kHeadSize;
-    for (std::size_t i = 0; i < scanned; ++i) {
-        const std::string fileName = bitmaps.fileName(i);
-        FileStream file(fileName, "rb");
-        if (!file) {
-            store.logRejectedFile(fileName, kGoneSinceScan);
-            continue;
+    bitmaps.scan(store, excludedName, [&](const TakenBitmap& bitmap) {
+        // Every bitmap taken is announced, also one that is dropped below.
+        store.feedback().showMessage(MessageCode::ReadingHeader, bitmap.fileName);
+        if (!bitmap.colourTableComplete) {
+            cutShort.push_back(bitmap.fileName);
+            return;
         }
-        // Every bitmap that opens is announced, also one that is dropped below.
-        store.feedback().showMessage(MessageCode::ReadingHeader, fileName);
-        const auto header = readBuildableHeader(store, file);
-        if (!header) {
-            store.logRejectedFile(fileName, kChangedSinceScan);
-            continue;
-        }
-        Palette palette{};
-        if (!readBitmapColourTable(file, *header, palette)) {
-            store.logRejectedFile(fileName, kColourTableCut);
-            continue;
-        }
+        const BmpHeader& header = bitmap.header;
         const std::size_t row = planned.size();
-        store.names()[row].name = makeName(imageNameOf(fileName));
+        store.names()[row].name = makeName(imageNameOf(bitmap.fileName));
         store.names()[row].offset = runningOffset;
-        runningOffset += static_cast<std::uint32_t>(ImageHeader::kSize) +
-                         header->biWidth * bitmapHeight(*header);
+        runningOffset +=
+            static_cast<std::uint32_t>(ImageHeader::kSize) + header.biWidth * bitmapHeight(header);
         std::uint16_t paletteNumber = 0;
         if (!store.matchPalettes) {
             if (row < kPaletteCount)
-                store.paletteBank[row] = palette;
-        } else if (const auto slot = matchedSlot(distinct, palette)) {
+                store.paletteBank[row] = bitmap.palette;
+        } else if (const auto slot = matchedSlot(distinct, bitmap.palette)) {
             paletteNumber = *slot;
-            store.paletteBank[*slot] = palette;
+            store.paletteBank[*slot] = bitmap.palette;
         } else {
             store.paletteMisfits.push_back(nameText(store.names()[row].name));
         }
-        planned.push_back({fileName, *header, paletteNumber});
-    }
+        planned.push_back({bitmap.fileName, header, paletteNumber});
+    });
+    // Logged after the scan's own entries, in the order of the table.
+    for (const std::string& fileName : cutShort)
+        store.logRejectedFile(fileName, kColourTableCut);
     return planned;
 }
 
@@ -142,15 +123,20 @@ bool writeHead(ResourceStore& store, FileStream& out, std::uint16_t count) {
     return out.write(head);
 }
 
-/// Two fixed buffers through which the pixels pass: the memory a build needs does not depend on
-/// the size or number of the images. The blocks collect in the larger one and go to the
-/// resource about a mebibyte at a time, across images, so the writes stay few at any size.
-struct RowBuffers {
-    static constexpr std::size_t kBytes = 256 * 1024;
+/// The fixed buffers of the second pass: the memory a build needs does not depend on the size
+/// or number of the images. The blocks collect in `out` and go to the resource about a
+/// mebibyte at a time, across images, so the writes stay few at any size.
+struct BlockBuffers {
     static constexpr std::size_t kOutBytes = 1024 * 1024;
-    std::vector<std::uint8_t> in = std::vector<std::uint8_t>(kBytes);
+    // The header and colour table of an ordinary bitmap, read in the same call as its pixels.
+    static constexpr std::size_t kLeadBytes = 4096;
+    // The largest picture fits, so the rows of every bitmap are read straight into place.
+    static_assert(kOutBytes >= 1024 * 768);
     std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kOutBytes);
     std::size_t pending = 0; // bytes of out not yet written
+    std::array<std::uint8_t, kLeadBytes> lead{};
+    std::array<std::uint8_t, 3> padding{}; // where the row padding is read to, and dropped
+    std::vector<std::span<std::uint8_t>> parts;
 
     /// Room for `bytes` more in out, writing what it holds first when they would not fit.
     bool makeRoom(std::size_t bytes, FileStream& resource) {
@@ -174,83 +160,101 @@ struct RowBuffers {
     }
 };
 
-/// Appends the bitmap's rows top row first and without their padding. Bottom-up rows are taken
-/// from the last in the file to the first, top-down ones in file order, as many whole rows per
-/// read as fit a buffer, so a picture of small rows costs a few reads rather than one seek and
-/// read per row.
-bool copyRowsTopDown(FileStream& bitmap, const BmpHeader& header, RowBuffers& buffers,
+/// Whether the bitmap's file begins with the header the first pass planned from.
+bool startsWithHeader(std::span<const std::uint8_t> fileStart, const BmpHeader& planned) {
+    const auto header = decodeBitmapHeader(fileStart);
+    return header && sameHeader(*header, planned);
+}
+
+/// Appends the bitmap's rows top row first and without their padding. One scattered read puts
+/// each file row where its picture row goes in `out` (bottom-up rows from the last to the
+/// first), the padding aside, and takes the header along when it lies just before the rows.
+/// False when the file no longer holds the header the first pass planned from, or ends early.
+bool copyRowsTopDown(FileStream& bitmap, const BmpHeader& planned, BlockBuffers& buffers,
                      FileStream& out) {
-    const std::uint64_t width = header.biWidth;
-    if (width == 0)
-        return true; // no pixels, and a stride of 0 would divide by zero below
-    const std::uint64_t stride = bitmapRowStride(header);
-    const std::uint64_t rowsPerRead = std::max<std::uint64_t>(1, RowBuffers::kBytes / stride);
-    // Width is at most 1024, so one row always fits.
-    static_assert(RowBuffers::kBytes >= 1024 && RowBuffers::kOutBytes >= RowBuffers::kBytes);
-    const std::uint64_t height = bitmapHeight(header);
-    const bool topDown = isTopDown(header);
-    for (std::uint64_t done = 0; done < height;) {
-        const std::uint64_t rows = std::min(rowsPerRead, height - done);
-        // File rows [first, first + rows) hold the next picture rows.
-        const std::uint64_t first = topDown ? done : height - done - rows;
-        const auto span = static_cast<std::size_t>((rows - 1) * stride + width);
-        if (!bitmap.seek(header.bfOffBits + first * stride) ||
-            !bitmap.read(std::span(buffers.in.data(), span)))
-            return false;
-        const auto bytes = static_cast<std::size_t>(rows * width);
-        if (!buffers.makeRoom(bytes, out))
-            return false;
-        for (std::uint64_t k = 0; k < rows; ++k) {
-            const std::uint64_t r = topDown ? k : rows - 1 - k;
-            std::copy_n(buffers.in.begin() + static_cast<std::ptrdiff_t>(r * stride), width,
-                        buffers.out.begin() + static_cast<std::ptrdiff_t>(buffers.pending));
-            buffers.pending += width;
-        }
-        done += rows;
+    const std::uint64_t width = planned.biWidth;
+    const std::uint64_t height = bitmapHeight(planned);
+    const auto pixelBytes = static_cast<std::size_t>(width * height);
+    // Acceptable sizes stay within 1024 x 768, which out holds whole.
+    if (pixelBytes > buffers.out.size() || !buffers.makeRoom(pixelBytes, out))
+        return false;
+    std::uint8_t* const block = buffers.out.data() + buffers.pending;
+    const std::span<std::uint8_t> header(buffers.lead.data(), BmpHeader::kSize);
+    const bool hasPixels = pixelBytes > 0;
+    // Rows that begin after the header and within the lead buffer are read with it.
+    const bool leadAlong = hasPixels && planned.bfOffBits >= BmpHeader::kSize &&
+                           planned.bfOffBits <= buffers.lead.size();
+    auto& parts = buffers.parts;
+    parts.clear();
+    if (leadAlong)
+        parts.emplace_back(buffers.lead.data(), planned.bfOffBits);
+    const std::size_t padding = bitmapRowPadding(planned);
+    const bool topDown = isTopDown(planned);
+    for (std::uint64_t fileRow = 0; hasPixels && fileRow < height; ++fileRow) {
+        const std::uint64_t pictureRow = topDown ? fileRow : height - 1 - fileRow;
+        parts.emplace_back(block + pictureRow * width, static_cast<std::size_t>(width));
+        // The last row needs no padding in the file.
+        if (padding > 0 && fileRow + 1 < height)
+            parts.emplace_back(buffers.padding.data(), padding);
     }
+    std::uint64_t wanted = 0;
+    for (const auto& part : parts)
+        wanted += part.size();
+    if (leadAlong) {
+        if (bitmap.readSomeAt(0, parts) != wanted)
+            return false;
+    } else if (!bitmap.readAt(0, header) ||
+               (hasPixels && bitmap.readSomeAt(planned.bfOffBits, parts) != wanted)) {
+        return false;
+    }
+    if (!startsWithHeader(header, planned))
+        return false;
+    buffers.pending += pixelBytes;
     return true;
 }
 
-/// Appends the picture of RLE8 runs, top row first; false when the runs no longer decode.
-bool copyRle8Pixels(FileStream& bitmap, const BmpHeader& header, RowBuffers& buffers,
+/// Appends the picture of RLE8 runs, top row first; false when the file no longer holds the
+/// planned header or the runs no longer decode.
+bool copyRle8Pixels(FileStream& bitmap, const BmpHeader& planned, BlockBuffers& buffers,
                     FileStream& out) {
+    const std::span<std::uint8_t> header(buffers.lead.data(), BmpHeader::kSize);
+    if (!bitmap.readAt(0, header) || !startsWithHeader(header, planned))
+        return false;
     std::vector<std::uint8_t> pixels;
-    return decodeRle8(bitmap, header, pixels) == PixelFault::None && buffers.append(pixels, out);
+    return decodeRle8(bitmap, planned, pixels) == PixelFault::None && buffers.append(pixels, out);
 }
 
 /// Second pass: one block per planned bitmap. False
 /// when a bitmap cannot be read as the first pass found it, or the resource cannot be written.
 bool writeImageBlocks(ResourceStore& store, const std::vector<PlannedImage>& planned,
                       FileStream& out) {
-    RowBuffers buffers;
+    BlockBuffers buffers;
     for (std::size_t k = 0; k < planned.size(); ++k) {
         const PlannedImage& image = planned[k];
         FileStream file(image.fileName, "rb");
         if (!file)
             return false;
         store.feedback().showMessage(MessageCode::ReadingImages, image.fileName);
-        // The block's size and the offsets after it were planned from the first pass's header.
-        const auto header = readBuildableHeader(store, file);
-        if (!header || !sameHeader(*header, image.header))
-            return false;
-
+        // The block's size and the offsets after it were planned from this header; the copy
+        // fails unless the file still begins with it.
+        const BmpHeader& header = image.header;
         ImageHeader& block = store.imageHeader;
         block = ImageHeader{};
         block.name = store.names()[k].name;
         block.paletteNumber = image.paletteNumber;
-        const std::uint32_t height = bitmapHeight(*header);
-        block.pixelCount = header->biWidth * height;
-        block.width = static_cast<std::uint16_t>(header->biWidth);
+        const std::uint32_t height = bitmapHeight(header);
+        block.pixelCount = header.biWidth * height;
+        block.width = static_cast<std::uint16_t>(header.biWidth);
         block.height = static_cast<std::uint16_t>(height);
-        block.centerX = static_cast<std::uint16_t>(header->biWidth / 2);
+        block.centerX = static_cast<std::uint16_t>(header.biWidth / 2);
         block.centerY = static_cast<std::uint16_t>(height / 2);
-        block.rowPadding = bitmapRowPadding(*header);
+        block.rowPadding = bitmapRowPadding(header);
         if (!buffers.append(block.encode(), out))
             return false;
 
-        const bool copied = header->biCompression == kRle8
-                                ? copyRle8Pixels(file, *header, buffers, out)
-                                : copyRowsTopDown(file, *header, buffers, out);
+        const bool copied = header.biCompression == kRle8
+                                ? copyRle8Pixels(file, header, buffers, out)
+                                : copyRowsTopDown(file, header, buffers, out);
         if (!copied)
             return false;
     }

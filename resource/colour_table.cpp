@@ -14,24 +14,30 @@ constexpr std::size_t kMaxEntries = 256;
 constexpr std::size_t kInfoHeaderSizeAt = 14;
 } // namespace
 
-std::optional<BmpHeader> readBitmapHeader(FileStream& bitmap) {
-    std::array<std::uint8_t, BmpHeader::kSize> bytes{};
-    const std::size_t got = bitmap.readSome(bytes);
-    if (got >= BmpHeader::kCoreSize) {
-        const std::uint32_t biSize = static_cast<std::uint32_t>(bytes[kInfoHeaderSizeAt]) |
-                                     static_cast<std::uint32_t>(bytes[kInfoHeaderSizeAt + 1]) << 8 |
-                                     static_cast<std::uint32_t>(bytes[kInfoHeaderSizeAt + 2])
-                                         << 16 |
-                                     static_cast<std::uint32_t>(bytes[kInfoHeaderSizeAt + 3]) << 24;
+std::optional<BmpHeader> decodeBitmapHeader(std::span<const std::uint8_t> fileStart) {
+    if (fileStart.size() >= BmpHeader::kCoreSize) {
+        const std::uint32_t biSize =
+            static_cast<std::uint32_t>(fileStart[kInfoHeaderSizeAt]) |
+            static_cast<std::uint32_t>(fileStart[kInfoHeaderSizeAt + 1]) << 8 |
+            static_cast<std::uint32_t>(fileStart[kInfoHeaderSizeAt + 2]) << 16 |
+            static_cast<std::uint32_t>(fileStart[kInfoHeaderSizeAt + 3]) << 24;
         if (biSize == kCoreHeaderSize) {
             std::array<std::uint8_t, BmpHeader::kCoreSize> core{};
-            std::copy_n(bytes.begin(), core.size(), core.begin());
+            std::copy_n(fileStart.begin(), core.size(), core.begin());
             return BmpHeader::decodeCore(core);
         }
     }
-    if (got < bytes.size())
+    if (fileStart.size() < BmpHeader::kSize)
         return std::nullopt;
+    std::array<std::uint8_t, BmpHeader::kSize> bytes{};
+    std::copy_n(fileStart.begin(), bytes.size(), bytes.begin());
     return BmpHeader::decode(bytes);
+}
+
+std::optional<BmpHeader> readBitmapHeader(FileStream& bitmap) {
+    std::array<std::uint8_t, BmpHeader::kSize> bytes{};
+    const std::size_t got = bitmap.readSome(bytes);
+    return decodeBitmapHeader(std::span<const std::uint8_t>(bytes.data(), got));
 }
 
 std::size_t colourEntryBytes(const BmpHeader& header) {
@@ -50,6 +56,22 @@ std::size_t colourTableEntries(const BmpHeader& header) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(room, kMaxEntries));
 }
 
+namespace {
+/// Puts the whole entries of `table` into `palette` in the 6-bit range; true when `table` holds
+/// all `wanted` bytes. Entries it does not hold stay black.
+bool decodeColourEntries(std::span<const std::uint8_t> table, std::size_t wanted,
+                         std::size_t entryBytes, Palette& palette) {
+    const std::size_t complete = table.size() / entryBytes;
+    for (std::size_t i = 0; i < complete; ++i) {
+        const std::uint8_t* e = &table[i * entryBytes];
+        palette[3 * i + 0] = toSixBit(e[2]);
+        palette[3 * i + 1] = toSixBit(e[1]);
+        palette[3 * i + 2] = toSixBit(e[0]);
+    }
+    return table.size() == wanted;
+}
+} // namespace
+
 bool readBitmapColourTable(FileStream& bitmap, const BmpHeader& header, Palette& palette) {
     palette.fill(0);
     const std::size_t entries = colourTableEntries(header);
@@ -61,15 +83,25 @@ bool readBitmapColourTable(FileStream& bitmap, const BmpHeader& header, Palette&
     std::array<std::uint8_t, kMaxEntries * kEntryBytes> table{};
     const std::size_t wanted = entries * entryBytes;
     const std::size_t got = bitmap.readSome(std::span(table.data(), wanted));
-    // Whole entries that arrived are kept; the rest stays black.
-    const std::size_t complete = got / entryBytes;
-    for (std::size_t i = 0; i < complete; ++i) {
-        const std::uint8_t* e = &table[i * entryBytes];
-        palette[3 * i + 0] = toSixBit(e[2]);
-        palette[3 * i + 1] = toSixBit(e[1]);
-        palette[3 * i + 2] = toSixBit(e[0]);
-    }
-    return got == wanted;
+    return decodeColourEntries(std::span(table.data(), got), wanted, entryBytes, palette);
+}
+
+bool readBitmapColourTable(FileStream& bitmap, const BmpHeader& header, Palette& palette,
+                           std::span<const std::uint8_t> fileStart) {
+    palette.fill(0);
+    const std::size_t entries = colourTableEntries(header);
+    if (entries == 0)
+        return true;
+    const std::uint64_t offset = colourTableOffset(header);
+    const std::size_t entryBytes = colourEntryBytes(header);
+    const std::size_t wanted = entries * entryBytes;
+    if (offset + wanted <= fileStart.size())
+        return decodeColourEntries(fileStart.subspan(static_cast<std::size_t>(offset), wanted),
+                                   wanted, entryBytes, palette);
+    // A table beyond the bytes at hand, or a file that ends inside it.
+    std::array<std::uint8_t, kMaxEntries * kEntryBytes> table{};
+    const std::size_t got = bitmap.readSomeAt(offset, std::span(table.data(), wanted));
+    return decodeColourEntries(std::span(table.data(), got), wanted, entryBytes, palette);
 }
 
 } // namespace pixva

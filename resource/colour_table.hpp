@@ -6,12 +6,16 @@
 #include "resource/format.hpp"
 
 #include <optional>
+#include <span>
 
 namespace pixva {
 
 /// The header at the stream's position; nothing when the file ends before all of it. A 12-byte
 /// information header is read with its own field sizes and given as the 40-byte form.
 std::optional<BmpHeader> readBitmapHeader(FileStream& bitmap);
+
+/// The header that the first bytes of a file hold, decoded as readBitmapHeader reads it.
+std::optional<BmpHeader> decodeBitmapHeader(std::span<const std::uint8_t> fileStart);
 
 /// Where the colour table of `header`'s bitmap begins: right after its information header.
 std::uint64_t colourTableOffset(const BmpHeader& header);
@@ -26,5 +30,10 @@ std::size_t colourTableEntries(const BmpHeader& header);
 /// more entries than lie before bfOffBits; entries the table does not hold are 0. Reads from an
 /// open stream positioned anywhere; false when the stream could not deliver the entries.
 bool readBitmapColourTable(FileStream& bitmap, const BmpHeader& header, Palette& palette);
+
+/// The same from the file's first bytes, which were read already; the stream is read (without
+/// moving its position) only for entries that lie beyond them.
+bool readBitmapColourTable(FileStream& bitmap, const BmpHeader& header, Palette& palette,
+                           std::span<const std::uint8_t> fileStart);
 
 } // namespace pixva

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -212,6 +213,39 @@ std::size_t FileStream::readSomeAt(std::uint64_t offset, std::span<std::uint8_t>
         if (got <= 0)
             break;
         done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::size_t FileStream::readSomeAt(std::uint64_t offset,
+                                   std::span<const std::span<std::uint8_t>> parts) {
+    if (!file_)
+        return 0;
+    const int fd = fileno(file_);
+    std::array<iovec, 1024> vectors; // IOV_MAX of Linux
+    std::size_t done = 0;
+    std::size_t part = 0; // the first part not yet filled
+    std::size_t into = 0; // bytes of it already read
+    while (part < parts.size()) {
+        std::size_t count = 0;
+        for (std::size_t p = part; p < parts.size() && count < vectors.size(); ++p, ++count) {
+            const std::size_t skip = p == part ? into : 0;
+            vectors[count] = {parts[p].data() + skip, parts[p].size() - skip};
+        }
+        const ssize_t got = ::preadv(fd, vectors.data(), static_cast<int>(count),
+                                     static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+        auto left = static_cast<std::size_t>(got);
+        while (part < parts.size() && left >= parts[part].size() - into) {
+            left -= parts[part].size() - into;
+            ++part;
+            into = 0;
+        }
+        into += left;
     }
     return done;
 }

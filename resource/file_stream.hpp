@@ -39,6 +39,9 @@ class FileStream {
     bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) {
         return readSomeAt(offset, out) == out.size();
     }
+    /// Reads the parts one after the other from `offset` on, as readSomeAt reads one: each lands
+    /// where it belongs, up to 1024 parts per system call. Returns how many bytes arrived.
+    std::size_t readSomeAt(std::uint64_t offset, std::span<const std::span<std::uint8_t>> parts);
     /// One byte, or -1 at the end of the file or on an error.
     int readByte();
     bool write(std::span<const std::uint8_t> bytes);

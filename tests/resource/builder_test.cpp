@@ -311,6 +311,47 @@ TEST_F(Builder, TheColourTableIsReadWhereTheBitmapPutsIt) {
     }
 }
 
+/// The recipe's file with `gap` bytes between the colour table and the rows, which bfOffBits
+/// points to.
+std::vector<std::uint8_t> bitmapWithGap(BitmapRecipe recipe, std::uint32_t gap) {
+    const std::uint32_t rows = bitmapHeader(recipe).bfOffBits;
+    recipe.bfOffBits = rows + gap;
+    auto bytes = bitmapBytes(recipe);
+    bytes.insert(bytes.begin() + rows, gap, 0xCC);
+    return bytes;
+}
+
+// Rows are read straight into their place in the block: wherever bfOffBits puts them, in
+// either order, and in pictures with more rows and paddings than one read can scatter.
+TEST_F(Builder, RowsLandInPlaceWhereverTheFileHasThem) {
+    struct Case {
+        const char* label;
+        BitmapRecipe recipe;
+        std::uint32_t gap;
+        std::uint8_t hiRes;
+    } const cases[] = {
+        {"one byte after the colour table", {.width = 5, .height = 3, .seed = 1}, 1, 0},
+        {"beyond the first 4 KiB", {.width = 5, .height = 3, .seed = 2}, 5000, 0},
+        {"beyond the first 4 KiB, top-down", {.width = 6, .height = -4, .seed = 3}, 3100, 0},
+        {"1023 x 768, padded", {.width = 1023, .height = 768, .seed = 4}, 0, 1},
+        {"1023 x 768, padded, top-down", {.width = 1023, .height = -768, .seed = 5}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempWorkDir caseDir;
+        BuildEngine e;
+        e.options.hiRes = c.hiRes;
+        e.store.applySizeLimits();
+        writeFileBytes("PIC.BMP", bitmapWithGap(c.recipe, c.gap));
+        ASSERT_EQ(e.store.buildResource(kResource), 1);
+        const auto file = readFileBytes(kResource);
+        const std::size_t pixels = bitmapPixels(c.recipe).size();
+        EXPECT_EQ(file.size(), kHeadSize + 26 + pixels);
+        EXPECT_EQ(blockPixels(file, kHeadSize, pixels), bitmapPixels(c.recipe));
+        EXPECT_EQ(decodeHead(file).palettes[0], sixBitPalette(c.recipe));
+    }
+}
+
 TEST_F(Builder, HiResByteFollowsTheOption) {
     writeBitmap("BIG.BMP", {.width = 640, .height = 480});
     engine.options.hiRes = 1;
@@ -359,37 +400,37 @@ TEST_F(Builder, ATargetThatCannotBeCreatedBeepsAndChangesNothing) {
     EXPECT_EQ(engine.names[0].name, makeName(" "));
 }
 
-// A bitmap that changes after the scan accepted it is dropped in the first pass: later rows
-// move up, and the file's directory and blocks still agree.
-TEST_F(Builder, BitmapsThatChangeBeforeTheirHeaderIsReadAreDropped) {
+// The first pass plans each bitmap from what the scan read of it. A bitmap that changes after
+// the search listed it and before the scan reads it is judged as it is read: a refused or cut
+// one is dropped, later rows move up, and the file's directory and blocks still agree.
+TEST_F(Builder, BitmapsThatChangeBeforeTheScanReadsThemAreJudgedAsRead) {
     const BitmapRecipe a{.width = 3, .height = 2, .seed = 1};
     const BitmapRecipe c{.width = 5, .height = 3, .seed = 3};
     struct Change {
         const char* label;
         std::function<void()> change;
-        const char* logged; // the reason in "pixva.log"
+        const char* logged; // the reason in "pixva.log"; none for a file that no longer opens
+        bool announced;     // taken by the scan, so announced before it is dropped
     };
     const Change changes[] = {
-        {"deleted", [] { fs::remove("B.BMP"); }, "Datei ist nicht mehr lesbar!"},
+        {"deleted", [] { fs::remove("B.BMP"); }, nullptr, false},
         {"now 24 bit", [] { writeBitmap("B.BMP", {.width = 4, .height = 4, .biBitCount = 24}); },
-         "Datei wurde nach der Pr\x81"
-         "fung ge\x84ndert!"},
+         "Falsche Farbtiefe: 24 Bit!", false},
+        // Shorter than the search found it: the size that counts is the one the scan reads.
         {"too short for its pixels",
          [] { writeBitmap("B.BMP", {.width = 4, .height = 4, .bfSize = 1094, .rowsWritten = 3}); },
-         "Datei wurde nach der Pr\x81"
-         "fung ge\x84ndert!"},
-        {"shorter than a header", [] { writeTextFile("B.BMP", "BM"); },
-         "Datei wurde nach der Pr\x81"
-         "fung ge\x84ndert!"},
+         "Datei ist k\x81rzer als ihre Bilddaten!", false},
+        {"shorter than a header", [] { writeTextFile("B.BMP", "BM"); }, "Dateikennung unbekannt!",
+         false},
         // No pixels to be short of, so only the colour table tells.
         {"no pixels and a colour table cut short",
          [] {
              writeBitmap("B.BMP",
                          {.width = 0, .height = 0, .bfOffBits = 1078, .colourTableEntries = 10});
          },
-         "Farbtabelle ist unvollst\x84ndig!"},
+         "Farbtabelle ist unvollst\x84ndig!", true},
     };
-    for (const auto& [label, change, logged] : changes) {
+    for (const auto& [label, change, logged, announcedB] : changes) {
         SCOPED_TRACE(label);
         TempWorkDir caseDir;
         BuildEngine e;
@@ -414,52 +455,93 @@ TEST_F(Builder, BitmapsThatChangeBeforeTheirHeaderIsReadAreDropped) {
         EXPECT_EQ(blockPixels(file, head.rows[1].offset, 15), bitmapPixels(c));
         EXPECT_EQ(nameText(e.names[1].name), "C");
         EXPECT_EQ(e.names[2].offset, 0u);
-        // Each bitmap that still opens is announced in the first pass, the dropped one too.
         std::vector<std::string> announced;
         for (const auto& m : e.feedback.messages)
             if (m.code == MessageCode::ReadingHeader)
                 announced.push_back(m.text);
-        const bool gone = std::string(label) == "deleted";
         const std::vector<std::string> expected =
-            gone ? std::vector<std::string>{"A.BMP", "C.BMP"}
-                 : std::vector<std::string>{"A.BMP", "B.BMP", "C.BMP"};
+            announcedB ? std::vector<std::string>{"A.BMP", "B.BMP", "C.BMP"}
+                       : std::vector<std::string>{"A.BMP", "C.BMP"};
         EXPECT_EQ(announced, expected);
-        EXPECT_EQ(readFileText("pixva.log"), std::string("Datei B.BMP konnte nicht eingelesen "
-                                                         "werden!\r\n") +
-                                                 logged + "\r\n\r\n");
+        const std::string log = fs::exists("pixva.log") ? readFileText("pixva.log") : "";
+        EXPECT_EQ(log, logged ? std::string("Datei B.BMP konnte nicht eingelesen werden!\r\n") +
+                                    logged + "\r\n\r\n"
+                              : std::string());
     }
+}
+
+// The scan's own refusals come first in the log, then the bitmaps the first pass dropped,
+// whatever the order in which the scan met them.
+TEST_F(Builder, AColourTableCutShortIsLoggedAfterTheRefusalsOfTheScan) {
+    engine.options.logFile = 1;
+    writeBitmap("A.BMP", {.width = 0, .height = 0, .bfOffBits = 1078, .colourTableEntries = 10});
+    writeTextFile("B.BMP", "not a bitmap");
+    writeBitmap("C.BMP", {.width = 2, .height = 2});
+    ASSERT_EQ(engine.store.buildResource(kResource), 1);
+    EXPECT_EQ(nameText(engine.names[0].name), "C");
+    EXPECT_EQ(readFileText("pixva.log"),
+              "Datei B.BMP konnte nicht eingelesen werden!\r\nDateikennung unbekannt!\r\n\r\n"
+              "Datei A.BMP konnte nicht eingelesen werden!\r\nFarbtabelle ist "
+              "unvollst\x84ndig!\r\n\r\n");
 }
 
 // Once the head is written, a bitmap that cannot be copied as planned fails the whole build:
 // an existing file of the target's name stays as it was.
 TEST_F(Builder, BitmapsThatChangeDuringTheSecondPassFailTheBuild) {
-    const std::pair<const char*, std::function<void()>> changes[] = {
-        {"deleted", [] { fs::remove("B.BMP"); }},
-        {"truncated", [] { fs::resize_file("B.BMP", 1078 + 10); }},
-        {"other size", [] { writeBitmap("B.BMP", {.width = 4, .height = 3}); }},
+    // B is read in one call with its header, in two calls without, or decoded from runs.
+    struct Layout {
+        const char* label;
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t pixelsEnd; // where its last pixel (or its last row's end code) ends
     };
-    for (const auto& [label, change] : changes) {
-        SCOPED_TRACE(label);
+    const BitmapRecipe padded{.width = 5, .height = 4, .seed = 2};
+    const BitmapRecipe runs{.width = 4,
+                            .height = 2,
+                            .biCompression = kRle8,
+                            .pixelData = rle8Runs(4, 2, {1, 1, 1, 1, 2, 3, 4, 5})};
+    const Layout layouts[] = {
+        {"classic", bitmapBytes({.width = 4, .height = 4, .seed = 2}), 1078 + 16},
+        {"padded rows", bitmapBytes(padded), 1078 + 3 * 8 + 5},
+        {"rows beyond the first 4 KiB", bitmapWithGap(padded, 5000), 6078 + 3 * 8 + 5},
+        // A picture of whole rows needs no end-of-bitmap code.
+        {"RLE8", bitmapBytes(runs), bitmapBytes(runs).size() - 2},
+    };
+    for (const Layout& layout : layouts) {
+        const std::pair<const char*, std::function<void()>> changes[] = {
+            {"deleted", [] { fs::remove("B.BMP"); }},
+            {"truncated", [] { fs::resize_file("B.BMP", 1078 + 10); }},
+            {"last pixel missing", [&layout] { fs::resize_file("B.BMP", layout.pixelsEnd - 1); }},
+            {"other size", [] { writeBitmap("B.BMP", {.width = 4, .height = 3}); }},
+        };
+        for (const auto& [label, change] : changes) {
+            SCOPED_TRACE(std::string(layout.label) + ", " + label);
+            TempWorkDir caseDir;
+            BuildEngine e;
+            const std::vector<std::uint8_t> previous(1000, 0x5A);
+            writeFileBytes(kResource, previous);
+            e.store.paletteBank[3][0] = 42;
+            writeBitmap("A.BMP", {.width = 3, .height = 2, .seed = 1});
+            writeFileBytes("B.BMP", layout.bytes);
+            e.feedback.hook = [&change = change](MessageCode code, const std::string& file) {
+                if (code == MessageCode::ReadingImages && file == "A.BMP")
+                    change();
+            };
+            EXPECT_EQ(e.store.buildResource(kResource), 0);
+            EXPECT_EQ(readFileBytes(kResource), previous);
+            EXPECT_FALSE(hasTemporaryFiles());
+            EXPECT_EQ(e.feedback.beeps,
+                      (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{100, 300}}));
+            EXPECT_EQ(e.names[0].name, makeName(" "));
+            EXPECT_EQ(e.names[0].offset, 0u);
+            EXPECT_EQ(e.store.paletteBank[3][0], 42);
+            EXPECT_EQ(e.store.paletteBank[0], Palette{});
+        }
+        // Unchanged, every layout builds: the failures above are the changes'.
         TempWorkDir caseDir;
         BuildEngine e;
-        const std::vector<std::uint8_t> previous(1000, 0x5A);
-        writeFileBytes(kResource, previous);
-        e.store.paletteBank[3][0] = 42;
         writeBitmap("A.BMP", {.width = 3, .height = 2, .seed = 1});
-        writeBitmap("B.BMP", {.width = 4, .height = 4, .seed = 2});
-        e.feedback.hook = [&change = change](MessageCode code, const std::string& file) {
-            if (code == MessageCode::ReadingImages && file == "A.BMP")
-                change();
-        };
-        EXPECT_EQ(e.store.buildResource(kResource), 0);
-        EXPECT_EQ(readFileBytes(kResource), previous);
-        EXPECT_FALSE(hasTemporaryFiles());
-        EXPECT_EQ(e.feedback.beeps,
-                  (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{100, 300}}));
-        EXPECT_EQ(e.names[0].name, makeName(" "));
-        EXPECT_EQ(e.names[0].offset, 0u);
-        EXPECT_EQ(e.store.paletteBank[3][0], 42);
-        EXPECT_EQ(e.store.paletteBank[0], Palette{});
+        writeFileBytes("B.BMP", layout.bytes);
+        EXPECT_EQ(e.store.buildResource(kResource), 2) << layout.label;
     }
 }
 
