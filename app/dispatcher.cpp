@@ -209,7 +209,8 @@ void Dispatcher::exportImages() {
     writePressedLabel(menuItem(CmdExport));
     BitmapExporter exporter(store_, state_.resourceName);
     forFocusedAndMarked(
-        [&](std::uint16_t row) { exporter.exportImage(state_.nameTable[row].offset); });
+        [&](std::uint16_t row) { exporter.exportImage(state_.nameTable[row].offset, {}); });
+    exporter.finish();
     clearMarks(state_);
     pause(400);
     restoreMainScreen();

@@ -61,7 +61,8 @@ void StderrFeedback::showMessage(MessageCode code, std::string_view text) {
         return;
     }
     finishProgress();
-    std::cerr << messageText(code, text) << "\n";
+    // One line, one write: an export of thousands of images says as many lines.
+    std::cerr << messageText(code, text) + "\n";
 }
 
 void StderrFeedback::finishProgress() {

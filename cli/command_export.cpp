@@ -48,16 +48,19 @@ int runExport(const Arguments& args) {
     int status = kExitOk;
     BitmapExporter exporter(session->store, session->state.resourceName, choices);
     for (const std::uint16_t row : *rows) {
-        const ExportResult result = exporter.exportImage(session->state.nameTable[row].offset);
-        if (result == ExportResult::Exists) {
-            std::cerr << "pixva-cli: " << imageNameUtf8(*session, row)
-                      << " not exported: a file of its name exists\n";
-            status = kExitFailed;
-        } else if (result == ExportResult::Failed) {
-            std::cerr << "pixva-cli: " << imageNameUtf8(*session, row) << " not exported\n";
-            status = kExitFailed;
-        }
+        // Reported once known; a written file only once it is on the disk.
+        exporter.exportImage(session->state.nameTable[row].offset, [&, row](ExportResult result) {
+            if (result == ExportResult::Exists) {
+                std::cerr << "pixva-cli: " << imageNameUtf8(*session, row)
+                          << " not exported: a file of its name exists\n";
+                status = kExitFailed;
+            } else if (result == ExportResult::Failed) {
+                std::cerr << "pixva-cli: " << imageNameUtf8(*session, row) << " not exported\n";
+                status = kExitFailed;
+            }
+        });
     }
+    exporter.finish();
     return status;
 }
 

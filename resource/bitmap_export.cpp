@@ -92,25 +92,38 @@ BitmapExporter::BitmapExporter(ResourceStore& store, const std::string& resource
     }
 }
 
-ExportResult BitmapExporter::exportImage(std::uint32_t offset) {
+BitmapExporter::~BitmapExporter() {
+    finish();
+}
+
+void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
+    const auto failed = [&] {
+        if (reported)
+            reported(ExportResult::Failed);
+    };
     if (!resource_)
-        return ExportResult::Failed;
+        return failed();
     const ImageBlock block =
         readImageBlockAt(resource_, resourceSize_, offset, PaletteUse::WholeField);
     if (!block.usable())
-        return ExportResult::Failed; // an empty or damaged row never becomes a bitmap
+        return failed(); // an empty or damaged row never becomes a bitmap
     store_.imageHeader = block.header;
     const ImageHeader& image = store_.imageHeader;
     const std::uint64_t length =
         (static_cast<std::uint64_t>(image.width) + image.rowPadding) * image.height +
         kExportPixelOffset;
     if (!choices_.png && length > std::numeric_limits<std::uint32_t>::max())
-        return ExportResult::Failed; // bfSize could not state the file's length
+        return failed(); // bfSize could not state the file's length
 
     const std::string imageName = nameText(image.name);
     if (!isPlainName(imageName))
-        return ExportResult::Failed;
+        return failed();
     const std::string leaf = choices_.png ? imageName + ".png" : bitmapFileName(imageName);
+    // A file of the name that the batch still holds goes to the disk first, so the name is
+    // found as a later command would find it.
+    const std::string heldName = foldedName(leaf);
+    if (held_.contains(heldName))
+        finish();
     // An existing file of the name in another letter case is the one replaced, as DOS would:
     // a second bitmap beside it would enter the next build as a second image of that name.
     if (!folder_)
@@ -121,27 +134,42 @@ ExportResult BitmapExporter::exportImage(std::uint32_t offset) {
         // Any entry of the name counts, a symbolic link too, dangling or not.
         std::error_code error;
         if (!existing.empty() || std::filesystem::symlink_status(target, error).type() !=
-                                     std::filesystem::file_type::not_found)
-            return ExportResult::Exists;
+                                     std::filesystem::file_type::not_found) {
+            if (reported)
+                reported(ExportResult::Exists);
+            return;
+        }
     }
     if (!existing.empty() && (isWriteProtected(target) ||
                               (resourceIdentity_ && fileIdentity(target) == resourceIdentity_)))
-        return ExportResult::Failed; // the resource itself is never replaced by one of its images
+        return failed(); // the resource itself is never replaced by one of its images
 
     const Palette& palette = store_.paletteBank[image.paletteNumber];
     const bool assembled = choices_.png ? assemblePng(resource_, offset, image, palette, file_)
                                         : assembleBitmap(resource_, offset, image, palette, file_);
     if (!assembled)
-        return ExportResult::Failed;
-    ReplacingFile file(target);
+        return failed();
     // One write for the whole file; a failure removes the temporary, and an earlier export of
     // the name stays.
-    if (!file.isOpen() || !file.stream().write(file_) || !file.commit())
-        return ExportResult::Failed;
-    folder_->add(target.substr(folder_->folder().size()));
-    // Announced only once the file is on the disk under its name.
-    store_.feedback().showMessage(MessageCode::Exported, target);
-    return ExportResult::Written;
+    held_.insert(heldName);
+    const bool added = batch_.add(target, file_, [this, target, heldName, reported](bool written) {
+        held_.erase(heldName);
+        if (written) {
+            folder_->add(target.substr(folder_->folder().size()));
+            // Announced only once the file is on the disk under its name.
+            store_.feedback().showMessage(MessageCode::Exported, target);
+        }
+        if (reported)
+            reported(written ? ExportResult::Written : ExportResult::Failed);
+    });
+    if (!added) {
+        held_.erase(heldName);
+        failed();
+    }
+}
+
+void BitmapExporter::finish() {
+    batch_.commit();
 }
 
 bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offset) {
@@ -150,7 +178,11 @@ bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offs
 
 ExportResult ResourceStore::exportImage(const std::string& fileName, std::uint32_t offset,
                                         const ExportChoices& choices) {
-    return BitmapExporter(*this, fileName, choices).exportImage(offset);
+    ExportResult result = ExportResult::Failed;
+    BitmapExporter exporter(*this, fileName, choices);
+    exporter.exportImage(offset, [&](ExportResult r) { result = r; });
+    exporter.finish();
+    return result;
 }
 
 } // namespace pixva

@@ -9,23 +9,36 @@
 #include "resource/resource_store.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace pixva {
 
 class BitmapExporter {
   public:
+    /// Told an image's outcome once it is known: Written only once its file is on the disk.
+    using Reported = std::function<void(ExportResult)>;
+
     BitmapExporter(ResourceStore& store, const std::string& resourceName,
                    ExportChoices choices = {});
+    /// Finishes what is still held, as finish() does.
+    ~BitmapExporter();
+    BitmapExporter(const BitmapExporter&) = delete;
+    BitmapExporter& operator=(const BitmapExporter&) = delete;
 
     /// The image whose block starts at `offset`, written as "NAME.bmp" (or "NAME.png") over a
     /// file of that name in any letter case. Failed, with nothing written, for a missing
     /// resource, an empty or damaged row, a name that is no plain file name, a write-protected
     /// target, the resource itself as the target, or a failed write; Exists when the choices
-    /// keep an existing file.
-    ExportResult exportImage(std::uint32_t offset);
+    /// keep an existing file. Written files are made durable together, so `reported` may be
+    /// called later, by a following call or by finish(); it is called exactly once, and
+    /// "exported" is announced just before it for each file written.
+    void exportImage(std::uint32_t offset, Reported reported);
+    /// Puts every file still held on the disk and reports each.
+    void finish();
 
   private:
     ResourceStore& store_;
@@ -36,6 +49,8 @@ class BitmapExporter {
     std::optional<FileIdentity> resourceIdentity_;
     std::optional<FolderListing> folder_; // listed at the first image that needs it
     std::vector<std::uint8_t> file_;      // the file being written, reused from image to image
+    ReplacingBatch batch_;
+    std::unordered_set<std::string> held_; // folded names of the files the batch holds
 };
 
 } // namespace pixva

@@ -17,13 +17,13 @@ bool isRegularFile(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+} // namespace
 
-std::string folded(std::string_view name) {
+std::string foldedName(std::string_view name) {
     std::string out(name);
     std::transform(out.begin(), out.end(), out.begin(), foldLetter);
     return out;
 }
-} // namespace
 
 bool namesEqualFolded(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -75,7 +75,7 @@ FolderListing::FolderListing(std::string folder) : folder_(std::move(folder)) {
 }
 
 std::string FolderListing::find(std::string_view bareName) const {
-    const auto entry = byFoldedName_.find(folded(bareName));
+    const auto entry = byFoldedName_.find(foldedName(bareName));
     if (entry != byFoldedName_.end()) {
         const std::vector<std::string>& spellings = entry->second;
         if (std::find(spellings.begin(), spellings.end(), bareName) != spellings.end())
@@ -93,7 +93,7 @@ std::string FolderListing::find(std::string_view bareName) const {
 }
 
 void FolderListing::add(std::string_view bareName) {
-    std::vector<std::string>& spellings = byFoldedName_[folded(bareName)];
+    std::vector<std::string>& spellings = byFoldedName_[foldedName(bareName)];
     if (std::find(spellings.begin(), spellings.end(), bareName) == spellings.end())
         spellings.emplace_back(bareName);
 }

@@ -17,6 +17,9 @@ bool isPlainName(std::string_view name);
 /// compares names.
 bool namesEqualFolded(std::string_view a, std::string_view b);
 
+/// `name` with the letters a to z in capitals: equal for names namesEqualFolded finds equal.
+std::string foldedName(std::string_view name);
+
 /// The bitmap of an image in the current directory: the name as stored plus ".bmp".
 inline std::string bitmapFileName(std::string_view imageName) {
     return std::string(imageName) + ".bmp";

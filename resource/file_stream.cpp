@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/file_stream.hpp"
 
-#include <string_view>
-
-#include <charconv>
-
-#include <dirent.h>
-
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -102,28 +102,44 @@ int registerPending(const std::string& path) {
     return -1;
 }
 
+/// For a caller that holds the ending signals blocked already.
+void releasePendingBlocked(int slot) {
+    if (slot >= 0)
+        g_pending[static_cast<std::size_t>(slot)].used = 0;
+}
+
 void releasePending(int slot) {
     if (slot < 0)
         return;
     const EndingSignalsBlocked blocked;
-    g_pending[static_cast<std::size_t>(slot)].used = 0;
+    releasePendingBlocked(slot);
 }
 
-/// A fresh hidden name in `folder`; random, so two processes never pick the same one.
 constexpr const char* kTemporaryPrefix = ".pixva-";
+} // namespace
 
-std::string hiddenName(const std::string& folder) {
-    std::uint32_t random = 0;
-    if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-        random ^= static_cast<std::uint32_t>(getpid()) * 2654435761u;
-    static std::uint32_t counter = 0;
-    random ^= ++counter * 40503u;
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random));
-    // The writer's process number tells a later writer whether the name was abandoned.
-    return folder + "/" + kTemporaryPrefix + std::to_string(getpid()) + "-" + suffix;
-}
+/// Fresh hidden names: random, so two processes never pick the same one, and carrying the
+/// writer's process number, which tells a later writer whether the name was abandoned.
+class HiddenNames {
+  public:
+    HiddenNames() : pid_(std::to_string(getpid())) {
+        if (getrandom(&seed_, sizeof seed_, 0) != static_cast<ssize_t>(sizeof seed_))
+            seed_ ^= static_cast<std::uint32_t>(getpid()) * 2654435761u;
+    }
+    std::string next(const std::string& folder) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x",
+                      static_cast<unsigned>(seed_ ^ (++counter_ * 40503u)));
+        return folder + "/" + kTemporaryPrefix + pid_ + "-" + suffix;
+    }
 
+  private:
+    std::string pid_;
+    std::uint32_t seed_ = 0;
+    std::uint32_t counter_ = 0;
+};
+
+namespace {
 // SIGKILL between naming a finished temporary and renaming it leaves the name behind; the next
 // writer in the folder removes such names of processes that no longer exist.
 void removeAbandonedTemporaries(const std::string& folder) {
@@ -168,6 +184,141 @@ bool syncFolder(const std::string& folder) {
 
 bool hasNoWritePermission(const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+/// `path` with every symbolic link on its last component followed, and the status of the file
+/// it ends at (`exists` false when there is none); false for a link loop.
+bool followLinksToFile(const std::string& path, std::string& resolved, struct stat& st,
+                       bool& exists) {
+    std::string current = path;
+    for (std::size_t hop = 0; hop <= kMaxSymbolicLinks; ++hop) {
+        if (::lstat(current.c_str(), &st) != 0) {
+            exists = false;
+            resolved = std::move(current);
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            exists = true;
+            resolved = std::move(current);
+            return true;
+        }
+        std::vector<char> link(4096);
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size())
+            return false;
+        const std::string to(link.data(), static_cast<std::size_t>(n));
+        current = to.front() == '/' ? to : folderOf(current) + "/" + to;
+    }
+    return false;
+}
+
+/// The file a replacement of a target writes: the target with its links followed, and the file
+/// it replaces, if any.
+struct ReplacedFile {
+    std::string path; // empty: the target is refused
+    bool exists = false;
+    struct stat old {};
+};
+
+ReplacedFile replacedFile(const std::string& target) {
+    ReplacedFile file;
+    if (target.empty() || !followLinksToFile(target, file.path, file.old, file.exists))
+        return {};
+    // The read-only attribute holds for every writer and for the super-user as well.
+    if (file.exists && (!S_ISREG(file.old.st_mode) || hasNoWritePermission(file.old) ||
+                        ::access(file.path.c_str(), W_OK) != 0))
+        return {};
+    return file;
+}
+
+bool unnamedFilesOffered() {
+    // The unnamed file gets its name through /proc when it is complete.
+    return ::access("/proc/self/fd", X_OK) == 0;
+}
+
+/// What an ordinary create gives a new file.
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+struct Temporary {
+    int descriptor = -1;
+    std::string name; // empty for an unnamed one
+    int slot = -1;
+};
+
+/// A temporary in `folder`, unnamed where `unnamed` and the file system offers that, else
+/// hidden and named among those the ending signals remove. The unnamed one is created with a
+/// new file's mode at once; the hidden one is private until it gets its final mode.
+Temporary createTemporary(const std::string& folder, bool unnamed, HiddenNames& names) {
+    Temporary t;
+    if (unnamed)
+        t.descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    for (int attempt = 0; t.descriptor < 0 && attempt < kNameAttempts; ++attempt) {
+        const std::string name = names.next(folder);
+        const int slot = registerPending(name);
+        t.descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (t.descriptor >= 0) {
+            t.name = name;
+            t.slot = slot;
+        } else {
+            const int error = errno;
+            releasePending(slot);
+            errno = error;
+            if (error != EEXIST)
+                break;
+        }
+    }
+    return t;
+}
+
+/// Gives the temporary the replaced file's owner, group and mode, or a new file's mode where it
+/// was not created with that.
+void takeModeOf(int descriptor, const ReplacedFile& file, bool createdWithNewMode,
+                const std::function<mode_t()>& newMode) {
+    if (file.exists) {
+        // Owner first: changing it clears the set-id bits that the mode then puts back.
+        if (::fchown(descriptor, file.old.st_uid, file.old.st_gid) != 0)
+            (void)!::fchown(descriptor, static_cast<uid_t>(-1), file.old.st_gid);
+        ::fchmod(descriptor, file.old.st_mode & 07777);
+    } else if (!createdWithNewMode) {
+        ::fchmod(descriptor, newMode());
+    }
+}
+
+/// Links the unnamed file `descriptor` into `folder` under a hidden name and renames it to
+/// `target`. Call with the ending signals blocked: SIGKILL, which no mask holds off, can leave
+/// the name behind only between the two calls. `left` gets a name that must still go.
+bool nameAndRename(int descriptor, const std::string& folder, const std::string& target,
+                   HiddenNames& names, std::string& left) {
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string name = names.next(folder);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (::rename(name.c_str(), target.c_str()) == 0)
+                return true;
+            left = name;
+            return false;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool writeAll(int descriptor, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 } // namespace
 
@@ -318,72 +469,31 @@ bool FileStream::close() {
 }
 
 std::string followLinks(const std::string& path) {
-    std::string current = path;
-    for (std::size_t hop = 0; hop <= kMaxSymbolicLinks; ++hop) {
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        std::vector<char> link(4096);
-        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= link.size())
-            return {};
-        const std::string to(link.data(), static_cast<std::size_t>(n));
-        current = to.front() == '/' ? to : folderOf(current) + "/" + to;
-    }
-    return {};
+    std::string resolved;
+    struct stat st {};
+    bool exists = false;
+    return followLinksToFile(path, resolved, st, exists) ? resolved : std::string();
 }
 
 ReplacingFile::ReplacingFile(std::string target, TemporaryName naming) {
-    if (target.empty())
+    const ReplacedFile replaced = replacedFile(target);
+    if (replaced.path.empty())
         return;
-    target_ = followLinks(target);
-    if (target_.empty())
-        return;
-    struct stat old {};
-    const bool exists = ::stat(target_.c_str(), &old) == 0;
-    // The read-only attribute holds for every writer and for the super-user as well.
-    if (exists && (!S_ISREG(old.st_mode) || hasNoWritePermission(old) ||
-                   ::access(target_.c_str(), W_OK) != 0))
-        return;
+    target_ = replaced.path;
     folder_ = folderOf(target_);
     removeAbandonedTemporaries(folder_);
 
-    int fd = -1;
-    // The unnamed file gets its name through /proc when it is complete.
-    if (naming == TemporaryName::NoneWhereOffered && ::access("/proc/self/fd", X_OK) == 0)
-        fd = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    for (int attempt = 0; fd < 0 && attempt < kNameAttempts; ++attempt) {
-        const std::string name = hiddenName(folder_);
-        const int slot = registerPending(name);
-        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            temporary_ = name;
-            slot_ = slot;
-        } else {
-            releasePending(slot);
-            if (errno != EEXIST)
-                break;
-        }
-    }
-    if (fd < 0)
+    HiddenNames names;
+    const bool unnamed = naming == TemporaryName::NoneWhereOffered && unnamedFilesOffered();
+    Temporary temporary = createTemporary(folder_, unnamed, names);
+    if (temporary.descriptor < 0)
         return;
-
-    mode_t mode = 0;
-    if (exists) {
-        // Owner first: changing it clears the set-id bits that the mode then puts back.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-        mode = old.st_mode & 07777;
-    } else {
-        // A new file gets the permissions an ordinary create would give it.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-    std::FILE* file = ::fdopen(fd, "w+b");
+    temporary_ = std::move(temporary.name);
+    slot_ = temporary.slot;
+    takeModeOf(temporary.descriptor, replaced, temporary_.empty(), newFileMode);
+    std::FILE* file = ::fdopen(temporary.descriptor, "w+b");
     if (!file) {
-        ::close(fd);
+        ::close(temporary.descriptor);
         removeTemporary();
         return;
     }
@@ -410,21 +520,8 @@ bool ReplacingFile::commit() {
     if (written && temporary_.empty()) {
         // Named only for the rename; the signals that remove names wait meanwhile.
         const EndingSignalsBlocked blocked;
-        const std::string self = "/proc/self/fd/" + std::to_string(stream_.descriptor());
-        written = false;
-        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-            const std::string name = hiddenName(folder_);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                // Renamed at once: SIGKILL, which no mask holds off, can leave the name behind
-                // only between these two calls.
-                written = ::rename(name.c_str(), target_.c_str()) == 0;
-                if (!written)
-                    temporary_ = name;
-                break;
-            }
-            if (errno != EEXIST)
-                break;
-        }
+        HiddenNames names;
+        written = nameAndRename(stream_.descriptor(), folder_, target_, names, temporary_);
         written = stream_.close() && written;
         removeTemporary();
     } else {
@@ -438,6 +535,146 @@ bool ReplacingFile::commit() {
     }
     // The rename itself is on the disk only once the folder is.
     return written && syncFolder(folder_);
+}
+
+ReplacingBatch::ReplacingBatch(TemporaryName naming, std::size_t bound)
+    : bound_(std::max<std::size_t>(bound, 1)),
+      unnamedOffered_(naming == TemporaryName::NoneWhereOffered && unnamedFilesOffered()),
+      names_(std::make_unique<HiddenNames>()) {
+    // Each held file takes a descriptor; leave most of the process's allowance to the rest.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        bound_ = std::clamp<std::size_t>(static_cast<std::size_t>(files.rlim_cur) / 4, 1, bound_);
+    files_.reserve(bound_);
+}
+
+ReplacingBatch::~ReplacingBatch() {
+    for (Pending& file : files_)
+        drop(file);
+}
+
+void ReplacingBatch::drop(Pending& file) {
+    if (file.descriptor >= 0)
+        ::close(file.descriptor);
+    file.descriptor = -1;
+    if (!file.temporary.empty())
+        ::unlink(file.temporary.c_str());
+    file.temporary.clear();
+    releasePending(file.slot);
+    file.slot = -1;
+}
+
+std::size_t ReplacingBatch::folderIndex(const std::string& path) {
+    for (std::size_t i = 0; i < folders_.size(); ++i)
+        if (folders_[i].path == path)
+            return i;
+    removeAbandonedTemporaries(path);
+    folders_.push_back({path});
+    return folders_.size() - 1;
+}
+
+bool ReplacingBatch::add(const std::string& target, std::span<const std::uint8_t> bytes,
+                         Done done) {
+    const ReplacedFile replaced = replacedFile(target);
+    if (replaced.path.empty())
+        return false;
+    if (files_.size() >= bound_)
+        commit();
+    const std::size_t folder = folderIndex(folderOf(replaced.path));
+    Temporary temporary = createTemporary(folders_[folder].path, unnamedOffered_, *names_);
+    // Out of descriptors, or a hidden temporary the ending signals could not remove: the files
+    // held so far go to the disk first and give back what they hold.
+    const bool tooMany = temporary.descriptor < 0 ? errno == EMFILE || errno == ENFILE
+                                                  : !temporary.name.empty() && temporary.slot < 0;
+    if (tooMany && !files_.empty()) {
+        Pending refused;
+        refused.descriptor = temporary.descriptor;
+        refused.temporary = std::move(temporary.name);
+        refused.slot = temporary.slot;
+        drop(refused);
+        commit();
+        temporary = createTemporary(folders_[folder].path, unnamedOffered_, *names_);
+    }
+    if (temporary.descriptor < 0)
+        return false;
+    Pending file{
+        temporary.descriptor, std::move(temporary.name), temporary.slot, replaced.path, folder,
+        std::move(done)};
+    takeModeOf(file.descriptor, replaced, file.temporary.empty(), [this] {
+        if (newFileMode_ < 0)
+            newFileMode_ = static_cast<int>(newFileMode());
+        return static_cast<mode_t>(newFileMode_);
+    });
+    if (!writeAll(file.descriptor, bytes)) {
+        drop(file);
+        return false;
+    }
+    // Starts the writing to the disk now, so the commit's sync mostly finds it done; the sync
+    // alone decides whether the bytes got there.
+    ::sync_file_range(file.descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    files_.push_back(std::move(file));
+    return true;
+}
+
+bool ReplacingBatch::commit() {
+    if (files_.empty())
+        return true;
+    std::vector<Pending> files = std::move(files_);
+    files_.clear();
+    std::vector<bool> written(files.size(), true);
+    const auto inFolder = [&](std::size_t folder, auto action) {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (files[i].folder == folder)
+                action(i);
+    };
+
+    // One sync of the file system puts every temporary's bytes on the disk; where it fails,
+    // each file's own sync tells which of them did not get there.
+    for (std::size_t folder = 0; folder < folders_.size(); ++folder) {
+        const auto first = std::find_if(files.begin(), files.end(),
+                                        [&](const Pending& f) { return f.folder == folder; });
+        if (first == files.end() || ::syncfs(first->descriptor) == 0)
+            continue;
+        inFolder(folder, [&](std::size_t i) { written[i] = ::fsync(files[i].descriptor) == 0; });
+    }
+
+    std::vector<bool> renamed(folders_.size(), false);
+    {
+        // The signals that remove names wait until every name is settled.
+        const EndingSignalsBlocked blocked;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            Pending& file = files[i];
+            if (!written[i])
+                continue;
+            if (file.temporary.empty()) {
+                written[i] = nameAndRename(file.descriptor, folders_[file.folder].path, file.target,
+                                           *names_, file.temporary);
+            } else if (::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
+                file.temporary.clear();
+                releasePendingBlocked(file.slot);
+                file.slot = -1;
+            } else {
+                written[i] = false;
+            }
+            if (written[i])
+                renamed[file.folder] = true;
+        }
+    }
+    for (Pending& file : files)
+        drop(file);
+
+    // The renames are on the disk only once their folders are.
+    for (std::size_t folder = 0; folder < folders_.size(); ++folder)
+        if (renamed[folder] && !syncFolder(folders_[folder].path))
+            inFolder(folder, [&](std::size_t i) { written[i] = false; });
+
+    bool all = true;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        all = all && written[i];
+        if (files[i].done)
+            files[i].done(written[i]);
+    }
+    return all;
 }
 
 FileStream openForUpdate(const std::string& path) {

@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pixva {
 
@@ -103,6 +106,65 @@ class ReplacingFile {
     std::string temporary_; // empty while the temporary has no name
     int slot_ = -1;         // its entry among the names the ending signals remove
     FileStream stream_;
+};
+
+class HiddenNames;
+
+/// How many finished files a ReplacingBatch holds open before it commits them; fewer where the
+/// process may open fewer files.
+inline constexpr std::size_t kReplacingBatchBound = 256;
+
+/// Many new files, each written beside its target and moved over it as a ReplacingFile is, made
+/// durable together: the finished temporaries stay open until one sync of their file system has
+/// put them all on the disk; then each is renamed over its target and each folder synced once.
+/// A folder is cleared of abandoned temporaries once, when the batch first writes into it.
+/// What a ReplacingFile guarantees holds for every file: its target is replaced only by its
+/// complete bytes once they are on the disk, keeps its mode and owner, is refused when
+/// write-protected, and a killed process leaves no temporary behind.
+class ReplacingBatch {
+  public:
+    /// Told whether the file is on the disk under its target's name.
+    using Done = std::function<void(bool written)>;
+
+    explicit ReplacingBatch(TemporaryName naming = TemporaryName::NoneWhereOffered,
+                            std::size_t bound = kReplacingBatchBound);
+    ReplacingBatch(const ReplacingBatch&) = delete;
+    ReplacingBatch& operator=(const ReplacingBatch&) = delete;
+    /// Files not committed go; their targets stay as they were, and their `done` is not called.
+    ~ReplacingBatch();
+
+    /// Writes `bytes` as the new content of `target`, committing the files before it when the
+    /// batch is full. False, with nothing left behind and `done` never called, when the target
+    /// is refused as a ReplacingFile refuses it or the bytes could not be written; otherwise
+    /// `done` is called once by the commit that handles the file.
+    bool add(const std::string& target, std::span<const std::uint8_t> bytes, Done done);
+    /// Puts every file added since the last commit on the disk under its name, and calls each
+    /// one's `done` in the order they were added; false when any of them failed.
+    bool commit();
+    /// The number of files added and not yet committed.
+    std::size_t pending() const { return files_.size(); }
+
+  private:
+    struct Pending {
+        int descriptor = -1;
+        std::string temporary; // empty while the temporary has no name
+        int slot = -1;
+        std::string target;
+        std::size_t folder = 0;
+        Done done;
+    };
+    struct Folder {
+        std::string path;
+    };
+    std::size_t folderIndex(const std::string& path);
+    static void drop(Pending& file);
+
+    std::size_t bound_;
+    bool unnamedOffered_ = false;
+    int newFileMode_ = -1; // taken from the umask once, for hidden temporaries
+    std::unique_ptr<HiddenNames> names_;
+    std::vector<Folder> folders_; // every folder written into, each cleared once
+    std::vector<Pending> files_;
 };
 
 /// An existing file opened to be changed in place ("rb+"); not opened when the file carries

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 
 namespace pixva::test {
@@ -194,9 +195,13 @@ TEST_F(Export, OneCommandFindsTheFilesItWroteItself) {
     f.images = {patternImage("baum", 3, 2, 1), patternImage("BAUM", 5, 4, 2)};
     use(f);
     writeTextFile("Haus.BMP", "old");
+    std::vector<ExportResult> results;
     BitmapExporter exporter(engine.store, kResource);
-    ASSERT_EQ(exporter.exportImage(fixture.offsetOf(0)), ExportResult::Written);
-    ASSERT_EQ(exporter.exportImage(fixture.offsetOf(1)), ExportResult::Written);
+    for (std::size_t image : {0, 1})
+        exporter.exportImage(fixture.offsetOf(image),
+                             [&](ExportResult r) { results.push_back(r); });
+    exporter.finish();
+    ASSERT_EQ(results, (std::vector<ExportResult>{ExportResult::Written, ExportResult::Written}));
     EXPECT_EQ(filesIn("."), (std::vector<std::string>{"Haus.BMP", "baum.bmp", kResource}));
     EXPECT_EQ(headerOf(readFileBytes("baum.bmp")).biWidth, 5);
 }
@@ -318,6 +323,51 @@ TEST_F(Export, AFullDiskLeavesNoHalfWrittenBitmap) {
     // Nothing claims an export that did not reach the disk.
     for (const auto& m : engine.feedback.messages)
         EXPECT_NE(m.code, MessageCode::Exported);
+}
+
+TEST_F(Export, ManyImagesAreEachReportedOnceAndOnlyWithTheirFileOnTheDisk) {
+    // More images than the batch holds open, a read-only target and one too large for the disk
+    // among them: exactly those two fail, and no other image's outcome is touched.
+    constexpr std::size_t kImages = 300, kReadOnly = 150, kTooLarge = 200;
+    ResourceFixture f = numberedImages(kImages);
+    f.images[kTooLarge] = patternImage("IMG200", 320, 200);
+    use(f);
+    const auto fileOf = [](std::size_t i) { return "IMG" + std::to_string(i) + ".bmp"; };
+    writeTextFile(fileOf(kReadOnly), "old");
+    ::chmod(fileOf(kReadOnly).c_str(), 0444);
+    writeTextFile(fileOf(kTooLarge), "old");
+
+    std::vector<std::optional<ExportResult>> results(kImages);
+    {
+        const FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        BitmapExporter exporter(engine.store, kResource);
+        for (std::size_t i = 0; i < kImages; ++i) {
+            exporter.exportImage(fixture.offsetOf(i), [&, i](ExportResult result) {
+                EXPECT_FALSE(results[i]) << "image " << i << " reported twice";
+                results[i] = result;
+                if (result != ExportResult::Written)
+                    return;
+                // Announced just before, with the file complete under its name.
+                EXPECT_EQ(std::filesystem::file_size(fileOf(i)), 1078u + 4 * 2) << i;
+                ASSERT_FALSE(engine.feedback.messages.empty());
+                EXPECT_EQ(engine.feedback.messages.back().code, MessageCode::Exported);
+                EXPECT_EQ(engine.feedback.messages.back().text, fileOf(i));
+            });
+        }
+        exporter.finish();
+    }
+    std::vector<std::string> expectedFiles{kResource};
+    for (std::size_t i = 0; i < kImages; ++i) {
+        const bool fails = i == kReadOnly || i == kTooLarge;
+        EXPECT_EQ(results[i], fails ? ExportResult::Failed : ExportResult::Written) << i;
+        expectedFiles.push_back(fileOf(i));
+    }
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    EXPECT_EQ(filesIn("."), expectedFiles);
+    EXPECT_EQ(readFileText(fileOf(kReadOnly)), "old");
+    EXPECT_EQ(readFileText(fileOf(kTooLarge)), "old");
+    EXPECT_EQ(engine.feedback.messages.size(), kImages - 2);
 }
 
 TEST_F(Export, AMissingResourceCreatesNothing) {
