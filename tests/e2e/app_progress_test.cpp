@@ -46,9 +46,13 @@ TEST(AppProgressTest, FirstMessageOfACommandIsSentWhileItWorks) {
         }
         ASSERT_TRUE(s.waitForMainScreen()) << c.what;
         // The command's pause shows only its last message; the first one must have gone out
-        // on its own.
-        EXPECT_NE(s.term().output().find(c.firstMessage), std::string::npos) << c.what << "\n"
-                                                                             << s.term().dump();
+        // on its own. The export announces a file only once it is on the disk, which a busy
+        // disk can delay, so the check waits for it.
+        EXPECT_TRUE(s.term().waitFor([&] {
+            return s.term().output().find(c.firstMessage) != std::string::npos;
+        })) << c.what
+            << "\n"
+            << s.term().dump();
         EXPECT_EQ(s.quit(), 0) << c.what;
     }
 }
