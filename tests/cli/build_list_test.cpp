@@ -186,28 +186,88 @@ TEST_F(CliBuildList, OneImageIsCountedInTheSingular) {
     EXPECT_EQ(table.out.rfind("ONE.RES: 1 image, 71734 bytes, HiRes off\n", 0), 0u) << table.out;
 }
 
-TEST_F(CliBuildList, NamesAreUtf8AndEscapedInJsonAndGlyphsInTheTable) {
+TEST_F(CliBuildList, OddNamesInEveryListingByteForByte) {
+    // Names with quotes, backslashes, control bytes, DEL, upper-half CP437 and all nine
+    // characters; a row whose offset points past the end and an empty row list empty headers.
     ResourceFixture fixture;
-    fixture.images = {patternImage("\"\x8E\\\x01", 2, 2), patternImage("OK", 1, 1)};
-    // A directory row whose offset points past the end: listed with an empty header.
+    fixture.images = {patternImage("\"\x8E\\\x01", 3, 2), patternImage("\x7F\x1B[6n", 1, 1),
+                      patternImage("ABCDEFGHI", 5, 1), patternImage("\xE1\xFF\xB0", 2, 2),
+                      patternImage("OK", 1, 1)};
+    fixture.images[0].paletteNumber = 9;
+    fixture.countOverride = 6;
+    fixture.fillDistinctPalettes();
     fixture.write(work.file("ODD.RES"));
     auto bytes = readFileBytes(work.file("ODD.RES"));
-    const std::size_t offsetField = kDirectoryOffset + 16 + 12;
-    bytes[offsetField + 3] = 0x7F;
+    bytes[kDirectoryOffset + 4 * 16 + 12 + 3] = 0x7F;
     writeFileBytes(work.file("ODD.RES"), bytes);
 
-    const CliRun json = cli({"list", "ODD.RES", "--json"});
-    EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_NE(json.out.find("\"name\": \"\\\"\xC3\x84\\\\\\u0001\""), std::string::npos)
-        << json.out;
-    EXPECT_NE(json.out.find("\"name\": \"OK\", \"offset\": 2130778164, \"palette\": 0, "
-                            "\"pixels\": 0, \"width\": 0"),
-              std::string::npos)
-        << json.out;
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // The table shows each byte as its glyph, padded by characters.
+        {{"list", "ODD.RES"},
+         "ODD.RES: 6 images, 71849 bytes, HiRes off\n"
+         "    #  Name         Offset Palette  Width Height  Pixels CenterX CenterY Padding\n"
+         "    0  \"\xC3\x84\\\xE2\x98\xBA          71702       9      3      2       6       1"
+         "       1       1\n"
+         "    1  \xE2\x8C\x82\xE2\x86\x90[6n         71734       0      1      1       1       0"
+         "       0       3\n"
+         "    2  ABCDEFGHI      71761       0      5      1       5       2       0       3\n"
+         "    3  \xC3\x9F\xC2\xA0\xE2\x96\x91           71792       0      2      2       4       1"
+         "       1       2\n"
+         "    4  OK       2130778254       0      0      0       0       0       0       0\n"
+         "    5                    0       0      0      0       0       0       0       0\n"},
+        // JSON keeps control bytes, escaped; the upper half is UTF-8.
+        {{"list", "ODD.RES", "--json"},
+         "{\"file\": \"ODD.RES\", \"identification\": \"PixelVaultMaker220\", \"hires\": false, "
+         "\"count\": 6, \"size\": 71849, \"images\": [\n"
+         "  {\"index\": 0, \"name\": \"\\\"\xC3\x84\\\\\\u0001\", \"offset\": 71702, "
+         "\"palette\": 9, \"pixels\": 6, \"width\": 3, \"height\": 2, \"centerX\": 1, "
+         "\"centerY\": 1, \"padding\": 1},\n"
+         "  {\"index\": 1, \"name\": \"\\u007f\\u001b[6n\", \"offset\": 71734, \"palette\": 0, "
+         "\"pixels\": 1, \"width\": 1, \"height\": 1, \"centerX\": 0, \"centerY\": 0, "
+         "\"padding\": 3},\n"
+         "  {\"index\": 2, \"name\": \"ABCDEFGHI\", \"offset\": 71761, \"palette\": 0, "
+         "\"pixels\": 5, \"width\": 5, \"height\": 1, \"centerX\": 2, \"centerY\": 0, "
+         "\"padding\": 3},\n"
+         "  {\"index\": 3, \"name\": \"\xC3\x9F\xC2\xA0\xE2\x96\x91\", \"offset\": 71792, "
+         "\"palette\": 0, \"pixels\": 4, \"width\": 2, \"height\": 2, \"centerX\": 1, "
+         "\"centerY\": 1, \"padding\": 2},\n"
+         "  {\"index\": 4, \"name\": \"OK\", \"offset\": 2130778254, \"palette\": 0, "
+         "\"pixels\": 0, \"width\": 0, \"height\": 0, \"centerX\": 0, \"centerY\": 0, "
+         "\"padding\": 0},\n"
+         "  {\"index\": 5, \"name\": \" \", \"offset\": 0, \"palette\": 0, \"pixels\": 0, "
+         "\"width\": 0, \"height\": 0, \"centerX\": 0, \"centerY\": 0, \"padding\": 0}\n"
+         "]" +
+             palettesJson(bytes) + "}\n"},
+        // The report is CP437 with control bytes and DEL as "?".
+        {{"report", "ODD.RES"},
+         "################# PixelVaultMaker V2.20  Resourcen-Info #################\n\r\n\r"
+         "Resourcen-Name: ODD.RES   Anzahl Bilder: 6\n\r\n\r"
+         "Nr.:   1      \"\x8E\\?  Offs:     71702  Pal:9  Pixel:     6  X:   3  Y:   2\n\r"
+         "Nr.:   2     ??[6n  Offs:     71734  Pal:0  Pixel:     1  X:   1  Y:   1\n\r"
+         "Nr.:   3  ABCDEFGHI  Offs:     71761  Pal:0  Pixel:     5  X:   5  Y:   1\n\r"
+         "Nr.:   4       \xE1\xFF\xB0  Offs:     71792  Pal:0  Pixel:     4  X:   2  Y:   2\n\r"
+         "Nr.:   5        OK  Offs:2130778254  Pal:0  Pixel:     0  X:   0  Y:   0\n\r"
+         "Nr.:   6            Offs:         0  Pal:0  Pixel:     0  X:   0  Y:   0\n\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.expected);
+    }
 
-    const CliRun table = cli({"list", "ODD.RES"});
-    EXPECT_NE(table.out.find("\"\xC3\x84\\\xE2\x98\xBA    "), std::string::npos) << table.out;
-    EXPECT_EQ(table.out.find('\x01'), std::string::npos);
+    ASSERT_EQ(cli({"header", "ODD.RES"}).status, 0);
+    const std::string header = readFileText(work.file("pixva.h"));
+    EXPECT_NE(header.find("const WORD SPRITE_NUM=6;\r\n"), std::string::npos) << header;
+    const std::string names = "enum{\r\n       \"\x8E\\?,\r\n       ??[6n,\r\n       ABCDEFGHI,\r\n"
+                              "       \xE1\xFF\xB0,\r\n       OK,\r\n        ,\r\n    };\r\n"
+                              "#endif\r\n";
+    ASSERT_GE(header.size(), names.size());
+    EXPECT_EQ(header.substr(header.size() - names.size()), names);
 }
 
 } // namespace
