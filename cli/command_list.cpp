@@ -7,82 +7,180 @@
 #include "cli/json_text.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
+#include "resource/decimal_text.hpp"
 #include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
 
-#include <cstdio>
-#include <cstring>
-#include <iomanip>
 #include <iostream>
-#include <sstream>
-#include <vector>
+#include <string>
 
 namespace pixva::cli {
 
 namespace {
 constexpr const char* kUsage = "list RESOURCE [--json]";
 
-struct ListedImage {
-    std::size_t index;
-    std::string name; // CP437
-    std::uint32_t offset;
-    ImageHeader header;
+/// The listing goes out in pieces of about this size: one buffer, reserved once, serves a
+/// directory of any length, and no row needs a string of its own.
+constexpr std::size_t kOutputChunk = 64 * 1024;
+// Longer than any row: nine name bytes of at most six output bytes each, and ten numbers.
+constexpr std::size_t kLongestRow = 512;
+
+class ListOutput {
+  public:
+    ListOutput() { text.reserve(kOutputChunk + kLongestRow); }
+    /// Writes what is assembled once it fills a piece.
+    void rowDone() {
+        if (text.size() >= kOutputChunk)
+            write();
+    }
+    bool finish() {
+        write();
+        return static_cast<bool>(std::cout.flush());
+    }
+    std::string text;
+
+  private:
+    void write() {
+        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+    }
 };
 
-void printJson(std::ostream& out, const std::string& resource, const CliSession& session,
-               std::uint64_t size, const std::vector<ListedImage>& images) {
-    // A loaded resource always begins with the expected identification.
-    const std::string identification(kIdentification.substr(0, kIdentification.find('\0')));
-    out << "{\"file\": " << jsonString(resource)
-        << ", \"identification\": " << jsonString(cp437ToUtf8(identification))
-        << ", \"hires\": " << (session.state.options.hiRes == 1 ? "true" : "false")
-        << ", \"count\": " << session.state.imageCount << ", \"size\": " << size
-        << ", \"images\": [";
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const ListedImage& im = images[i];
-        out << (i ? ",\n  " : "\n  ") << "{\"index\": " << im.index
-            << ", \"name\": " << jsonString(cp437ToUtf8(im.name)) << ", \"offset\": " << im.offset
-            << ", \"palette\": " << im.header.paletteNumber
-            << ", \"pixels\": " << im.header.pixelCount << ", \"width\": " << im.header.width
-            << ", \"height\": " << im.header.height << ", \"centerX\": " << im.header.centerX
-            << ", \"centerY\": " << im.header.centerY << ", \"padding\": " << im.header.rowPadding
-            << "}";
-    }
-    out << (images.empty() ? "]" : "\n]");
-    // The bank as stored: ten palettes of 256 [red, green, blue], each 0 to 63.
-    out << ", \"palettes\": [";
-    for (std::size_t p = 0; p < kPaletteCount; ++p) {
-        const Palette& palette = session.store.paletteBank[p];
-        out << (p ? ",\n  [" : "\n  [");
-        for (std::size_t i = 0; i < 256; ++i)
-            out << (i ? ", [" : "[") << unsigned{palette[3 * i]} << ", "
-                << unsigned{palette[3 * i + 1]} << ", " << unsigned{palette[3 * i + 2]} << "]";
-        out << "]";
-    }
-    out << "\n]}\n";
-}
+struct ListedImage {
+    std::size_t index;
+    std::string_view name; // CP437
+    std::uint32_t offset;
+    const ImageHeader& header;
+};
 
-void printTable(std::ostream& out, const std::string& resource, const CliSession& session,
-                std::uint64_t size, const std::vector<ListedImage>& images) {
-    out << resource << ": " << session.state.imageCount
-        << (session.state.imageCount == 1 ? " image, " : " images, ") << size << " bytes, HiRes "
-        << (session.state.options.hiRes == 1 ? "on" : "off") << "\n";
-    out << std::setw(5) << "#"
-        << "  " << std::left << std::setw(8) << "Name" << std::right << std::setw(11) << "Offset"
-        << std::setw(8) << "Palette" << std::setw(7) << "Width" << std::setw(7) << "Height"
-        << std::setw(8) << "Pixels" << std::setw(8) << "CenterX" << std::setw(8) << "CenterY"
-        << std::setw(8) << "Padding"
-        << "\n";
-    for (const ListedImage& im : images) {
-        std::string name = screenText(im.name);
-        // Pad by characters, not bytes: every CP437 byte is one character.
-        name.append(im.name.size() < 8 ? 8 - im.name.size() : 0, ' ');
-        out << std::setw(5) << im.index << "  " << name << std::setw(11) << im.offset
-            << std::setw(8) << im.header.paletteNumber << std::setw(7) << im.header.width
-            << std::setw(7) << im.header.height << std::setw(8) << im.header.pixelCount
-            << std::setw(8) << im.header.centerX << std::setw(8) << im.header.centerY
-            << std::setw(8) << im.header.rowPadding << "\n";
+class JsonListing {
+  public:
+    explicit JsonListing(ListOutput& out) : out_(out.text) {}
+
+    void head(const std::string& resource, const CliSession& session, std::uint64_t size) {
+        // A loaded resource always begins with the expected identification.
+        const std::string_view identification =
+            kIdentification.substr(0, kIdentification.find('\0'));
+        out_ += "{\"file\": ";
+        appendJsonString(out_, resource);
+        out_ += ", \"identification\": ";
+        appendJsonString(out_, cp437ToUtf8(identification));
+        out_ += session.state.options.hiRes == 1 ? ", \"hires\": true" : ", \"hires\": false";
+        out_ += ", \"count\": ";
+        appendDecimal(out_, session.state.imageCount);
+        out_ += ", \"size\": ";
+        appendDecimal(out_, size);
+        out_ += ", \"images\": [";
     }
+
+    void row(const ListedImage& im) {
+        const ImageHeader& h = im.header;
+        out_ += im.index ? ",\n  {\"index\": " : "\n  {\"index\": ";
+        appendDecimal(out_, im.index);
+        out_ += ", \"name\": ";
+        name_.clear();
+        appendCp437AsUtf8(name_, im.name);
+        appendJsonString(out_, name_);
+        field(", \"offset\": ", im.offset);
+        field(", \"palette\": ", h.paletteNumber);
+        field(", \"pixels\": ", h.pixelCount);
+        field(", \"width\": ", h.width);
+        field(", \"height\": ", h.height);
+        field(", \"centerX\": ", h.centerX);
+        field(", \"centerY\": ", h.centerY);
+        field(", \"padding\": ", h.rowPadding);
+        out_ += '}';
+    }
+
+    void tail(const CliSession& session, ListOutput& out) {
+        out_ += session.state.imageCount == 0 ? "]" : "\n]";
+        // The bank as stored: ten palettes of 256 [red, green, blue], each 0 to 63.
+        out_ += ", \"palettes\": [";
+        for (std::size_t p = 0; p < kPaletteCount; ++p) {
+            const Palette& palette = session.store.paletteBank[p];
+            out_ += p ? ",\n  [" : "\n  [";
+            for (std::size_t i = 0; i < 256; ++i) {
+                out_ += i ? ", [" : "[";
+                appendDecimal(out_, palette[3 * i]);
+                out_ += ", ";
+                appendDecimal(out_, palette[3 * i + 1]);
+                out_ += ", ";
+                appendDecimal(out_, palette[3 * i + 2]);
+                out_ += ']';
+            }
+            out_ += ']';
+            out.rowDone();
+        }
+        out_ += "\n]}\n";
+    }
+
+  private:
+    void field(const char* label, std::uint64_t value) {
+        out_ += label;
+        appendDecimal(out_, value);
+    }
+    std::string& out_;
+    std::string name_; // UTF-8 of the row's name, kept for its capacity
+};
+
+class TableListing {
+  public:
+    explicit TableListing(ListOutput& out) : out_(out.text) {}
+
+    void head(const std::string& resource, const CliSession& session, std::uint64_t size) {
+        // The file name comes from the command line: no byte of it may steer the terminal.
+        out_ += printable(resource);
+        out_ += ": ";
+        appendDecimal(out_, session.state.imageCount);
+        out_ += session.state.imageCount == 1 ? " image, " : " images, ";
+        appendDecimal(out_, size);
+        out_ += session.state.options.hiRes == 1 ? " bytes, HiRes on\n" : " bytes, HiRes off\n";
+        out_ += "    #  Name         Offset Palette  Width Height  Pixels CenterX CenterY "
+                "Padding\n";
+    }
+
+    void row(const ListedImage& im) {
+        const ImageHeader& h = im.header;
+        appendDecimal(out_, im.index, 5);
+        out_ += "  ";
+        appendScreenText(out_, im.name);
+        // Pad by characters, not bytes: every CP437 byte is one character.
+        if (im.name.size() < kNameWidth)
+            out_.append(kNameWidth - im.name.size(), ' ');
+        appendDecimal(out_, im.offset, 11);
+        appendDecimal(out_, h.paletteNumber, 8);
+        appendDecimal(out_, h.width, 7);
+        appendDecimal(out_, h.height, 7);
+        appendDecimal(out_, h.pixelCount, 8);
+        appendDecimal(out_, h.centerX, 8);
+        appendDecimal(out_, h.centerY, 8);
+        appendDecimal(out_, h.rowPadding, 8);
+        out_ += '\n';
+    }
+
+    void tail(const CliSession&, ListOutput&) {}
+
+  private:
+    static constexpr std::size_t kNameWidth = 8;
+    std::string& out_;
+};
+
+/// Both listings: the head, one row per directory row with the header read for it, the end.
+template <typename Listing>
+int listRows(Listing& listing, ListOutput& out, const std::string& resource, CliSession& session,
+             FileStream& file, std::uint64_t size) {
+    listing.head(resource, session, size);
+    for (std::size_t row = 0; row < session.state.imageCount; ++row) {
+        const NameRow& entry = session.state.nameTable[row];
+        // A fresh buffer per row: a header the file cannot supply reads as zeros, never as the
+        // previous image's.
+        session.store.imageHeader = ImageHeader{};
+        session.store.readImageHeader(file, size, entry.offset);
+        listing.row({row, nameView(entry.name), entry.offset, session.store.imageHeader});
+        out.rowDone();
+    }
+    listing.tail(session, out);
+    return out.finish() ? kExitOk : kExitFailed;
 }
 } // namespace
 
@@ -108,22 +206,13 @@ int runList(const Arguments& args) {
         return kExitFailed;
     }
     const std::uint64_t size = file.size();
-    std::vector<ListedImage> images;
-    for (std::size_t row = 0; row < session.state.imageCount; ++row) {
-        const NameRow& entry = session.state.nameTable[row];
-        // A fresh buffer per row: a header the file cannot supply reads as zeros, never as the
-        // previous image's.
-        session.store.imageHeader = ImageHeader{};
-        session.store.readImageHeader(file, size, entry.offset);
-        images.push_back({row, nameText(entry.name), entry.offset, session.store.imageHeader});
+    ListOutput out;
+    if (parsed->has("--json")) {
+        JsonListing listing(out);
+        return listRows(listing, out, resource, session, file, size);
     }
-    std::ostringstream text;
-    if (parsed->has("--json"))
-        printJson(text, resource, session, size, images);
-    else
-        printTable(text, resource, session, size, images);
-    std::cout << text.str();
-    return std::cout.flush() ? kExitOk : kExitFailed;
+    TableListing listing(out);
+    return listRows(listing, out, resource, session, file, size);
 }
 
 } // namespace pixva::cli

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/json_text.hpp"
 
-#include <cstdio>
-
 namespace pixva::cli {
 
 namespace {
@@ -30,7 +28,14 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
 } // namespace
 
 std::string jsonString(std::string_view utf8) {
-    std::string out = "\"";
+    std::string out;
+    appendJsonString(out, utf8);
+    return out;
+}
+
+void appendJsonString(std::string& out, std::string_view utf8) {
+    constexpr const char* kHexDigits = "0123456789abcdef";
+    out.push_back('"');
     for (std::size_t i = 0; i < utf8.size();) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         const std::size_t length = utf8SequenceLength(utf8, i);
@@ -43,16 +48,15 @@ std::string jsonString(std::string_view utf8) {
             out.push_back('\\');
             out.push_back(static_cast<char>(c));
         } else if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
+            out += "\\u00";
+            out.push_back(kHexDigits[c >> 4]);
+            out.push_back(kHexDigits[c & 0xF]);
         } else {
             out.append(utf8.substr(i, length));
         }
         i += length;
     }
     out.push_back('"');
-    return out;
 }
 
 } // namespace pixva::cli

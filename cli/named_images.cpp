@@ -35,9 +35,13 @@ std::vector<std::uint16_t> allImages(const CliSession& session) {
 
 std::string screenText(const std::string& cp437) {
     std::string out;
+    appendScreenText(out, cp437);
+    return out;
+}
+
+void appendScreenText(std::string& out, std::string_view cp437) {
     for (char c : cp437)
         appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(c)));
-    return out;
 }
 
 std::string imageNameUtf8(const CliSession& session, std::uint16_t row) {

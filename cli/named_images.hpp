@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pixva::cli {
@@ -22,6 +23,8 @@ std::vector<std::uint16_t> allImages(const CliSession& session);
 /// A CP437 name for the terminal: every byte as the glyph the screen shows, so control bytes
 /// in a damaged file cannot reach the terminal.
 std::string screenText(const std::string& cp437);
+/// screenText(cp437) appended to `out`.
+void appendScreenText(std::string& out, std::string_view cp437);
 
 /// The image name of a row as UTF-8 glyphs, for messages.
 std::string imageNameUtf8(const CliSession& session, std::uint16_t row);

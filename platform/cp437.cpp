@@ -46,6 +46,11 @@ void appendUtf8(std::string& out, char32_t c) {
 
 std::string cp437ToUtf8(std::string_view cp437) {
     std::string out;
+    appendCp437AsUtf8(out, cp437);
+    return out;
+}
+
+void appendCp437AsUtf8(std::string& out, std::string_view cp437) {
     for (char c : cp437) {
         const auto b = static_cast<std::uint8_t>(c);
         // Text keeps its ASCII control characters; only bytes of the upper half are glyphs.
@@ -54,7 +59,6 @@ std::string cp437ToUtf8(std::string_view cp437) {
         else
             appendUtf8(out, kCp437Glyphs[b]);
     }
-    return out;
 }
 
 std::string utf8ToCp437(std::string_view utf8) {

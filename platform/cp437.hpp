@@ -18,6 +18,8 @@ void appendUtf8(std::string& out, char32_t code);
 
 /// Text conversions; ASCII control characters pass unchanged, unknown characters become '?'.
 std::string cp437ToUtf8(std::string_view cp437);
+/// cp437ToUtf8(cp437) appended to `out`.
+void appendCp437AsUtf8(std::string& out, std::string_view cp437);
 std::string utf8ToCp437(std::string_view utf8);
 
 } // namespace pixva

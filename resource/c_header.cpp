@@ -2,6 +2,7 @@
 // Write C header: "pixva.h", the sprite array and the numbering of the image names.
 
 #include "platform/cp437_literal.hpp"
+#include "resource/decimal_text.hpp"
 #include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
 #include "resource/resource_store.hpp"
@@ -36,6 +37,9 @@ constexpr const char* kEnumHead = "SPRITE far Sprite[SPRITE_NUM];\n\n"
                                   "//(Von 0 bis Anzahl der Bilder -1)\n"
                                   "enum{\n";
 
+// Seven blanks, a name of up to nine bytes, the comma and the line end.
+constexpr std::size_t kLongestEnumLine = 7 + 9 + 2;
+
 constexpr const char* kTail = "    };\n"
                               "#endif\n";
 } // namespace
@@ -46,13 +50,20 @@ bool ResourceStore::writeCHeader(std::uint16_t imageCount) {
     ReplacingFile header(kCHeaderName);
     if (!header.isOpen())
         return false;
-    std::string text(kHead);
-    text += "const WORD SPRITE_NUM=" + std::to_string(imageCount) + ";\n\n";
-    text += kEnumHead;
     const std::size_t rows = std::min<std::size_t>(imageCount, kDirectoryRows);
-    for (std::size_t row = 0; row < rows; ++row)
+    std::string text;
+    text.reserve(kHead.size() + 512 + rows * kLongestEnumLine);
+    text += kHead;
+    text += "const WORD SPRITE_NUM=";
+    appendDecimal(text, imageCount);
+    text += ";\n\n";
+    text += kEnumHead;
+    for (std::size_t row = 0; row < rows; ++row) {
+        text += "       ";
         // A control byte in a name would end a line or a comment inside the compiled header.
-        text += "       " + withoutControlBytes(nameText(names_[row].name)) + ",\n";
+        appendWithoutControlBytes(text, nameView(names_[row].name));
+        text += ",\n";
+    }
     text += kTail;
     // A full disk leaves the previous header in place and is reported as a failure.
     return header.stream().writeText(text) && header.commit();

@@ -25,20 +25,27 @@ static_assert(kBitmapColourTableOffset + 256 * 4 == kExportPixelOffset);
 } // namespace
 
 std::string nameText(const Name& name) {
-    std::string text;
-    for (std::size_t i = 0; i + 1 < name.size() && name[i] != 0; ++i)
-        text.push_back(static_cast<char>(name[i]));
-    return text;
+    return std::string(nameView(name));
+}
+
+std::string_view nameView(const Name& name) {
+    std::size_t length = 0;
+    while (length + 1 < name.size() && name[length] != 0)
+        ++length;
+    return {reinterpret_cast<const char*>(name.data()), length};
 }
 
 std::string withoutControlBytes(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
-    }
+    std::string out;
+    appendWithoutControlBytes(out, text);
     return out;
+}
+
+void appendWithoutControlBytes(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        out.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
+    }
 }
 
 Name makeName(std::string_view text) {

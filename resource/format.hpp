@@ -28,9 +28,13 @@ using PaletteBank = std::array<Palette, kPaletteCount>;
 
 /// Text of a fixed name field: up to its first zero, at most 9 characters without one.
 std::string nameText(const Name& name);
+/// The same text as a view into the field, for callers that only copy it on.
+std::string_view nameView(const Name& name);
 /// `text` with every control byte (0 to 31) and DEL as "?", every other byte as it is: how a
 /// name or file name from outside reaches a terminal, a printer, a log or a compiler.
 std::string withoutControlBytes(std::string_view text);
+/// withoutControlBytes(text) appended to `out`.
+void appendWithoutControlBytes(std::string& out, std::string_view text);
 
 /// A name field holding `text` (cut to 9 characters), zero-terminated, the rest zero.
 Name makeName(std::string_view text);

@@ -30,6 +30,7 @@ class ControlBytes : public CliTest {
         fixture.images = {patternImage("A\r\nB\x1b", 3, 2), patternImage("\x1b]0;\x07", 2, 2),
                           patternImage("\x1b[6n", 1, 1)};
         fixture.write(work.file("ART.RES"));
+        fixture.write(work.file("ART\x1b[6n.RES"));
     }
     ResourceFixture fixture;
 };
@@ -47,6 +48,9 @@ TEST_F(ControlBytes, NamesReachStdoutAndStderrAsQuestionMarks) {
         {{"report", "ART.RES"}, "Nr.:   1     A??B?  Offs:"},
         {{"list", "ART.RES"}, ""},
         {{"list", "--json", "ART.RES"}, "\"A\\u000d\\u000aB\\u001b\""},
+        // The file name a command was given is printed back too.
+        {{"list", "ART\x1b[6n.RES"}, "ART?[6n.RES: 3 images"},
+        {{"report", "ART\x1b[6n.RES"}, "Resourcen-Name: ART?[6n.RES"},
         {{"palette", "ART.RES", "3", "NOPE\x1b[6n"}, "no image NOPE?[6n in ART.RES"},
         {{"build", "NEW\x1b]0;X\x07.RES", "--no-log"}, "NEW?]0;X?.RES"},
         {{"unknown\x1b[6n"}, "unknown command unknown?[6n"},
