@@ -14,28 +14,30 @@
 namespace pixva {
 
 namespace {
-constexpr std::size_t kDirectoryBytes = kDirectoryRows * DirectoryEntry::kSize;
-constexpr std::size_t kPaletteBankBytes = kPaletteCount * kPaletteBytes;
-
-/// Copies the bytes of `source` that the file supplied (`available` of them, counted from
-/// `first`) over `target`; a short file leaves the rest of the target as it was.
+/// Copies the bytes of `head` from `first` on that the file supplied (`available` of them,
+/// counted from the start of the file) over `target`; a short file leaves the rest of the
+/// target as it was.
 template <typename Bytes>
-void overlay(Bytes& target, const std::vector<std::uint8_t>& source, std::size_t first,
+void overlay(Bytes& target, const std::vector<std::uint8_t>& head, std::size_t first,
              std::size_t available) {
     for (std::size_t i = 0; i < target.size() && first + i < available; ++i)
-        target[i] = source[first + i];
+        target[i] = head[first + i];
 }
 
-void overlayOffset(std::uint32_t& offset, const std::vector<std::uint8_t>& source,
-                   std::size_t first, std::size_t available) {
+void overlayOffset(std::uint32_t& offset, const std::vector<std::uint8_t>& head, std::size_t first,
+                   std::size_t available) {
     std::array<std::uint8_t, 4> bytes{
         static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8),
         static_cast<std::uint8_t>(offset >> 16), static_cast<std::uint8_t>(offset >> 24)};
-    overlay(bytes, source, first, available);
+    overlay(bytes, head, first, available);
     offset = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
              static_cast<std::uint32_t>(bytes[2]) << 16 |
              static_cast<std::uint32_t>(bytes[3]) << 24;
 }
+
+constexpr std::size_t kHiResByte = kIdentification.size();
+constexpr std::size_t kCountBytes = kHiResByte + 1;
+static_assert(kCountBytes + 2 == kDirectoryOffset);
 } // namespace
 
 std::uint16_t ResourceStore::loadResource(const std::string& fileName) {
@@ -45,39 +47,41 @@ std::uint16_t ResourceStore::loadResource(const std::string& fileName) {
         feedback_.failureBeep();
         return 0;
     }
-    std::array<std::uint8_t, kIdentification.size()> identification{};
-    if (!file.read(identification) ||
-        std::memcmp(identification.data(), kIdentification.data(), kIdentification.size()) != 0)
-        return 0;
-
-    const int hiRes = file.readByte();
-    if (hiRes < 0)
+    // The whole head in one read, the rows and palettes decoded from it.
+    std::vector<std::uint8_t> head(kHeadSize);
+    const std::size_t available = file.readSome(head);
+    if (available < kIdentification.size() ||
+        std::memcmp(head.data(), kIdentification.data(), kIdentification.size()) != 0 ||
+        available <= kHiResByte)
         return 0;
     // Only 1 means HiRes; any other byte is taken as off, so that the box, the size limits and
     // the byte the next build writes agree.
-    options_.hiRes = hiRes == 1 ? 1 : 0;
+    options_.hiRes = head[kHiResByte] == 1 ? 1 : 0;
     applySizeLimits();
 
-    std::array<std::uint8_t, 2> countBytes{};
-    const std::size_t countRead = file.readSome(countBytes);
     std::uint16_t count = 0;
-    if (countRead == countBytes.size())
-        count = static_cast<std::uint16_t>(countBytes[0] | countBytes[1] << 8);
+    if (available >= kDirectoryOffset)
+        count = static_cast<std::uint16_t>(head[kCountBytes] | head[kCountBytes + 1] << 8);
     // The rest of the program addresses 4000 rows; a damaged count must not make it go further.
     count = std::min<std::uint16_t>(count, kDirectoryRows);
 
-    // The rest of the head in two reads; whatever a short file does not cover stays as it was.
-    std::vector<std::uint8_t> directory(kDirectoryBytes);
-    const std::size_t directoryRead = countRead == countBytes.size() ? file.readSome(directory) : 0;
+    // Whatever a short file does not cover stays as it was.
     for (std::size_t row = 0; row < kDirectoryRows; ++row) {
-        const std::size_t record = row * DirectoryEntry::kSize;
-        overlay(names_[row].name, directory, record + 2, directoryRead);
-        overlayOffset(names_[row].offset, directory, record + 2 + kNameBytes, directoryRead);
+        const std::size_t record = kDirectoryOffset + row * DirectoryEntry::kSize;
+        if (record + DirectoryEntry::kSize <= available) {
+            std::array<std::uint8_t, DirectoryEntry::kSize> bytes;
+            std::memcpy(bytes.data(), head.data() + record, bytes.size());
+            const DirectoryEntry entry = DirectoryEntry::decode(bytes);
+            names_[row] = NameRow{entry.name, entry.offset};
+            continue;
+        }
+        overlay(names_[row].name, head, record + 2, available);
+        overlayOffset(names_[row].offset, head, record + 2 + kNameBytes, available);
     }
-    std::vector<std::uint8_t> palettes(kPaletteBankBytes);
-    const std::size_t palettesRead = directoryRead == kDirectoryBytes ? file.readSome(palettes) : 0;
-    for (std::size_t p = 0; p < kPaletteCount; ++p)
-        overlay(paletteBank[p], palettes, p * kPaletteBytes, palettesRead);
+    // The palettes only of a file that holds the whole directory.
+    if (available >= kPaletteBankOffset)
+        for (std::size_t p = 0; p < kPaletteCount; ++p)
+            overlay(paletteBank[p], head, kPaletteBankOffset + p * kPaletteBytes, available);
     return count;
 }
 
