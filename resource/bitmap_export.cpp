@@ -47,22 +47,28 @@ std::uint64_t pixelsAt(std::uint32_t offset) {
     return static_cast<std::uint64_t>(offset) + ImageHeader::kSize;
 }
 
-/// The whole bitmap file from one read of the block: the block's rows, top row first, are read
-/// behind the rows' area and moved into it bottom row first, each followed by its padding.
+/// The whole bitmap file. The block's rows, top row first, go behind the rows' area (where
+/// `have` of their bytes, read with the header, already are from `file[at]` on) and are moved
+/// into it bottom row first, each followed by its padding.
 bool assembleBitmap(FileStream& resource, std::uint32_t offset, const ImageHeader& image,
-                    const Palette& palette, std::vector<std::uint8_t>& file) {
+                    const Palette& palette, std::vector<std::uint8_t>& file, std::size_t at,
+                    std::size_t have) {
     const std::size_t width = image.width;
     const std::size_t stride = width + image.rowPadding;
     const std::size_t rowsBytes = stride * image.height;
     const std::size_t pixels = width * image.height;
-    file.resize(kExportPixelOffset + rowsBytes + pixels);
+    // Behind the rows' area, so no pixel is overwritten before it has been moved.
+    const std::size_t sourceAt = kExportPixelOffset + rowsBytes;
+    have = std::min(have, pixels);
+    file.resize(std::max(file.size(), std::max(sourceAt, at) + pixels));
+    std::uint8_t* source = file.data() + sourceAt;
+    std::memmove(source, file.data() + at, have);
+    if (have < pixels &&
+        !resource.readAt(pixelsAt(offset) + have, std::span(source + have, pixels - have)))
+        return false;
     const auto header = exportHeader(image).encode();
     std::copy(header.begin(), header.end(), file.begin());
     putColourTable(palette, file.data() + BmpHeader::kSize);
-    // Behind the rows' area, so no pixel is overwritten before it has been moved.
-    std::uint8_t* source = file.data() + kExportPixelOffset + rowsBytes;
-    if (!resource.readAt(pixelsAt(offset), std::span(source, pixels)))
-        return false;
     for (std::size_t r = 0; r < image.height; ++r) {
         std::uint8_t* row = file.data() + kExportPixelOffset + (image.height - 1 - r) * stride;
         std::memmove(row, source + r * width, width);
@@ -73,9 +79,13 @@ bool assembleBitmap(FileStream& resource, std::uint32_t offset, const ImageHeade
 }
 
 bool assemblePng(FileStream& resource, std::uint32_t offset, const ImageHeader& image,
-                 const Palette& palette, std::vector<std::uint8_t>& file) {
+                 const Palette& palette, std::vector<std::uint8_t>& file, std::size_t at,
+                 std::size_t have) {
     std::vector<std::uint8_t> pixels(image.pixelCount);
-    if (!resource.readAt(pixelsAt(offset), pixels))
+    have = std::min(have, pixels.size());
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), have, pixels.begin());
+    if (have < pixels.size() &&
+        !resource.readAt(pixelsAt(offset) + have, std::span(pixels).subspan(have)))
         return false;
     file = encodeIndexedPng(image.width, image.height, pixels, widenPalette(palette));
     return !file.empty();
@@ -103,10 +113,23 @@ void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
     };
     if (!resource_)
         return failed();
+    // One read for the header and as many pixels as the image before had, as the images of a
+    // resource are mostly of one size; the pixels land where that image's rows began.
+    const std::size_t landAt = kExportPixelOffset + readAheadRows_;
+    const std::uint64_t inFile = offset < resourceSize_ ? resourceSize_ - offset : 0;
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(ImageHeader::kSize + readAhead_, inFile));
+    file_.resize(std::max(file_.size(), landAt + readAhead_));
+    const auto read = std::span(file_).subspan(landAt - ImageHeader::kSize, wanted);
+    const std::size_t got = offset < kHeadSize ? 0 : resource_.readSomeAt(offset, read);
     const ImageBlock block =
-        readImageBlockAt(resource_, resourceSize_, offset, PaletteUse::WholeField);
+        imageBlockFrom(read.first(got), resourceSize_, offset, PaletteUse::WholeField);
     if (!block.usable())
         return failed(); // an empty or damaged row never becomes a bitmap
+    const std::size_t pixelsRead = got - ImageHeader::kSize;
+    readAhead_ = block.header.pixelCount;
+    readAheadRows_ = static_cast<std::size_t>(block.header.width + block.header.rowPadding) *
+                     block.header.height;
     store_.imageHeader = block.header;
     const ImageHeader& image = store_.imageHeader;
     const std::uint64_t length =
@@ -145,8 +168,9 @@ void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
         return failed(); // the resource itself is never replaced by one of its images
 
     const Palette& palette = store_.paletteBank[image.paletteNumber];
-    const bool assembled = choices_.png ? assemblePng(resource_, offset, image, palette, file_)
-                                        : assembleBitmap(resource_, offset, image, palette, file_);
+    const bool assembled =
+        choices_.png ? assemblePng(resource_, offset, image, palette, file_, landAt, pixelsRead)
+                     : assembleBitmap(resource_, offset, image, palette, file_, landAt, pixelsRead);
     if (!assembled)
         return failed();
     // One write for the whole file; a failure removes the temporary, and an earlier export of

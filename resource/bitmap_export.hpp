@@ -49,6 +49,9 @@ class BitmapExporter {
     std::optional<FileIdentity> resourceIdentity_;
     std::optional<FolderListing> folder_; // listed at the first image that needs it
     std::vector<std::uint8_t> file_;      // the file being written, reused from image to image
+    // Pixels read with the next header: as many as the last image had, landing behind its rows.
+    std::size_t readAhead_ = 0;
+    std::size_t readAheadRows_ = 0;
     ReplacingBatch batch_;
     std::unordered_set<std::string> held_; // folded names of the files the batch holds
 };

@@ -288,12 +288,19 @@ void takeModeOf(int descriptor, const ReplacedFile& file, bool createdWithNewMod
     }
 }
 
-/// Links the unnamed file `descriptor` into `folder` under a hidden name and renames it to
-/// `target`. Call with the ending signals blocked: SIGKILL, which no mask holds off, can leave
-/// the name behind only between the two calls. `left` gets a name that must still go.
+/// Gives the unnamed file `descriptor` the name `target`: at once where there was no file of
+/// that name, else linked into `folder` under a hidden name and renamed over it. Call with the
+/// ending signals blocked: SIGKILL, which no mask holds off, can leave the hidden name behind
+/// only between the two calls. `left` gets a name that must still go.
 bool nameAndRename(int descriptor, const std::string& folder, const std::string& target,
-                   HiddenNames& names, std::string& left) {
+                   bool targetAbsent, HiddenNames& names, std::string& left) {
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    if (targetAbsent) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false; // a file that appeared meanwhile is replaced as any other
+    }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string name = names.next(folder);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -480,6 +487,7 @@ ReplacingFile::ReplacingFile(std::string target, TemporaryName naming) {
     if (replaced.path.empty())
         return;
     target_ = replaced.path;
+    targetExisted_ = replaced.exists;
     folder_ = folderOf(target_);
     removeAbandonedTemporaries(folder_);
 
@@ -521,7 +529,8 @@ bool ReplacingFile::commit() {
         // Named only for the rename; the signals that remove names wait meanwhile.
         const EndingSignalsBlocked blocked;
         HiddenNames names;
-        written = nameAndRename(stream_.descriptor(), folder_, target_, names, temporary_);
+        written = nameAndRename(stream_.descriptor(), folder_, target_, !targetExisted_, names,
+                                temporary_);
         written = stream_.close() && written;
         removeTemporary();
     } else {
@@ -597,9 +606,9 @@ bool ReplacingBatch::add(const std::string& target, std::span<const std::uint8_t
     }
     if (temporary.descriptor < 0)
         return false;
-    Pending file{
-        temporary.descriptor, std::move(temporary.name), temporary.slot, replaced.path, folder,
-        std::move(done)};
+    Pending file{temporary.descriptor, std::move(temporary.name), temporary.slot,
+                 replaced.path,        replaced.exists,           folder,
+                 std::move(done)};
     takeModeOf(file.descriptor, replaced, file.temporary.empty(), [this] {
         if (newFileMode_ < 0)
             newFileMode_ = static_cast<int>(newFileMode());
@@ -648,7 +657,7 @@ bool ReplacingBatch::commit() {
                 continue;
             if (file.temporary.empty()) {
                 written[i] = nameAndRename(file.descriptor, folders_[file.folder].path, file.target,
-                                           *names_, file.temporary);
+                                           !file.targetExisted, *names_, file.temporary);
             } else if (::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
                 file.temporary.clear();
                 releasePendingBlocked(file.slot);

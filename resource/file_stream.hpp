@@ -103,6 +103,7 @@ class ReplacingFile {
 
     std::string target_;
     std::string folder_;
+    bool targetExisted_ = false;
     std::string temporary_; // empty while the temporary has no name
     int slot_ = -1;         // its entry among the names the ending signals remove
     FileStream stream_;
@@ -150,6 +151,7 @@ class ReplacingBatch {
         std::string temporary; // empty while the temporary has no name
         int slot = -1;
         std::string target;
+        bool targetExisted = false;
         std::size_t folder = 0;
         Done done;
     };

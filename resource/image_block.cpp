@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/image_block.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace pixva {
@@ -55,6 +56,16 @@ ImageBlock readImageBlockAt(FileStream& resource, std::uint64_t fileSize, std::u
                             PaletteUse palette) {
     return checkedBlock(offset, fileSize, palette, [&](std::span<std::uint8_t> bytes) {
         return resource.readAt(offset, bytes);
+    });
+}
+
+ImageBlock imageBlockFrom(std::span<const std::uint8_t> bytes, std::uint64_t fileSize,
+                          std::uint32_t offset, PaletteUse palette) {
+    return checkedBlock(offset, fileSize, palette, [&](std::span<std::uint8_t> header) {
+        if (bytes.size() < header.size())
+            return false;
+        std::copy_n(bytes.begin(), header.size(), header.begin());
+        return true;
     });
 }
 

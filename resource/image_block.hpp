@@ -52,6 +52,11 @@ ImageBlock readImageBlock(FileStream& resource, std::uint32_t offset, PaletteUse
 ImageBlock readImageBlockAt(FileStream& resource, std::uint64_t fileSize, std::uint32_t offset,
                             PaletteUse palette);
 
+/// The same for a caller that has read the bytes from `offset` on itself, as many as it wanted
+/// and the file held: the header is taken from the first 26 of `bytes`.
+ImageBlock imageBlockFrom(std::span<const std::uint8_t> bytes, std::uint64_t fileSize,
+                          std::uint32_t offset, PaletteUse palette);
+
 /// The palette slot a usable block is shown with under `palette`.
 std::uint8_t paletteSlot(const ImageHeader& header, PaletteUse palette);
 

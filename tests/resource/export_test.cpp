@@ -206,6 +206,50 @@ TEST_F(Export, OneCommandFindsTheFilesItWroteItself) {
     EXPECT_EQ(headerOf(readFileBytes("baum.bmp")).biWidth, 5);
 }
 
+TEST_F(Export, ImagesOfChangingSizeInOneCommandGiveTheBytesOfSingleExports) {
+    // Each image's header is read together with as many pixels as the image before had: more,
+    // fewer or as many as it has itself.
+    struct Size {
+        std::uint16_t width, height, padding;
+    };
+    const Size sizes[] = {{3, 2, 1}, {320, 200, 0}, {5, 3, 3},   {320, 200, 0}, {320, 200, 0},
+                          {1, 1, 3}, {7, 5, 2},     {64, 48, 0}, {64, 49, 0}};
+    ResourceFixture f;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        f.images.push_back(patternImage("B" + std::to_string(i), sizes[i].width, sizes[i].height,
+                                        static_cast<std::uint8_t>(i)));
+        f.images.back().rowPadding = sizes[i].padding;
+    }
+    use(f);
+    for (const bool png : {false, true}) {
+        SCOPED_TRACE(png ? "png" : "bmp");
+        ExportChoices choices;
+        choices.png = png;
+        const auto fileOf = [&](std::size_t i) {
+            return "B" + std::to_string(i) + (png ? ".png" : ".bmp");
+        };
+        std::vector<std::vector<std::uint8_t>> alone;
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            ASSERT_EQ(engine.store.exportImage(kResource, fixture.offsetOf(i), choices),
+                      ExportResult::Written);
+            alone.push_back(readFileBytes(fileOf(i)));
+            std::filesystem::remove(fileOf(i));
+        }
+        {
+            BitmapExporter exporter(engine.store, kResource, choices);
+            for (std::size_t i = 0; i < std::size(sizes); ++i)
+                exporter.exportImage(fixture.offsetOf(i), {});
+        }
+        for (std::size_t i = 0; i < std::size(sizes); ++i)
+            EXPECT_EQ(readFileBytes(fileOf(i)), alone[i]) << fileOf(i);
+    }
+    // The single export gives what the bitmap layout says.
+    const auto file = readFileBytes("B6.bmp");
+    ASSERT_EQ(file.size(), 1078u + 9 * 5);
+    const auto pixels = f.pixelsOf(6);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + 7, file.begin() + 1078 + 4 * 9));
+}
+
 TEST_F(Export, AResourceNamedLikeTheBitmapOfItsImageStays) {
     ResourceFixture f;
     f.images = {patternImage("HAUS", 5, 4)};

@@ -260,6 +260,20 @@ TEST_F(Batch, OneTargetTwiceEndsWithTheLaterBytes) {
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"SAME.BMP"});
 }
 
+TEST_F(Batch, AFileThatAppearsBeforeTheCommitIsReplaced) {
+    for (const TemporaryName naming : kNamings) {
+        SCOPED_TRACE(label(naming));
+        outcomes.clear();
+        fs::remove(dir.file(nameOf(0)));
+        ReplacingBatch batch(naming);
+        ASSERT_TRUE(add(batch, nameOf(0)));
+        writeTextFile(dir.file(nameOf(0)), "written meanwhile");
+        EXPECT_TRUE(batch.commit());
+        EXPECT_EQ(outcomes[nameOf(0)], std::vector<bool>{true});
+        EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{nameOf(0)});
+    }
+}
+
 TEST_F(Batch, ASymbolicLinkIsFollowedAndStays) {
     fs::create_directory(dir.file("store"));
     writeTextFile(dir.file("store/" + nameOf(0)), "old");
