@@ -10,6 +10,7 @@
 #include "resource/decimal_text.hpp"
 #include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
+#include "resource/image_block.hpp"
 
 #include <iostream>
 #include <string>
@@ -170,12 +171,13 @@ template <typename Listing>
 int listRows(Listing& listing, ListOutput& out, const std::string& resource, CliSession& session,
              FileStream& file, std::uint64_t size) {
     listing.head(resource, session, size);
+    BlockHeaderReader headers(file, size);
     for (std::size_t row = 0; row < session.state.imageCount; ++row) {
         const NameRow& entry = session.state.nameTable[row];
         // A fresh buffer per row: a header the file cannot supply reads as zeros, never as the
         // previous image's.
         session.store.imageHeader = ImageHeader{};
-        session.store.readImageHeader(file, size, entry.offset);
+        session.store.readImageHeader(headers, entry.offset);
         listing.row({row, nameView(entry.name), entry.offset, session.store.imageHeader});
         out.rowDone();
     }

@@ -69,6 +69,39 @@ ImageBlock imageBlockFrom(std::span<const std::uint8_t> bytes, std::uint64_t fil
     });
 }
 
+namespace {
+// A window costs a copy of its bytes; it pays where blocks are small, so that it holds many
+// headers, and costs little more than a header's read where they are not.
+constexpr std::size_t kHeaderWindowBytes = 64 * 1024;
+constexpr std::uint64_t kSmallBlockBytes = 4 * 1024;
+} // namespace
+
+ImageBlock BlockHeaderReader::read(std::uint32_t offset, PaletteUse palette) {
+    const ImageBlock block =
+        checkedBlock(offset, fileSize_, palette,
+                     [&](std::span<std::uint8_t> bytes) { return readHeader(offset, bytes); });
+    const std::uint64_t blockBytes = ImageHeader::kSize + std::uint64_t{block.header.pixelCount};
+    nextBlock_ = block.usable() && blockBytes <= kSmallBlockBytes ? offset + blockBytes : 0;
+    return block;
+}
+
+bool BlockHeaderReader::readHeader(std::uint32_t offset, std::span<std::uint8_t> bytes) {
+    const auto inWindow = [&] {
+        return offset >= windowStart_ && offset - windowStart_ + bytes.size() <= windowLength_;
+    };
+    // A small block directly before this one: the following headers are likely close by.
+    if (!inWindow() && nextBlock_ != 0 && offset == nextBlock_) {
+        window_.resize(kHeaderWindowBytes);
+        windowStart_ = offset;
+        windowLength_ = resource_.readSomeAt(offset, window_);
+    }
+    if (!inWindow())
+        return resource_.readAt(offset, bytes);
+    std::copy_n(window_.begin() + static_cast<std::ptrdiff_t>(offset - windowStart_), bytes.size(),
+                bytes.begin());
+    return true;
+}
+
 std::optional<ImageHeader> readImageBlockHeader(FileStream& resource, std::uint32_t offset) {
     const ImageBlock block = readImageBlock(resource, offset, PaletteUse::WholeField);
     if (!block.usable())

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace pixva {
 
@@ -56,6 +58,26 @@ ImageBlock readImageBlockAt(FileStream& resource, std::uint64_t fileSize, std::u
 /// and the file held: the header is taken from the first 26 of `bytes`.
 ImageBlock imageBlockFrom(std::span<const std::uint8_t> bytes, std::uint64_t fileSize,
                           std::uint32_t offset, PaletteUse palette);
+
+/// readImageBlockAt for a caller that reads the headers of many blocks of one file in file
+/// order (the listings): where blocks are small and follow each other, one read of the bytes
+/// after a header supplies the next headers too, instead of one read per header.
+class BlockHeaderReader {
+  public:
+    BlockHeaderReader(FileStream& resource, std::uint64_t fileSize)
+        : resource_(resource), fileSize_(fileSize) {}
+    ImageBlock read(std::uint32_t offset, PaletteUse palette);
+
+  private:
+    bool readHeader(std::uint32_t offset, std::span<std::uint8_t> bytes);
+
+    FileStream& resource_;
+    std::uint64_t fileSize_;
+    std::vector<std::uint8_t> window_; // file bytes from windowStart_ on
+    std::uint64_t windowStart_ = 0;
+    std::size_t windowLength_ = 0;
+    std::uint64_t nextBlock_ = 0; // where the block after the last small one starts
+};
 
 /// The palette slot a usable block is shown with under `palette`.
 std::uint8_t paletteSlot(const ImageHeader& header, PaletteUse palette);

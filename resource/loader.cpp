@@ -89,14 +89,14 @@ bool ResourceStore::readImageHeader(const std::string& fileName, std::uint32_t o
     FileStream file(resolveExistingFile(fileName), "rb");
     if (!file)
         return false;
-    readImageHeader(file, file.size(), offset);
+    BlockHeaderReader headers(file, file.size());
+    readImageHeader(headers, offset);
     return true;
 }
 
-void ResourceStore::readImageHeader(FileStream& resource, std::uint64_t fileSize,
-                                    std::uint32_t offset) {
+void ResourceStore::readImageHeader(BlockHeaderReader& headers, std::uint32_t offset) {
     // An empty row and a block no reader may use both show as the cleared header.
-    const ImageBlock block = readImageBlockAt(resource, fileSize, offset, PaletteUse::AsStored);
+    const ImageBlock block = headers.read(offset, PaletteUse::AsStored);
     if (block.usable())
         imageHeader = block.header;
     else

@@ -5,6 +5,7 @@
 #include "resource/decimal_text.hpp"
 #include "resource/file_name_case.hpp"
 #include "resource/file_stream.hpp"
+#include "resource/image_block.hpp"
 #include "resource/resource_store.hpp"
 
 #include <algorithm>
@@ -61,11 +62,11 @@ std::string ResourceStore::reportText(const std::string& fileName, bool all,
     // Opened once for all rows; a file that cannot be opened gives every row zeros, and a row
     // never shows what an earlier row read.
     FileStream resource(resolveExistingFile(fileName), "rb");
-    const std::uint64_t fileSize = resource.size();
+    BlockHeaderReader headers(resource, resource.size());
     for (std::size_t row = 0; row < rows; ++row) {
         if (!all && marks_[row] == 0)
             continue;
-        readImageHeader(resource, fileSize, names_[row].offset);
+        readImageHeader(headers, names_[row].offset);
         appendImageLine(text, row, names_[row], imageHeader);
     }
     return text;

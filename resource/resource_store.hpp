@@ -15,6 +15,7 @@
 namespace pixva {
 
 class BitmapList;
+class BlockHeaderReader;
 class FileStream;
 class Printer;
 
@@ -47,9 +48,9 @@ class ResourceStore {
     /// The image header at `offset` into imageHeader (cleared for offset 0); false when the file
     /// cannot be opened.
     bool readImageHeader(const std::string& fileName, std::uint32_t offset);
-    /// The same from a resource already open and only read, whose length the caller took once,
-    /// for a caller that reads many headers: one positioned read each.
-    void readImageHeader(FileStream& resource, std::uint64_t fileSize, std::uint32_t offset);
+    /// The same through the header reader of a resource already open and only read, for a
+    /// caller that reads many headers.
+    void readImageHeader(BlockHeaderReader& headers, std::uint32_t offset);
     /// One entry of "pixva.log" for a refused bitmap; false when the Log option is off.
     bool logRejectedBitmap(const std::string& fileName, const BmpHeader& header);
     /// One entry of "pixva.log" for a file refused for another reason than its header (a name

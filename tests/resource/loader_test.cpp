@@ -4,6 +4,9 @@
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
+#include "resource/file_stream.hpp"
+#include "resource/image_block.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -191,6 +194,43 @@ TEST_F(Loader, ReadImageHeaderReadsOrClears) {
     EXPECT_EQ(buffer.name, Name{});
     EXPECT_EQ(buffer.width, 0);
     EXPECT_EQ(buffer.pixelCount, 0u);
+}
+
+TEST(BlockHeaderReader, ReadsWhatOneReadPerHeaderReads) {
+    // Small blocks in a run longer than one window, broken by a large block, and a file whose
+    // last block is cut; visited in file order, backwards, and at offsets no row holds.
+    TempWorkDir dir;
+    ResourceFixture fixture;
+    for (std::size_t i = 0; i < 1200; ++i)
+        fixture.images.push_back(patternImage("S" + std::to_string(i), 10, 10));
+    fixture.images[900] = patternImage("BIG", 100, 50);
+    fixture.write(kResource);
+    const std::uint64_t cut = fs::file_size(kResource) - 50;
+    fs::resize_file(kResource, cut);
+
+    std::vector<std::uint32_t> offsets{kHeadSize};
+    for (std::size_t i = 0; i + 1 < fixture.images.size(); ++i)
+        offsets.push_back(static_cast<std::uint32_t>(offsets.back() + ImageHeader::kSize +
+                                                     fixture.pixelsOf(i).size()));
+    std::vector<std::uint32_t> visits(offsets);
+    visits.insert(visits.end(), offsets.rbegin(), offsets.rend());
+    for (std::size_t i = 0; i < offsets.size(); i += 97)
+        visits.insert(visits.end(), {offsets[i] + 5, offsets[i]});
+    visits.insert(visits.end(), {0, kHeadSize - 1, static_cast<std::uint32_t>(cut - 26),
+                                 static_cast<std::uint32_t>(cut - 10), offsets[0]});
+
+    for (const PaletteUse use :
+         {PaletteUse::AsStored, PaletteUse::WholeField, PaletteUse::LowByte}) {
+        FileStream file(kResource, "rb");
+        BlockHeaderReader headers(file, cut);
+        for (const std::uint32_t offset : visits) {
+            SCOPED_TRACE(offset);
+            const ImageBlock expected = readImageBlockAt(file, cut, offset, use);
+            const ImageBlock read = headers.read(offset, use);
+            EXPECT_EQ(read.fault, expected.fault);
+            EXPECT_EQ(read.header.encode(), expected.header.encode());
+        }
+    }
 }
 
 } // namespace
