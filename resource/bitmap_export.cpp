@@ -163,9 +163,10 @@ void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
             return;
         }
     }
-    if (!existing.empty() && (isWriteProtected(target) ||
-                              (resourceIdentity_ && fileIdentity(target) == resourceIdentity_)))
-        return failed(); // the resource itself is never replaced by one of its images
+    // The resource itself is never replaced by one of its images; the batch refuses a
+    // write-protected target.
+    if (!existing.empty() && resourceIdentity_ && fileIdentity(target) == resourceIdentity_)
+        return failed();
 
     const Palette& palette = store_.paletteBank[image.paletteNumber];
     const bool assembled =

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,6 +259,40 @@ TEST_F(Batch, OneTargetTwiceEndsWithTheLaterBytes) {
     EXPECT_EQ(said, (std::vector<bool>{true, true}));
     EXPECT_EQ(readFileText(dir.file("SAME.BMP")), "later");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"SAME.BMP"});
+}
+
+TEST_F(Batch, AProcessShortOfDescriptorsStillWritesEveryFile) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit few{16, 16};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+            ::_exit(90);
+        ReplacingBatch batch;
+        // Almost every descriptor taken by others: the batch runs out long before its bound.
+        std::vector<int> taken;
+        for (int fd; (fd = ::dup(0)) >= 0;)
+            taken.push_back(fd);
+        for (int i = 0; i < 3 && !taken.empty(); ++i, taken.pop_back())
+            ::close(taken.back());
+        int written = 0;
+        for (int i = 0; i < 20; ++i) {
+            const std::string text = "new " + nameOf(i);
+            if (!batch.add(dir.file(nameOf(i)), bytesOf(text), [&](bool ok) { written += ok; }))
+                ::_exit(80 + (i % 10));
+        }
+        ::_exit(batch.commit() && written == 20 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) {
+        expected.push_back(nameOf(i));
+        EXPECT_EQ(readFileText(dir.file(nameOf(i))), "new " + nameOf(i));
+    }
+    EXPECT_EQ(filesIn(dir.path()), expected);
 }
 
 TEST_F(Batch, AFileThatAppearsBeforeTheCommitIsReplaced) {
