@@ -106,11 +106,27 @@ BitmapExporter::~BitmapExporter() {
     finish();
 }
 
+void BitmapExporter::report(Reported reported, ExportResult result, std::string written) {
+    outcomes_.push_back({std::move(reported), std::move(written), result});
+    settle();
+}
+
+void BitmapExporter::settle() {
+    // In the order of the images, whenever the batch finished them.
+    while (!outcomes_.empty() && outcomes_.front().result) {
+        const Outcome outcome = std::move(outcomes_.front());
+        outcomes_.pop_front();
+        ++firstOutcome_;
+        // Announced only once the file is on the disk under its name.
+        if (outcome.result == ExportResult::Written)
+            store_.feedback().showMessage(MessageCode::Exported, outcome.written);
+        if (outcome.reported)
+            outcome.reported(*outcome.result);
+    }
+}
+
 void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
-    const auto failed = [&] {
-        if (reported)
-            reported(ExportResult::Failed);
-    };
+    const auto failed = [&] { report(std::move(reported), ExportResult::Failed); };
     if (!resource_)
         return failed();
     // One read for the header and as many pixels as the image before had, as the images of a
@@ -158,9 +174,7 @@ void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
         std::error_code error;
         if (!existing.empty() || std::filesystem::symlink_status(target, error).type() !=
                                      std::filesystem::file_type::not_found) {
-            if (reported)
-                reported(ExportResult::Exists);
-            return;
+            return report(std::move(reported), ExportResult::Exists);
         }
     }
     // The resource itself is never replaced by one of its images; the batch refuses a
@@ -177,24 +191,25 @@ void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
     // One write for the whole file; a failure removes the temporary, and an earlier export of
     // the name stays.
     held_.insert(heldName);
-    const bool added = batch_.add(target, file_, [this, target, heldName, reported](bool written) {
+    const std::uint64_t number = firstOutcome_ + outcomes_.size();
+    outcomes_.push_back({std::move(reported), target, std::nullopt});
+    const auto settled = [this, number, heldName](ExportResult result) {
         held_.erase(heldName);
-        if (written) {
+        outcomes_[static_cast<std::size_t>(number - firstOutcome_)].result = result;
+        settle();
+    };
+    const bool added = batch_.add(target, file_, [this, target, settled](bool written) {
+        if (written)
             folder_->add(target.substr(folder_->folder().size()));
-            // Announced only once the file is on the disk under its name.
-            store_.feedback().showMessage(MessageCode::Exported, target);
-        }
-        if (reported)
-            reported(written ? ExportResult::Written : ExportResult::Failed);
+        settled(written ? ExportResult::Written : ExportResult::Failed);
     });
-    if (!added) {
-        held_.erase(heldName);
-        failed();
-    }
+    if (!added)
+        settled(ExportResult::Failed);
 }
 
 void BitmapExporter::finish() {
     batch_.commit();
+    settle();
 }
 
 bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offset) {

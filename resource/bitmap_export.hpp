@@ -9,6 +9,7 @@
 #include "resource/resource_store.hpp"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,8 +35,8 @@ class BitmapExporter {
     /// resource, an empty or damaged row, a name that is no plain file name, a write-protected
     /// target, the resource itself as the target, or a failed write; Exists when the choices
     /// keep an existing file. Written files are made durable together, so `reported` may be
-    /// called later, by a following call or by finish(); it is called exactly once, and
-    /// "exported" is announced just before it for each file written.
+    /// called later, by a following call or by finish(); it is called exactly once, in the
+    /// order of the calls, and "exported" is announced just before it for each file written.
     void exportImage(std::uint32_t offset, Reported reported);
     /// Puts every file still held on the disk and reports each.
     void finish();
@@ -54,6 +55,17 @@ class BitmapExporter {
     std::size_t readAheadRows_ = 0;
     ReplacingBatch batch_;
     std::unordered_set<std::string> held_; // folded names of the files the batch holds
+
+    /// An image's outcome, kept until those of the images before it are known.
+    struct Outcome {
+        Reported reported;
+        std::string written; // the file, announced once on the disk
+        std::optional<ExportResult> result;
+    };
+    void report(Reported reported, ExportResult result, std::string written = {});
+    void settle();
+    std::deque<Outcome> outcomes_;
+    std::uint64_t firstOutcome_ = 0; // the number of the image outcomes_.front() is of
 };
 
 } // namespace pixva
