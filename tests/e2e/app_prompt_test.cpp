@@ -52,6 +52,9 @@ TEST(AppPromptTest, F2NameTakesNoControlCharactersAndEscCancels) {
             s.term().type(c.afterwards);
         }
         ASSERT_TRUE(s.waitForMainScreen()) << c.what;
+        // A build goes on after the prompt has gone: wait for the file it writes.
+        if (!c.files.empty())
+            s.term().waitFor([&] { return resourceFiles(s) == c.files; });
         s.term().settle();
         EXPECT_EQ(resourceFiles(s), c.files) << c.what;
         EXPECT_EQ(s.quit(), 0) << c.what;
