@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace pixva::test {
@@ -47,8 +48,8 @@ void writeTrueColourBitmap(const std::string& path, std::uint32_t width, std::ui
     h.biPlanes = 1;
     h.biBitCount = bits;
     const auto head = h.encode();
-    Bytes file(head.begin(), head.end());
-    file.resize(h.bfSize, 0);
+    Bytes file(h.bfSize, 0);
+    std::copy(head.begin(), head.end(), file.begin());
     for (std::uint32_t k = 0; k < height; ++k)
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::size_t in = 3 * ((height - 1 - k) * width + x);
