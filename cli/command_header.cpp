@@ -26,16 +26,19 @@ int writeModernHeader(CliSession& session, const ParsedArguments& parsed) {
         std::cerr << messageText(MessageCode::NotLoaded) << "\n";
         return kExitFailed;
     }
+    // The length taken once and the headers read as the listings read them.
+    BlockHeaderReader headers(resource, resource.size());
     std::vector<HeaderImage> images;
+    images.reserve(session.state.imageCount);
     for (std::uint16_t row = 0; row < session.state.imageCount; ++row) {
         const NameRow& entry = session.state.nameTable[row];
-        const auto header = readImageBlockHeader(resource, entry.offset);
-        if (!header) {
+        const ImageBlock block = headers.read(entry.offset, PaletteUse::WholeField);
+        if (!block.usable()) {
             std::cerr << "pixva-cli: image " << imageNameUtf8(session, row)
                       << " has no readable block; no header written\n";
             return kExitFailed;
         }
-        images.push_back({nameText(entry.name), entry.offset, *header});
+        images.push_back({nameText(entry.name), entry.offset, block.header});
     }
     const auto prefix = parsed.values.find("--prefix");
     const std::string text =
