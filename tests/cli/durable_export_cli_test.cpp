@@ -123,14 +123,12 @@ TEST_F(DurableExport, KilledAtAnyMomentLeavesEachBitmapOldOrNewAndAnnouncedOnlyW
             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
             endedBySignal += WIFSIGNALED(status) ? 1 : 0;
 
-            // SIGKILL can land between naming a finished temporary and its rename: that name,
-            // the killed process's own, may stay until the next writer here removes it.
-            const auto stray = strayFiles(work.path());
+            // SIGKILL can land between naming a finished temporary and its rename, or, where
+            // the file system has no unnamed files, while temporaries are held: those names,
+            // the killed process's own, may stay until the next writer here removes them.
             const std::string killedPrefix = ".pixva-" + std::to_string(pid) + "-";
-            if (signal != SIGKILL || stray.size() > 1 ||
-                (stray.size() == 1 && !stray.front().starts_with(killedPrefix))) {
-                EXPECT_EQ(stray, std::vector<std::string>{});
-            }
+            for (const std::string& name : strayFiles(work.path()))
+                EXPECT_TRUE(signal == SIGKILL && name.starts_with(killedPrefix)) << name;
             for (int i = 0; i < kImages; ++i) {
                 const std::string path = work.file(fileOf(i));
                 if (!fs::exists(path)) {
@@ -149,6 +147,8 @@ TEST_F(DurableExport, KilledAtAnyMomentLeavesEachBitmapOldOrNewAndAnnouncedOnlyW
         }
     }
     EXPECT_GT(endedBySignal, 0);
+    ASSERT_EQ(cli({"export", "OUT.RES"}).status, 0);
+    EXPECT_EQ(strayFiles(work.path()), std::vector<std::string>{});
 }
 
 TEST_F(DurableExport, AFullDiskAndAReadOnlyFileFailExactlyTheirImages) {
