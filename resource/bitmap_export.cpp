@@ -7,6 +7,7 @@
 #include "resource/image_block.hpp"
 #include "resource/indexed_png.hpp"
 #include "resource/palette_file.hpp"
+#include "resource/picture.hpp"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,7 @@ namespace pixva {
 
 namespace {
 constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::size_t kMaxReadAhead = std::size_t{kMaxPictureWidth} * kMaxPictureHeight;
 static_assert(kExportPixelOffset == BmpHeader::kSize + 1024);
 
 BmpHeader exportHeader(const ImageHeader& image) {
@@ -143,9 +145,13 @@ void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
     if (!block.usable())
         return failed(); // an empty or damaged row never becomes a bitmap
     const std::size_t pixelsRead = got - ImageHeader::kSize;
-    readAhead_ = block.header.pixelCount;
-    readAheadRows_ = static_cast<std::size_t>(block.header.width + block.header.rowPadding) *
-                     block.header.height;
+    // No reading ahead after an image larger than the builder's limit: it would hold memory.
+    const bool ahead = block.header.pixelCount <= kMaxReadAhead;
+    readAhead_ = ahead ? block.header.pixelCount : 0;
+    readAheadRows_ = ahead
+                         ? static_cast<std::size_t>(block.header.width + block.header.rowPadding) *
+                               block.header.height
+                         : 0;
     store_.imageHeader = block.header;
     const ImageHeader& image = store_.imageHeader;
     const std::uint64_t length =

@@ -575,10 +575,10 @@ void ReplacingBatch::drop(Pending& file) {
 
 std::size_t ReplacingBatch::folderIndex(const std::string& path) {
     for (std::size_t i = 0; i < folders_.size(); ++i)
-        if (folders_[i].path == path)
+        if (folders_[i] == path)
             return i;
     removeAbandonedTemporaries(path);
-    folders_.push_back({path});
+    folders_.push_back(path);
     return folders_.size() - 1;
 }
 
@@ -590,7 +590,7 @@ bool ReplacingBatch::add(const std::string& target, std::span<const std::uint8_t
     if (files_.size() >= bound_)
         commit();
     const std::size_t folder = folderIndex(folderOf(replaced.path));
-    Temporary temporary = createTemporary(folders_[folder].path, unnamedOffered_, *names_);
+    Temporary temporary = createTemporary(folders_[folder], unnamedOffered_, *names_);
     // Out of descriptors, or a hidden temporary the ending signals could not remove: the files
     // held so far go to the disk first and give back what they hold.
     const bool tooMany = temporary.descriptor < 0 ? errno == EMFILE || errno == ENFILE
@@ -602,13 +602,18 @@ bool ReplacingBatch::add(const std::string& target, std::span<const std::uint8_t
         refused.slot = temporary.slot;
         drop(refused);
         commit();
-        temporary = createTemporary(folders_[folder].path, unnamedOffered_, *names_);
+        temporary = createTemporary(folders_[folder], unnamedOffered_, *names_);
     }
     if (temporary.descriptor < 0)
         return false;
-    Pending file{temporary.descriptor, std::move(temporary.name), temporary.slot,
-                 replaced.path,        replaced.exists,           folder,
-                 std::move(done)};
+    Pending file;
+    file.descriptor = temporary.descriptor;
+    file.temporary = std::move(temporary.name);
+    file.slot = temporary.slot;
+    file.target = replaced.path;
+    file.targetExisted = replaced.exists;
+    file.folder = folder;
+    file.done = std::move(done);
     takeModeOf(file.descriptor, replaced, file.temporary.empty(), [this] {
         if (newFileMode_ < 0)
             newFileMode_ = static_cast<int>(newFileMode());
@@ -656,7 +661,7 @@ bool ReplacingBatch::commit() {
             if (!written[i])
                 continue;
             if (file.temporary.empty()) {
-                written[i] = nameAndRename(file.descriptor, folders_[file.folder].path, file.target,
+                written[i] = nameAndRename(file.descriptor, folders_[file.folder], file.target,
                                            !file.targetExisted, *names_, file.temporary);
             } else if (::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
                 file.temporary.clear();
@@ -674,7 +679,7 @@ bool ReplacingBatch::commit() {
 
     // The renames are on the disk only once their folders are.
     for (std::size_t folder = 0; folder < folders_.size(); ++folder)
-        if (renamed[folder] && !syncFolder(folders_[folder].path))
+        if (renamed[folder] && !syncFolder(folders_[folder]))
             inFolder(folder, [&](std::size_t i) { written[i] = false; });
 
     bool all = true;

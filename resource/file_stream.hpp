@@ -121,7 +121,9 @@ inline constexpr std::size_t kReplacingBatchBound = 256;
 /// A folder is cleared of abandoned temporaries once, when the batch first writes into it.
 /// What a ReplacingFile guarantees holds for every file: its target is replaced only by its
 /// complete bytes once they are on the disk, keeps its mode and owner, is refused when
-/// write-protected, and a killed process leaves no temporary behind.
+/// write-protected, and a process ended by a signal leaves no temporary behind (SIGKILL at
+/// most hidden names that the next writer removes). Where temporaries must have names, the
+/// batch holds no more of them than the ending signals can remove.
 class ReplacingBatch {
   public:
     /// Told whether the file is on the disk under its target's name.
@@ -155,9 +157,6 @@ class ReplacingBatch {
         std::size_t folder = 0;
         Done done;
     };
-    struct Folder {
-        std::string path;
-    };
     std::size_t folderIndex(const std::string& path);
     static void drop(Pending& file);
 
@@ -165,7 +164,7 @@ class ReplacingBatch {
     bool unnamedOffered_ = false;
     int newFileMode_ = -1; // taken from the umask once, for hidden temporaries
     std::unique_ptr<HiddenNames> names_;
-    std::vector<Folder> folders_; // every folder written into, each cleared once
+    std::vector<std::string> folders_; // every folder written into, each cleared once
     std::vector<Pending> files_;
 };
 
