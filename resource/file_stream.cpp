@@ -560,6 +560,10 @@ ReplacingBatch::ReplacingBatch(TemporaryName naming, std::size_t bound)
 ReplacingBatch::~ReplacingBatch() {
     for (Pending& file : files_)
         drop(file);
+    // Renamed already: only their folders' sync is still owed.
+    for (Renamed& file : renamed_)
+        file.done = {};
+    settleRenamed({});
 }
 
 void ReplacingBatch::drop(Pending& file) {
@@ -588,7 +592,7 @@ bool ReplacingBatch::add(const std::string& target, std::span<const std::uint8_t
     if (replaced.path.empty())
         return false;
     if (files_.size() >= bound_)
-        commit();
+        writeHeld();
     const std::size_t folder = folderIndex(folderOf(replaced.path));
     Temporary temporary = createTemporary(folders_[folder], unnamedOffered_, *names_);
     // Out of descriptors, or a hidden temporary the ending signals could not remove: the files
@@ -601,7 +605,7 @@ bool ReplacingBatch::add(const std::string& target, std::span<const std::uint8_t
         refused.temporary = std::move(temporary.name);
         refused.slot = temporary.slot;
         drop(refused);
-        commit();
+        writeHeld();
         temporary = createTemporary(folders_[folder], unnamedOffered_, *names_);
     }
     if (temporary.descriptor < 0)
@@ -630,29 +634,31 @@ bool ReplacingBatch::add(const std::string& target, std::span<const std::uint8_t
     return true;
 }
 
-bool ReplacingBatch::commit() {
+void ReplacingBatch::writeHeld() {
     if (files_.empty())
-        return true;
+        return;
     std::vector<Pending> files = std::move(files_);
     files_.clear();
     std::vector<bool> written(files.size(), true);
-    const auto inFolder = [&](std::size_t folder, auto action) {
-        for (std::size_t i = 0; i < files.size(); ++i)
-            if (files[i].folder == folder)
-                action(i);
-    };
 
-    // One sync of the file system puts every temporary's bytes on the disk; where it fails,
-    // each file's own sync tells which of them did not get there.
+    // One sync of the file system puts every temporary's bytes on the disk, and the renames of
+    // the files before them; where it fails, each file's own sync tells which of them did not
+    // get there, and the renames wait for their folder's sync.
+    std::vector<bool> synced(folders_.size(), false);
     for (std::size_t folder = 0; folder < folders_.size(); ++folder) {
         const auto first = std::find_if(files.begin(), files.end(),
                                         [&](const Pending& f) { return f.folder == folder; });
-        if (first == files.end() || ::syncfs(first->descriptor) == 0)
+        if (first == files.end())
             continue;
-        inFolder(folder, [&](std::size_t i) { written[i] = ::fsync(files[i].descriptor) == 0; });
+        synced[folder] = ::syncfs(first->descriptor) == 0;
+        if (synced[folder])
+            continue;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (files[i].folder == folder)
+                written[i] = ::fsync(files[i].descriptor) == 0;
     }
+    settleRenamed(synced);
 
-    std::vector<bool> renamed(folders_.size(), false);
     {
         // The signals that remove names wait until every name is settled.
         const EndingSignalsBlocked blocked;
@@ -670,25 +676,37 @@ bool ReplacingBatch::commit() {
             } else {
                 written[i] = false;
             }
-            if (written[i])
-                renamed[file.folder] = true;
         }
     }
-    for (Pending& file : files)
-        drop(file);
-
-    // The renames are on the disk only once their folders are.
-    for (std::size_t folder = 0; folder < folders_.size(); ++folder)
-        if (renamed[folder] && !syncFolder(folders_[folder]))
-            inFolder(folder, [&](std::size_t i) { written[i] = false; });
-
-    bool all = true;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        all = all && written[i];
-        if (files[i].done)
-            files[i].done(written[i]);
+        drop(files[i]);
+        renamed_.push_back({files[i].folder, written[i], std::move(files[i].done)});
     }
-    return all;
+}
+
+void ReplacingBatch::settleRenamed(const std::vector<bool>& synced) {
+    // A rename is on the disk once its folder is: through the file system's sync, or the
+    // folder's own.
+    std::vector<int> folderOnDisk(folders_.size(), -1);
+    for (std::size_t folder = 0; folder < synced.size(); ++folder)
+        if (synced[folder])
+            folderOnDisk[folder] = 1;
+    for (Renamed& file : renamed_) {
+        int& onDisk = folderOnDisk[file.folder];
+        if (file.written && onDisk < 0)
+            onDisk = syncFolder(folders_[file.folder]) ? 1 : 0;
+        const bool written = file.written && onDisk == 1;
+        failed_ = failed_ || !written;
+        if (file.done)
+            file.done(written);
+    }
+    renamed_.clear();
+}
+
+bool ReplacingBatch::commit() {
+    writeHeld();
+    settleRenamed({});
+    return !std::exchange(failed_, false);
 }
 
 FileStream openForUpdate(const std::string& path) {

@@ -117,7 +117,8 @@ inline constexpr std::size_t kReplacingBatchBound = 256;
 
 /// Many new files, each written beside its target and moved over it as a ReplacingFile is, made
 /// durable together: the finished temporaries stay open until one sync of their file system has
-/// put them all on the disk; then each is renamed over its target and each folder synced once.
+/// put them all on the disk; then each is renamed over its target. The renames reach the disk
+/// with the sync of the next files held, or with each folder's sync at commit().
 /// A folder is cleared of abandoned temporaries once, when the batch first writes into it.
 /// What a ReplacingFile guarantees holds for every file: its target is replaced only by its
 /// complete bytes once they are on the disk, keeps its mode and owner, is refused when
@@ -133,16 +134,17 @@ class ReplacingBatch {
                             std::size_t bound = kReplacingBatchBound);
     ReplacingBatch(const ReplacingBatch&) = delete;
     ReplacingBatch& operator=(const ReplacingBatch&) = delete;
-    /// Files not committed go; their targets stay as they were, and their `done` is not called.
+    /// Files not yet written go; their targets stay as they were, and no `done` is called.
     ~ReplacingBatch();
 
-    /// Writes `bytes` as the new content of `target`, committing the files before it when the
+    /// Writes `bytes` as the new content of `target`, writing the files held before it when the
     /// batch is full. False, with nothing left behind and `done` never called, when the target
     /// is refused as a ReplacingFile refuses it or the bytes could not be written; otherwise
-    /// `done` is called once by the commit that handles the file.
+    /// `done` is called once, when the file is on the disk under its name or has failed: by a
+    /// later add() or by commit().
     bool add(const std::string& target, std::span<const std::uint8_t> bytes, Done done);
-    /// Puts every file added since the last commit on the disk under its name, and calls each
-    /// one's `done` in the order they were added; false when any of them failed.
+    /// Puts every file added since the last commit on the disk under its name, and calls the
+    /// `done` of each not yet told, in the order they were added; false when any of them failed.
     bool commit();
     /// The number of files added and not yet committed.
     std::size_t pending() const { return files_.size(); }
@@ -157,8 +159,18 @@ class ReplacingBatch {
         std::size_t folder = 0;
         Done done;
     };
+    /// A file renamed, or failed, whose `done` waits for its folder to be on the disk.
+    struct Renamed {
+        std::size_t folder = 0;
+        bool written = false;
+        Done done;
+    };
     std::size_t folderIndex(const std::string& path);
     static void drop(Pending& file);
+    /// Syncs and renames the files held.
+    void writeHeld();
+    /// Tells the renamed files' outcome, syncing each folder that `synced` does not mark.
+    void settleRenamed(const std::vector<bool>& synced);
 
     std::size_t bound_;
     bool unnamedOffered_ = false;
@@ -166,6 +178,8 @@ class ReplacingBatch {
     std::unique_ptr<HiddenNames> names_;
     std::vector<std::string> folders_; // every folder written into, each cleared once
     std::vector<Pending> files_;
+    std::vector<Renamed> renamed_;
+    bool failed_ = false; // since the last commit()
 };
 
 /// An existing file opened to be changed in place ("rb+"); not opened when the file carries

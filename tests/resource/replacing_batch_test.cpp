@@ -223,6 +223,19 @@ TEST_F(Batch, DroppedOrKilledBeforeTheCommitTheOldFilesStayAndNoTemporaryRemains
     }
 }
 
+TEST_F(Batch, DroppedAfterItWroteSomeFilesTheOthersGoAndNoneIsTold) {
+    {
+        ReplacingBatch batch(TemporaryName::NoneWhereOffered, 2);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(add(batch, nameOf(i)));
+    }
+    // The first two were written when the third came; their outcome is told only by commit().
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_EQ(readFileText(dir.file(nameOf(0))), "new " + nameOf(0));
+    EXPECT_EQ(readFileText(dir.file(nameOf(1))), "new " + nameOf(1));
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{nameOf(0), nameOf(1)}));
+}
+
 TEST_F(Batch, EachFolderIsClearedOfAbandonedTemporariesOnce) {
     fs::create_directory(dir.file("other"));
     const std::string first = abandonedName();
