@@ -563,7 +563,7 @@ ReplacingBatch::~ReplacingBatch() {
     // Renamed already: only their folders' sync is still owed.
     for (Renamed& file : renamed_)
         file.done = {};
-    settleRenamed({});
+    settleRenamed();
 }
 
 void ReplacingBatch::drop(Pending& file) {
@@ -627,7 +627,7 @@ bool ReplacingBatch::add(const std::string& target, std::span<const std::uint8_t
         drop(file);
         return false;
     }
-    // Starts the writing to the disk now, so the commit's sync mostly finds it done; the sync
+    // Starts the writing to the disk now, so the file's sync mostly finds it done; the sync
     // alone decides whether the bytes got there.
     ::sync_file_range(file.descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
     files_.push_back(std::move(file));
@@ -641,23 +641,11 @@ void ReplacingBatch::writeHeld() {
     files_.clear();
     std::vector<bool> written(files.size(), true);
 
-    // One sync of the file system puts every temporary's bytes on the disk, and the renames of
-    // the files before them; where it fails, each file's own sync tells which of them did not
-    // get there, and the renames wait for their folder's sync.
-    std::vector<bool> synced(folders_.size(), false);
-    for (std::size_t folder = 0; folder < folders_.size(); ++folder) {
-        const auto first = std::find_if(files.begin(), files.end(),
-                                        [&](const Pending& f) { return f.folder == folder; });
-        if (first == files.end())
-            continue;
-        synced[folder] = ::syncfs(first->descriptor) == 0;
-        if (synced[folder])
-            continue;
-        for (std::size_t i = 0; i < files.size(); ++i)
-            if (files[i].folder == folder)
-                written[i] = ::fsync(files[i].descriptor) == 0;
-    }
-    settleRenamed(synced);
+    // Each temporary's own sync, whose writing the add started: it waits for this batch's bytes
+    // only, where a sync of the whole file system would wait for every other writer's too. On
+    // a journalling file system the first sync commits what the others need.
+    for (std::size_t i = 0; i < files.size(); ++i)
+        written[i] = ::fsync(files[i].descriptor) == 0;
 
     {
         // The signals that remove names wait until every name is settled.
@@ -678,19 +666,17 @@ void ReplacingBatch::writeHeld() {
             }
         }
     }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        drop(files[i]);
+    for (Pending& file : files)
+        drop(file);
+    // The renames of the files before them: their folders' syncs now mostly find them written.
+    settleRenamed();
+    for (std::size_t i = 0; i < files.size(); ++i)
         renamed_.push_back({files[i].folder, written[i], std::move(files[i].done)});
-    }
 }
 
-void ReplacingBatch::settleRenamed(const std::vector<bool>& synced) {
-    // A rename is on the disk once its folder is: through the file system's sync, or the
-    // folder's own.
+void ReplacingBatch::settleRenamed() {
+    // A rename is on the disk once its folder is.
     std::vector<int> folderOnDisk(folders_.size(), -1);
-    for (std::size_t folder = 0; folder < synced.size(); ++folder)
-        if (synced[folder])
-            folderOnDisk[folder] = 1;
     for (Renamed& file : renamed_) {
         int& onDisk = folderOnDisk[file.folder];
         if (file.written && onDisk < 0)
@@ -705,7 +691,7 @@ void ReplacingBatch::settleRenamed(const std::vector<bool>& synced) {
 
 bool ReplacingBatch::commit() {
     writeHeld();
-    settleRenamed({});
+    settleRenamed();
     return !std::exchange(failed_, false);
 }
 

@@ -116,9 +116,9 @@ class HiddenNames;
 inline constexpr std::size_t kReplacingBatchBound = 256;
 
 /// Many new files, each written beside its target and moved over it as a ReplacingFile is, made
-/// durable together: the finished temporaries stay open until one sync of their file system has
-/// put them all on the disk; then each is renamed over its target. The renames reach the disk
-/// with the sync of the next files held, or with each folder's sync at commit().
+/// durable together: the finished temporaries stay open, their writing to the disk started,
+/// until the batch is full; then each is synced and renamed over its target, and each folder is
+/// synced once, after the next batch's files or at commit().
 /// A folder is cleared of abandoned temporaries once, when the batch first writes into it.
 /// What a ReplacingFile guarantees holds for every file: its target is replaced only by its
 /// complete bytes once they are on the disk, keeps its mode and owner, is refused when
@@ -169,8 +169,8 @@ class ReplacingBatch {
     static void drop(Pending& file);
     /// Syncs and renames the files held.
     void writeHeld();
-    /// Tells the renamed files' outcome, syncing each folder that `synced` does not mark.
-    void settleRenamed(const std::vector<bool>& synced);
+    /// Syncs the folders of the renamed files and tells their outcome.
+    void settleRenamed();
 
     std::size_t bound_;
     bool unnamedOffered_ = false;
