@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Replacing many files with one sync: every file reaches its target or fails alone and is
+// Replacing many files as one batch: every file reaches its target or fails alone and is
 // reported so, more files than the batch holds open are committed in turns, and neither a
 // failure nor a killed process leaves a temporary or a half-written target behind.
 
