@@ -11,7 +11,8 @@ target's file system. The unsynced figures are printed beside them.
 Every ratio is the median of RUNS rounds; in each round the commands of a row run once each,
 in an order that rotates from round to round, each after its output was removed and the disk
 synced (outside the timing). System calls per image are the difference of two `strace -f -c`
-counts at two corpus sizes, divided by the difference of the sizes. Peak memory is the
+counts at two corpus sizes, divided by the difference of the sizes. CPU time is the user and
+system time wait4 reports, the child's own children included. Peak memory is the
 "Maximum resident set size" of /usr/bin/time -v. Nothing here fails a build.
 
     speed_bench.py [--cli build/pixva-cli] [--runs 11] [--dir WORK] [--skip-peers]"""
@@ -74,20 +75,30 @@ class Job:
                        check=True)
 
     def timed(self):
+        """Wall time and CPU time (user and system, its children's included) of one run."""
         self.prepare()
         os.sync()
         start = time.perf_counter()
-        self.run()
-        return time.perf_counter() - start
+        child = subprocess.Popen(self.cmd, cwd=self.cwd, shell=self.shell, stdout=DEVNULL,
+                                 stderr=DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            raise subprocess.CalledProcessError(child.returncode, self.cmd)
+        return wall, usage.ru_utime + usage.ru_stime
 
 
 def rounds(jobs, runs):
-    """Times of every job over RUNS rounds, the order rotating each round."""
-    times = {job.name: [] for job in jobs}
+    """Times of every job over RUNS rounds, the order rotating each round: its wall times under
+    its name, its CPU times under its name and " cpu"."""
+    times = {name: [] for job in jobs for name in (job.name, job.name + " cpu")}
     for r in range(runs):
         for k in range(len(jobs)):
             job = jobs[(r + k) % len(jobs)]
-            times[job.name].append(job.timed())
+            wall, cpu = job.timed()
+            times[job.name].append(wall)
+            times[job.name + " cpu"].append(cpu)
     return times
 
 
@@ -131,6 +142,14 @@ def peak_kib(job):
 
 def line(what, value, goal=""):
     print("  %-50s %-34s %s" % (what, value, goal))
+
+
+def cpu_line(times, name, references):
+    """The CPU time of NAME against each reference's: the work the processes do themselves,
+    without the wait for the disk (a sync's writing is done by the process that waits for it)."""
+    line("  CPU time (%.3f s) / each reference's" % statistics.median(times[name + " cpu"]),
+         ", ".join("%s %.2f" % (job.name, paired_ratio(times, name + " cpu", job.name + " cpu"))
+                   for job in references))
 
 
 def verdict(value, limit):
@@ -221,6 +240,7 @@ def main():
             goal = "<= %.1f x %s (%s)" % (limit, judged, verdict(r, limit))
             line("  / %s (%.3f s)" % (job.name, statistics.median(t[job.name])), "%.2f" % r,
                  goal if job.name == judged else "")
+        cpu_line(t, "pixva-cli build", jobs[1:])
     for small, large, ns, nl, hires_flag in (("c1000", "c2000", 1000, 2000, False),
                                              ("h100", "h200", 100, 200, True)):
         total, top = per_image(build(small, hires_flag), build(large, hires_flag), ns, nl)
@@ -247,6 +267,7 @@ def main():
             line("  / %s (%.3f s)" % (reference, statistics.median(t[reference])), "%.2f" % r,
                  "<= 1.5 x cp, synced (%s)" % verdict(r, 1.5) if reference == "cp, synced"
                  else "")
+        cpu_line(t, "export", jobs[1:])
     line("cost per image, 4000 / 2000", "%.2f" % (per_ms[4000] / per_ms[2000]),
          "constant: about 1.0")
     total, top = per_image(
