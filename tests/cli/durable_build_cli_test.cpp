@@ -11,14 +11,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace pixva::test {
 namespace {
@@ -68,24 +64,9 @@ TEST_F(DurableBuild, KilledAtAnyMomentLeavesTheOldOrTheNewResourceAndNoTemporary
         for (int round = 0; round < 12; ++round) {
             SCOPED_TRACE(testing::Message() << "signal " << signal << ", round " << round);
             writeFileBytes(resource, oldBytes);
-            std::vector<std::string> args{PIXVA_BINARY_DIR "/pixva-cli",
-                                          "-C",
-                                          work.path(),
-                                          "build",
-                                          "OUT.RES",
-                                          "--hires",
-                                          "--no-log"};
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            pid_t pid = 0;
-            ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-            posix_spawn_file_actions_destroy(&actions);
+            const pid_t pid =
+                startCli({"-C", work.path(), "build", "OUT.RES", "--hires", "--no-log"});
+            ASSERT_GT(pid, 0);
             // Spread over the whole build and a little beyond it.
             std::this_thread::sleep_for(
                 std::chrono::microseconds(round * span / 10 + jitter(random)));

@@ -12,16 +12,12 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <random>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace pixva::test {
 namespace {
@@ -102,20 +98,8 @@ TEST_F(DurableExport, KilledAtAnyMomentLeavesEachBitmapOldOrNewAndAnnouncedOnlyW
         for (int round = 0; round < 8; ++round) {
             SCOPED_TRACE(testing::Message() << "signal " << signal << ", round " << round);
             writeOldFiles();
-            std::vector<std::string> args{PIXVA_BINARY_DIR "/pixva-cli", "-C", work.path(),
-                                          "export", "OUT.RES"};
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, messages.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            pid_t pid = 0;
-            ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-            posix_spawn_file_actions_destroy(&actions);
+            const pid_t pid = startCli({"-C", work.path(), "export", "OUT.RES"}, messages);
+            ASSERT_GT(pid, 0);
             std::this_thread::sleep_for(
                 std::chrono::microseconds(round * span / 7 + jitter(random)));
             ::kill(pid, signal);

@@ -26,14 +26,6 @@ BmpHeader headerOf(const std::vector<std::uint8_t>& file) {
     return BmpHeader::decode(bytes);
 }
 
-std::vector<std::string> filesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class Export : public ::testing::Test {
   protected:
     void use(const ResourceFixture& f) {

@@ -28,14 +28,6 @@ const char* label(TemporaryName naming) {
     return naming == TemporaryName::Hidden ? "hidden temporary" : "unnamed temporary";
 }
 
-std::vector<std::string> filesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool replace(const std::string& target, const std::string& text,
              TemporaryName naming = TemporaryName::NoneWhereOffered) {
     ReplacingFile file(target, naming);

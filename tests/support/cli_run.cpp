@@ -11,9 +11,11 @@ extern char** environ;
 
 namespace pixva::test {
 
-CliRun runProgram(const std::string& binary, const std::vector<std::string>& args,
-                  const std::string& scratchDir, const std::string& workingDirectory) {
-    const std::string outPath = scratchDir + "/stdout", errPath = scratchDir + "/stderr";
+namespace {
+/// Starts `binary` ARGS with its standard streams opened on the given paths; -1 when it cannot.
+pid_t spawnProgram(const std::string& binary, const std::vector<std::string>& args,
+                   const std::string& outPath, const std::string& errPath,
+                   const std::string& workingDirectory) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -29,12 +31,20 @@ CliRun runProgram(const std::string& binary, const std::vector<std::string>& arg
     for (auto& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    CliRun run;
     pid_t pid = 0;
     const bool spawned =
         posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    if (!spawned)
+    return spawned ? pid : -1;
+}
+} // namespace
+
+CliRun runProgram(const std::string& binary, const std::vector<std::string>& args,
+                  const std::string& scratchDir, const std::string& workingDirectory) {
+    const std::string outPath = scratchDir + "/stdout", errPath = scratchDir + "/stderr";
+    CliRun run;
+    const pid_t pid = spawnProgram(binary, args, outPath, errPath, workingDirectory);
+    if (pid < 0)
         return run;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -42,6 +52,10 @@ CliRun runProgram(const std::string& binary, const std::vector<std::string>& arg
     run.out = readFileText(outPath);
     run.err = readFileText(errPath);
     return run;
+}
+
+pid_t startCli(const std::vector<std::string>& args, const std::string& errPath) {
+    return spawnProgram(PIXVA_BINARY_DIR "/pixva-cli", args, "/dev/null", errPath, {});
 }
 
 CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDir) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace pixva::test {
@@ -25,6 +26,10 @@ CliRun runProgram(const std::string& binary, const std::vector<std::string>& arg
 /// pixva-cli ARGS with stdin closed and output kept in `scratchDir`, which must exist and lie
 /// outside the directory the command works in.
 CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDir);
+
+/// Starts pixva-cli ARGS without waiting for it, stdin and stdout on /dev/null and stderr into
+/// `errPath`; its process number, or -1. The caller waits for it.
+pid_t startCli(const std::vector<std::string>& args, const std::string& errPath = "/dev/null");
 
 /// A test of the batch tool: a folder it works in, and one outside it for its output.
 class CliTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 // A fresh directory per test, removed with everything in it when the test ends.
 
 #include <string>
+#include <vector>
 
 namespace pixva::test {
 
@@ -45,5 +46,8 @@ class TempWorkDir {
     TempDir dir_;
     ScopedChdir chdir_;
 };
+
+/// The names of everything in `folder`, sorted.
+std::vector<std::string> filesIn(const std::string& folder);
 
 } // namespace pixva::test
