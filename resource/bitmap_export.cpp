@@ -204,11 +204,24 @@ void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
         outcomes_[static_cast<std::size_t>(number - firstOutcome_)].result = result;
         settle();
     };
-    const bool added = batch_.add(target, file_, [this, target, settled](bool written) {
-        if (written)
-            folder_->add(target.substr(folder_->folder().size()));
-        settled(written ? ExportResult::Written : ExportResult::Failed);
-    });
+    const bool keep = choices_.keepExisting;
+    const auto whenPresent =
+        keep ? ReplacingBatch::Existing::Keep : ReplacingBatch::Existing::Replace;
+    const bool added = batch_.add(
+        target, file_,
+        [this, target, settled, keep](bool written) {
+            if (written)
+                folder_->add(target.substr(folder_->folder().size()));
+            // A file of the name that appeared while the batch held this one was kept.
+            std::error_code error;
+            const bool appeared = !written && keep &&
+                                  std::filesystem::symlink_status(target, error).type() !=
+                                      std::filesystem::file_type::not_found;
+            settled(written    ? ExportResult::Written
+                    : appeared ? ExportResult::Exists
+                               : ExportResult::Failed);
+        },
+        whenPresent);
     if (!added)
         settled(ExportResult::Failed);
 }

@@ -276,30 +276,38 @@ Temporary createTemporary(const std::string& folder, bool unnamed, HiddenNames& 
 
 /// Gives the temporary the replaced file's owner, group and mode, or a new file's mode where it
 /// was not created with that.
-void takeModeOf(int descriptor, const ReplacedFile& file, bool createdWithNewMode,
-                const std::function<mode_t()>& newMode) {
+void takeModeOf(int descriptor, const ReplacedFile& file, bool createdWithNewMode, mode_t newMode) {
     if (file.exists) {
         // Owner first: changing it clears the set-id bits that the mode then puts back.
         if (::fchown(descriptor, file.old.st_uid, file.old.st_gid) != 0)
             (void)!::fchown(descriptor, static_cast<uid_t>(-1), file.old.st_gid);
         ::fchmod(descriptor, file.old.st_mode & 07777);
     } else if (!createdWithNewMode) {
-        ::fchmod(descriptor, newMode());
+        ::fchmod(descriptor, newMode);
     }
 }
 
+/// Renames `from` to `to` unless a file of that name exists; the link fails then and leaves it.
+bool moveWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 /// Gives the unnamed file `descriptor` the name `target`: at once where there was no file of
-/// that name, else linked into `folder` under a hidden name and renamed over it. Call with the
+/// that name, else linked into `folder` under a hidden name and renamed over it. A file of the
+/// name that appeared meanwhile is replaced as any other, unless `keepAppeared`. Call with the
 /// ending signals blocked: SIGKILL, which no mask holds off, can leave the hidden name behind
 /// only between the two calls. `left` gets a name that must still go.
 bool nameAndRename(int descriptor, const std::string& folder, const std::string& target,
-                   bool targetAbsent, HiddenNames& names, std::string& left) {
+                   bool targetAbsent, bool keepAppeared, HiddenNames& names, std::string& left) {
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
     if (targetAbsent) {
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
-        if (errno != EEXIST)
-            return false; // a file that appeared meanwhile is replaced as any other
+        if (errno != EEXIST || keepAppeared)
+            return false;
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string name = names.next(folder);
@@ -475,13 +483,6 @@ bool FileStream::close() {
     return !writeError_;
 }
 
-std::string followLinks(const std::string& path) {
-    std::string resolved;
-    struct stat st {};
-    bool exists = false;
-    return followLinksToFile(path, resolved, st, exists) ? resolved : std::string();
-}
-
 ReplacingFile::ReplacingFile(std::string target, TemporaryName naming) {
     const ReplacedFile replaced = replacedFile(target);
     if (replaced.path.empty())
@@ -498,7 +499,7 @@ ReplacingFile::ReplacingFile(std::string target, TemporaryName naming) {
         return;
     temporary_ = std::move(temporary.name);
     slot_ = temporary.slot;
-    takeModeOf(temporary.descriptor, replaced, temporary_.empty(), newFileMode);
+    takeModeOf(temporary.descriptor, replaced, temporary_.empty(), newFileMode());
     std::FILE* file = ::fdopen(temporary.descriptor, "w+b");
     if (!file) {
         ::close(temporary.descriptor);
@@ -529,17 +530,15 @@ bool ReplacingFile::commit() {
         // Named only for the rename; the signals that remove names wait meanwhile.
         const EndingSignalsBlocked blocked;
         HiddenNames names;
-        written = nameAndRename(stream_.descriptor(), folder_, target_, !targetExisted_, names,
-                                temporary_);
+        written = nameAndRename(stream_.descriptor(), folder_, target_, !targetExisted_, false,
+                                names, temporary_);
         written = stream_.close() && written;
         removeTemporary();
     } else {
         written = stream_.close() && written;
         written = written && ::rename(temporary_.c_str(), target_.c_str()) == 0;
-        if (written) {
-            const EndingSignalsBlocked blocked;
-            temporary_.clear();
-        }
+        if (written)
+            temporary_.clear(); // renamed: nothing of that name is left to remove
         removeTemporary();
     }
     // The rename itself is on the disk only once the folder is.
@@ -549,7 +548,7 @@ bool ReplacingFile::commit() {
 ReplacingBatch::ReplacingBatch(TemporaryName naming, std::size_t bound)
     : bound_(std::max<std::size_t>(bound, 1)),
       unnamedOffered_(naming == TemporaryName::NoneWhereOffered && unnamedFilesOffered()),
-      names_(std::make_unique<HiddenNames>()) {
+      newFileMode_(newFileMode()), names_(std::make_unique<HiddenNames>()) {
     // Each held file takes a descriptor; leave most of the process's allowance to the rest.
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
@@ -586,10 +585,11 @@ std::size_t ReplacingBatch::folderIndex(const std::string& path) {
     return folders_.size() - 1;
 }
 
-bool ReplacingBatch::add(const std::string& target, std::span<const std::uint8_t> bytes,
-                         Done done) {
+bool ReplacingBatch::add(const std::string& target, std::span<const std::uint8_t> bytes, Done done,
+                         Existing existing) {
     const ReplacedFile replaced = replacedFile(target);
-    if (replaced.path.empty())
+    const bool keepExisting = existing == Existing::Keep;
+    if (replaced.path.empty() || (keepExisting && replaced.exists))
         return false;
     if (files_.size() >= bound_)
         writeHeld();
@@ -616,13 +616,10 @@ bool ReplacingBatch::add(const std::string& target, std::span<const std::uint8_t
     file.slot = temporary.slot;
     file.target = replaced.path;
     file.targetExisted = replaced.exists;
+    file.keepExisting = keepExisting;
     file.folder = folder;
     file.done = std::move(done);
-    takeModeOf(file.descriptor, replaced, file.temporary.empty(), [this] {
-        if (newFileMode_ < 0)
-            newFileMode_ = static_cast<int>(newFileMode());
-        return static_cast<mode_t>(newFileMode_);
-    });
+    takeModeOf(file.descriptor, replaced, file.temporary.empty(), newFileMode_);
     if (!writeAll(file.descriptor, bytes)) {
         drop(file);
         return false;
@@ -655,9 +652,12 @@ void ReplacingBatch::writeHeld() {
             if (!written[i])
                 continue;
             if (file.temporary.empty()) {
-                written[i] = nameAndRename(file.descriptor, folders_[file.folder], file.target,
-                                           !file.targetExisted, *names_, file.temporary);
-            } else if (::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
+                written[i] =
+                    nameAndRename(file.descriptor, folders_[file.folder], file.target,
+                                  !file.targetExisted, file.keepExisting, *names_, file.temporary);
+            } else if (file.keepExisting
+                           ? moveWithoutReplacing(file.temporary, file.target)
+                           : ::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
                 file.temporary.clear();
                 releasePendingBlocked(file.slot);
                 file.slot = -1;

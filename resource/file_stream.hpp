@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace pixva {
@@ -93,8 +94,6 @@ class ReplacingFile {
 
     bool isOpen() const { return stream_.isOpen(); }
     FileStream& stream() { return stream_; }
-    /// The file that commit() replaces: the target with its links followed.
-    const std::string& target() const { return target_; }
     /// Syncs, closes and renames; false (and the temporary removed) when any write failed.
     bool commit();
 
@@ -137,12 +136,17 @@ class ReplacingBatch {
     /// Files not yet written go; their targets stay as they were, and no `done` is called.
     ~ReplacingBatch();
 
+    /// Whether a file that has the target's name when the batch names its file is replaced.
+    enum class Existing { Replace, Keep };
+
     /// Writes `bytes` as the new content of `target`, writing the files held before it when the
     /// batch is full. False, with nothing left behind and `done` never called, when the target
-    /// is refused as a ReplacingFile refuses it or the bytes could not be written; otherwise
-    /// `done` is called once, when the file is on the disk under its name or has failed: by a
-    /// later add() or by commit().
-    bool add(const std::string& target, std::span<const std::uint8_t> bytes, Done done);
+    /// is refused as a ReplacingFile refuses it, exists already under Keep, or the bytes could
+    /// not be written; otherwise `done` is called once, when the file is on the disk under its
+    /// name or has failed: by a later add() or by commit(). Under Keep a file of the name that
+    /// appears meanwhile stays, and this one fails.
+    bool add(const std::string& target, std::span<const std::uint8_t> bytes, Done done,
+             Existing existing = Existing::Replace);
     /// Puts every file added since the last commit on the disk under its name, and calls the
     /// `done` of each not yet told, in the order they were added; false when any of them failed.
     bool commit();
@@ -156,6 +160,7 @@ class ReplacingBatch {
         int slot = -1;
         std::string target;
         bool targetExisted = false;
+        bool keepExisting = false;
         std::size_t folder = 0;
         Done done;
     };
@@ -174,7 +179,7 @@ class ReplacingBatch {
 
     std::size_t bound_;
     bool unnamedOffered_ = false;
-    int newFileMode_ = -1; // taken from the umask once, for hidden temporaries
+    mode_t newFileMode_; // taken from the umask once, for hidden temporaries
     std::unique_ptr<HiddenNames> names_;
     std::vector<std::string> folders_; // every folder written into, each cleared once
     std::vector<Pending> files_;
@@ -189,9 +194,6 @@ FileStream openForUpdate(const std::string& path);
 /// Makes a write beyond the file size limit fail with EFBIG instead of ending the process, so
 /// it takes the failure path of a full disk. Called once at program start.
 void ignoreFileSizeSignal();
-
-/// `path` with every symbolic link on its last component followed; empty for a link loop.
-std::string followLinks(const std::string& path);
 
 bool fileExists(const std::string& path);
 

@@ -14,11 +14,17 @@ namespace pixva {
 
 namespace {
 constexpr std::uint16_t kPaletteCopiedPause = 300;
-
-std::uint64_t bankSlotOffset(std::uint8_t number) {
-    return kPaletteBankOffset + static_cast<std::uint64_t>(number) * kPaletteBytes;
-}
 } // namespace
+
+bool ResourceStore::writeBankSlot(FileStream& resource, std::uint8_t number,
+                                  const Palette& palette) {
+    const std::uint64_t at =
+        kPaletteBankOffset + static_cast<std::uint64_t>(number) * kPaletteBytes;
+    if (!resource.seek(at) || !resource.write(palette) || !resource.sync() || !resource.close())
+        return false;
+    paletteBank[number] = palette;
+    return true;
+}
 
 bool ResourceStore::assignPalette(const std::string& fileName, std::uint32_t offset,
                                   std::uint8_t number, bool copyPalette) {
@@ -71,10 +77,8 @@ bool ResourceStore::assignPalette(const std::string& fileName, std::uint32_t off
     }
     bitmap.close();
 
-    if (!resource.seek(bankSlotOffset(number)) || !resource.write(copied) || !resource.sync() ||
-        !resource.close())
+    if (!writeBankSlot(resource, number, copied))
         return false;
-    paletteBank[number] = copied;
     feedback_.showMessage(MessageCode::PaletteCopied, bitmapName);
     feedback_.pause(kPaletteCopiedPause);
     return true;

@@ -17,16 +17,11 @@ bool ResourceStore::replacePalette(const std::string& fileName, std::uint8_t num
     if (!resource)
         return false;
     // Only a file that is still a resource gets its bank written.
-    std::array<std::uint8_t, 19> identification{};
+    std::array<std::uint8_t, kIdentification.size()> identification{};
     if (resource.size() < kHeadSize || !resource.seek(0) || !resource.read(identification) ||
         !std::equal(identification.begin(), identification.end(), kIdentification.begin()))
         return false;
-    const std::uint64_t at =
-        kPaletteBankOffset + static_cast<std::uint64_t>(number) * kPaletteBytes;
-    if (!resource.seek(at) || !resource.write(palette) || !resource.sync() || !resource.close())
-        return false;
-    paletteBank[number] = palette;
-    return true;
+    return writeBankSlot(resource, number, palette);
 }
 
 } // namespace pixva

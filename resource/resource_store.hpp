@@ -116,6 +116,9 @@ class ResourceStore {
     bool keepTargetWhenRefused = false;
 
   private:
+    /// Writes bank slot `number` of the open resource in place and syncs it, and holds the
+    /// palette in the bank only once it is on the disk.
+    bool writeBankSlot(FileStream& resource, std::uint8_t number, const Palette& palette);
     std::uint32_t maxWidth_;
     std::uint32_t maxHeight_;
     Options& options_;

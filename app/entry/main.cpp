@@ -26,7 +26,7 @@ void printHelp() {
                "\n"
                "keys: F1 help, F2 build, F3 load, F4 find, F5 palette, F6 print, F7 export,\n"
                "      F8 C header, Enter show, Space mark, Alt+X quit\n"
-               "Standard input and output must be a terminal of at least 80 x 25.\n"
+               "Standard input and output must be a terminal of at least 80 x 24.\n"
                "See pixva(1) and PIXVA.TXT.\n",
                stdout);
 }

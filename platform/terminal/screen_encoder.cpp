@@ -141,6 +141,9 @@ void ScreenEncoder::drawChangedCells(std::string& out, const CellGrid& cells) {
                 ++column_;
         }
     }
+    // The rows the terminal has no room for count as shown, so an unchanged screen is found
+    // unchanged by the quick comparison.
+    std::copy_n(cells.begin(), hiddenRows_ * kScreenColumns, shown_.begin());
     leaveLineDrawing(out);
 }
 

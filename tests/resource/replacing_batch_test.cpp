@@ -67,7 +67,7 @@ class Batch : public ::testing::Test {
     }
 
     TempDir dir;
-    std::map<std::string, std::string> contents; // the bytes stay alive while the batch holds them
+    std::map<std::string, std::string> contents; // what each file was given
     std::map<std::string, std::vector<bool>> outcomes;
     std::vector<std::string> order;
 };
@@ -311,6 +311,28 @@ TEST_F(Batch, AFileThatAppearsBeforeTheCommitIsReplaced) {
         EXPECT_TRUE(batch.commit());
         EXPECT_EQ(outcomes[nameOf(0)], std::vector<bool>{true});
         EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{nameOf(0)});
+    }
+}
+
+TEST_F(Batch, UnderKeepAnExistingFileStaysAlsoOneThatAppearsBeforeTheCommit) {
+    for (const TemporaryName naming : kNamings) {
+        SCOPED_TRACE(label(naming));
+        outcomes.clear();
+        const std::string name = nameOf(0);
+        writeTextFile(dir.file(name), "there before");
+        ReplacingBatch batch(naming);
+        EXPECT_FALSE(batch.add(dir.file(name), bytesOf("new"), recorder(name),
+                               ReplacingBatch::Existing::Keep));
+        fs::remove(dir.file(name));
+        contents[name] = "new " + name;
+        ASSERT_TRUE(batch.add(dir.file(name), bytesOf(contents[name]), recorder(name),
+                              ReplacingBatch::Existing::Keep));
+        writeTextFile(dir.file(name), "written meanwhile");
+        EXPECT_FALSE(batch.commit());
+        EXPECT_EQ(outcomes[name], std::vector<bool>{false});
+        EXPECT_EQ(readFileText(dir.file(name)), "written meanwhile");
+        EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{name});
+        fs::remove(dir.file(name));
     }
 }
 
