@@ -30,7 +30,7 @@ int runExport(const Arguments& args) {
     if (const auto dir = parsed->values.find("-o"); dir != parsed->values.end()) {
         std::error_code error;
         if (!std::filesystem::is_directory(dir->second, error)) {
-            std::cerr << "pixva-cli: " << dir->second << " is no directory\n";
+            std::cerr << "pixva-cli: " << printable(dir->second) << " is no directory\n";
             return kExitFailed;
         }
         choices.directory = dir->second;

@@ -93,18 +93,18 @@ std::optional<std::array<Rgb8, 256>> givenPalette(const std::string& spec) {
     }
     FileStream file(spec, "rb");
     if (!file) {
-        std::cerr << "pixva-cli: cannot open the palette " << spec << "\n";
+        std::cerr << "pixva-cli: cannot open the palette " << printable(spec) << "\n";
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
     if (!file.read(bytes)) {
-        std::cerr << "pixva-cli: cannot read the palette " << spec << "\n";
+        std::cerr << "pixva-cli: cannot read the palette " << printable(spec) << "\n";
         return std::nullopt;
     }
     std::string error;
     const auto decoded = decodePaletteFile(bytes, error);
     if (!decoded) {
-        std::cerr << "pixva-cli: " << spec << ": " << error << "\n";
+        std::cerr << "pixva-cli: " << printable(spec) << ": " << error << "\n";
         return std::nullopt;
     }
     std::copy_n(decoded->begin(), std::min<std::size_t>(decoded->size(), 256), colours.begin());

@@ -61,7 +61,7 @@ int runPaletteExport(const Arguments& args) {
         encodePaletteFile(*format, colours, "PixelVaultMaker palette " + parsed->positional[1]);
     ReplacingFile file(target);
     if (bytes.empty() || !file.isOpen() || !file.stream().write(bytes) || !file.commit()) {
-        std::cerr << "pixva-cli: " << target << " could not be written\n";
+        std::cerr << "pixva-cli: " << printable(target) << " could not be written\n";
         return kExitFailed;
     }
     return kExitOk;
@@ -79,13 +79,13 @@ int runPaletteImport(const Arguments& args) {
     const std::string& source = parsed->positional[2];
     const auto bytes = readWholeFile(source);
     if (!bytes) {
-        std::cerr << "pixva-cli: " << source << " cannot be read\n";
+        std::cerr << "pixva-cli: " << printable(source) << " cannot be read\n";
         return kExitFailed;
     }
     std::string error;
     const auto colours = decodePaletteFile(*bytes, error);
     if (!colours) {
-        std::cerr << "pixva-cli: " << source << ": " << error << "\n";
+        std::cerr << "pixva-cli: " << printable(source) << ": " << error << "\n";
         return kExitFailed;
     }
 
@@ -94,12 +94,12 @@ int runPaletteImport(const Arguments& args) {
         return kExitFailed;
     if (!session->store.replacePalette(session->state.resourceName, *slot,
                                        narrowPalette(*colours))) {
-        std::cerr << "pixva-cli: palette " << parsed->positional[1] << " of "
-                  << parsed->positional[0] << " could not be written\n";
+        std::cerr << "pixva-cli: palette " << printable(parsed->positional[1]) << " of "
+                  << printable(parsed->positional[0]) << " could not be written\n";
         return kExitFailed;
     }
     if (colours->size() < 256)
-        std::cerr << "pixva-cli: " << source << " holds " << colours->size()
+        std::cerr << "pixva-cli: " << printable(source) << " holds " << colours->size()
                   << " colours; the others are black\n";
     return kExitOk;
 }

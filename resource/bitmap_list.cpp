@@ -84,8 +84,9 @@ std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedNa
             store.logRejectedFile(file.name, kNotDosName);
             continue;
         }
-        const auto [first, isFirst] = spellings.try_emplace(foldDosName(file.name), file.name);
-        if (!isFirst) {
+        // A spelling counts once its file is taken: a refused file keeps no name from another.
+        const std::string folded = foldDosName(file.name);
+        if (const auto first = spellings.find(folded); first != spellings.end()) {
             // Two spellings would give one image name twice and one exported file.
             store.logRejectedFile(file.name, std::string(kSameDosName) + first->second + "!");
             continue;
@@ -108,6 +109,7 @@ std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedNa
             // A build would have to invent the missing pixels.
             store.logRejectedFile(file.name, pixelFaultReason(fault));
         } else {
+            spellings.emplace(folded, file.name);
             FileName& row = fileNames_[count++];
             row.fill(0);
             std::copy(file.name.begin(), file.name.end(), row.begin());

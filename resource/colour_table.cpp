@@ -73,17 +73,7 @@ bool decodeColourEntries(std::span<const std::uint8_t> table, std::size_t wanted
 } // namespace
 
 bool readBitmapColourTable(FileStream& bitmap, const BmpHeader& header, Palette& palette) {
-    palette.fill(0);
-    const std::size_t entries = colourTableEntries(header);
-    if (entries == 0)
-        return true;
-    if (!bitmap.seek(colourTableOffset(header)))
-        return false;
-    const std::size_t entryBytes = colourEntryBytes(header);
-    std::array<std::uint8_t, kMaxEntries * kEntryBytes> table{};
-    const std::size_t wanted = entries * entryBytes;
-    const std::size_t got = bitmap.readSome(std::span(table.data(), wanted));
-    return decodeColourEntries(std::span(table.data(), got), wanted, entryBytes, palette);
+    return readBitmapColourTable(bitmap, header, palette, {});
 }
 
 bool readBitmapColourTable(FileStream& bitmap, const BmpHeader& header, Palette& palette,

@@ -29,7 +29,7 @@ test_packages=(
     libgtest-dev
     libvterm-dev
     clang
-    libclang-rt-14-dev
+    libclang-rt-dev
     cups
     cups-client
     cups-bsd

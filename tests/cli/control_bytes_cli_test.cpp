@@ -55,6 +55,8 @@ TEST_F(ControlBytes, NamesReachStdoutAndStderrAsQuestionMarks) {
         {{"build", "NEW\x1b]0;X\x07.RES", "--no-log"}, "NEW?]0;X?.RES"},
         {{"unknown\x1b[6n"}, "unknown command unknown?[6n"},
         {{"list", "--bad\r"}, "option --bad?"},
+        {{"export", "ART.RES", "-o", "OUT\x1b[6n"}, "OUT?[6n is no directory"},
+        {{"palette-import", "ART.RES", "1", "PAL\x1b[6n.gpl"}, "PAL?[6n.gpl cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());

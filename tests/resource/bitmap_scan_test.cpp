@@ -330,6 +330,17 @@ TEST_F(BitmapScan, NamesThatDifferOnlyInLetterCaseGiveOneImage) {
             expectedLog += entry(name, "Gleicher DOS-Name wie " + first + "!\r\n");
         EXPECT_EQ(readFileText(kErrorLogName), expectedLog);
     }
+    // A first spelling that is refused leaves the name to the next.
+    {
+        TempWorkDir caseDir;
+        FixtureStore caseEngine;
+        caseEngine.options.sortByName = 1;
+        writeTextFile("A.BMP", "no bitmap");
+        writeBitmap("a.bmp", {});
+        ASSERT_EQ(caseEngine.bitmaps.scan(caseEngine.store), 1);
+        EXPECT_EQ(caseEngine.bitmaps.fileName(0), "a.bmp");
+        EXPECT_EQ(readFileText(kErrorLogName).find("Gleicher DOS-Name"), std::string::npos);
+    }
     // Without Sort the directory's order decides which spelling is first.
     TempWorkDir dir2;
     FixtureStore unsorted;
