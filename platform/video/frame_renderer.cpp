@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/video/frame_renderer.hpp"
 
+#include "platform/video/sixel_encoder.hpp"
+
 #include <chafa.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace pixva {
 
@@ -15,8 +16,6 @@ namespace {
 // Most terminals that do not report their pixel size have cells of about this shape.
 constexpr int kFallbackCellWidth = 10;
 constexpr int kFallbackCellHeight = 20;
-// Sixel images come in bands of six pixel rows.
-constexpr int kSixelBand = 6;
 // Symbols are chosen from 8 x 8 samples of each cell.
 constexpr int kSymbolSamples = 8;
 
@@ -137,71 +136,6 @@ std::vector<std::uint8_t> cellSamples(const std::vector<std::uint8_t>& area,
                         4, target);
         }
     }
-    return out;
-}
-
-/// Sixel of an image of at most 256 colours, every colour a register of its own. The converter
-/// of the library picks fewer registers by how often a colour occurs, and a colour of a few
-/// pixels then takes another's; palette art keeps them all this way. Empty for more colours.
-std::string encodeSixel(const std::vector<std::uint8_t>& rgba, int width, int height) {
-    constexpr std::size_t kRegisters = 256;
-    std::vector<std::uint32_t> colours;
-    std::unordered_map<std::uint32_t, std::uint8_t> registerOf;
-    std::vector<std::uint8_t> registers(std::size_t(width) * height);
-    for (std::size_t i = 0; i < registers.size(); ++i) {
-        const std::uint8_t* p = &rgba[i * 4];
-        const std::uint32_t colour = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-        auto found = registerOf.find(colour);
-        if (found == registerOf.end()) {
-            if (colours.size() == kRegisters)
-                return {};
-            found = registerOf.emplace(colour, std::uint8_t(colours.size())).first;
-            colours.push_back(colour);
-        }
-        registers[i] = found->second;
-    }
-    const auto percent = [](std::uint32_t v) { return std::to_string((v * 100 + 127) / 255); };
-    std::string out = "\033P0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        out += "#" + std::to_string(i) + ";2;" + percent(colours[i] >> 16) + ";" +
-               percent(colours[i] >> 8 & 0xFF) + ";" + percent(colours[i] & 0xFF);
-    std::vector<std::uint8_t> bits(static_cast<std::size_t>(width));
-    for (int top = 0; top < height; top += kSixelBand) {
-        const int bandRows = std::min(kSixelBand, height - top);
-        std::vector<bool> inBand(colours.size(), false);
-        for (int y = top; y < top + bandRows; ++y)
-            for (int x = 0; x < width; ++x)
-                inBand[registers[std::size_t(y) * width + x]] = true;
-        for (std::size_t colour = 0; colour < colours.size(); ++colour) {
-            if (!inBand[colour])
-                continue;
-            int last = -1;
-            for (int x = 0; x < width; ++x) {
-                std::uint8_t b = 0;
-                for (int row = 0; row < bandRows; ++row)
-                    if (registers[std::size_t(top + row) * width + x] == colour)
-                        b = std::uint8_t(b | 1 << row);
-                bits[std::size_t(x)] = b;
-                if (b)
-                    last = x;
-            }
-            out += "#" + std::to_string(colour);
-            for (int x = 0; x <= last;) {
-                int run = 1;
-                while (x + run <= last && bits[std::size_t(x + run)] == bits[std::size_t(x)])
-                    ++run;
-                const char c = static_cast<char>('?' + bits[std::size_t(x)]);
-                if (run > 3)
-                    out += "!" + std::to_string(run) + c;
-                else
-                    out.append(std::size_t(run), c);
-                x += run;
-            }
-            out += "$";
-        }
-        out += "-";
-    }
-    out += "\033\\";
     return out;
 }
 
