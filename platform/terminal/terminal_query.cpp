@@ -87,7 +87,7 @@ std::string ReplyReader::take(std::string_view input) {
             if (c == '[') {
                 state_ = State::Control;
             } else if (c == '_' || c == 'P') {
-                state_ = State::String;
+                state_ = State::StringStart;
             } else if (c == kEsc) {
                 out.push_back(kEsc); // the first ESC was a key of its own
                 sequence_.assign(1, c);
@@ -105,6 +105,24 @@ std::string ReplyReader::take(std::string_view input) {
                 out += sequence_;
                 sequence_.clear();
                 state_ = State::Text;
+            }
+            break;
+        case State::StringStart:
+            // Only ESC _ G and ESC P > start an answer to the query; anything else is a key such
+            // as Alt+_ or Alt+Shift+P, which must not swallow the input after it.
+            if ((sequence_[1] == '_' && c == 'G') || (sequence_[1] == 'P' && c == '>')) {
+                sequence_.push_back(c);
+                state_ = State::String;
+            } else {
+                out += sequence_;
+                if (c == kEsc) {
+                    sequence_.assign(1, c);
+                    state_ = State::Escape;
+                } else {
+                    out.push_back(c);
+                    sequence_.clear();
+                    state_ = State::Text;
+                }
             }
             break;
         case State::String:
@@ -130,7 +148,8 @@ std::string ReplyReader::take(std::string_view input) {
 }
 
 std::string ReplyReader::releaseUnfinished() {
-    if (state_ != State::Escape && state_ != State::Control)
+    // A started answer string stays: its rest may come with the next read.
+    if (state_ != State::Escape && state_ != State::Control && state_ != State::StringStart)
         return {};
     std::string out;
     out.swap(sequence_);

@@ -30,15 +30,16 @@ class ReplyReader {
   public:
     /// The bytes of `input` that are no answer.
     std::string take(std::string_view input);
-    /// A started escape sequence that is no answer after all: a lone ESC, or a key's sequence
-    /// cut by the end of a read. Answers of the terminal arrive in one piece.
+    /// A started escape sequence that is no answer after all: a lone ESC, Alt+_ or Alt+Shift+P,
+    /// or a key's sequence cut by the end of a read. Answers of the terminal arrive in one piece;
+    /// only a string already known to be an answer (ESC _ G, ESC P >) waits for its rest.
     std::string releaseUnfinished();
     /// The device attributes have come: nothing more is on its way.
     bool complete() const { return replies_.answered; }
     const TerminalReplies& replies() const { return replies_; }
 
   private:
-    enum class State { Text, Escape, Control, String, StringEscape };
+    enum class State { Text, Escape, Control, StringStart, String, StringEscape };
     void endString();
     void endControl(std::string& out);
 

@@ -83,6 +83,22 @@ TEST(TerminalQuery, AnswersAreTakenOutAndKeysKept) {
          false,
          ""},
         {"a lone Escape at the end is given back", {"z\x1b"}, "z\x1b", false, false, false, ""},
+        {"Alt+Shift+P before the answer starts no string",
+         {"\x1bP", "abc\r", "\x1b[?62;c", "xyz"},
+         "\x1bPabc\rxyz",
+         true,
+         false,
+         false,
+         ""},
+        {"Alt+_ right before the answer, Ctrl+C after it",
+         {"\x1b_\x1b[?62;4c\x03"},
+         "\x1b_\x03",
+         true,
+         true,
+         false,
+         ""},
+        {"Alt+Shift+P then Alt+X", {"\x1bP\x1bx"}, "\x1bP\x1bx", false, false, false, ""},
+        {"Alt+_ at the end is given back", {"\x1b_"}, "\x1b_", false, false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
