@@ -35,6 +35,11 @@ test_packages=(
     cups-bsd
     dpkg-dev
     fakeroot
+    # cpack's Debian generator reads the programs' type with file(1); lintian judges the
+    # packages and debootstrap makes the fresh root they are installed into.
+    file
+    lintian
+    debootstrap
     man-db
     bash-completion
     zsh
