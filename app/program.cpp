@@ -14,7 +14,7 @@
 #include "platform/video/terminal_frame_presenter.hpp"
 #include "platform/video/video_environment.hpp"
 #include "resource/bitmap_list.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/resource_store.hpp"
 #include "ui/error_reporter.hpp"
 #include "ui/mouse_interface.hpp"

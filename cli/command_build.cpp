@@ -8,7 +8,7 @@
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
 #include "resource/file_name_case.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 
 #include <iostream>
 #include <sstream>

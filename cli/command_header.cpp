@@ -7,7 +7,7 @@
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
 #include "resource/file_name_case.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/image_block.hpp"
 #include "resource/modern_c_header.hpp"
 

@@ -6,7 +6,7 @@
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "resource/file_name_case.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/palette_file.hpp"
 #include "resource/picture.hpp"
 #include "resource/quantiser.hpp"

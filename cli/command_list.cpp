@@ -9,7 +9,7 @@
 #include "platform/cp437.hpp"
 #include "resource/decimal_text.hpp"
 #include "resource/file_name_case.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/image_block.hpp"
 
 #include <iostream>

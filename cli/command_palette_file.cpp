@@ -5,7 +5,7 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/palette_file.hpp"
 
 #include <iostream>

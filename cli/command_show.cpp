@@ -14,7 +14,7 @@
 #include "platform/video/framebuffer.hpp"
 #include "platform/video/terminal_frame_presenter.hpp"
 #include "platform/video/video_environment.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "ui/message_texts.hpp"
 #include "viewer/image_drawer.hpp"
 #include "viewer/svga_viewer.hpp"

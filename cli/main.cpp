@@ -3,7 +3,7 @@
 
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 
 #include <cstring>
 #include <iostream>

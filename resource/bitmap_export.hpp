@@ -5,7 +5,7 @@
 // number of images and of files in the folder.
 
 #include "resource/file_name_case.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/resource_store.hpp"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "platform/cp437_literal.hpp"
 #include "resource/bitmap_pixels.hpp"
 #include "resource/colour_table.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/format.hpp"
 #include "resource/resource_store.hpp"
 

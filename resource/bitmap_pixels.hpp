@@ -3,7 +3,7 @@
 // Where an acceptable bitmap's pixels lie and whether the file really holds them: rows of
 // width + padding bytes, or RLE8 runs decoded into the picture.
 
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/format.hpp"
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "resource/bitmap_pixels.hpp"
 #include "resource/colour_table.hpp"
 #include "resource/file_name_case.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 #pragma once
 // The header and the colour table of an 8-bit bitmap, read where the bitmap format puts them.
 
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/format.hpp"
 
 #include <optional>

@@ -5,7 +5,7 @@
 
 #include "platform/cp437.hpp"
 #include "platform/cp437_literal.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // counts cannot be trusted. Every reader (export, show, palette assignment, report rows, the
 // list panel, the batch list) takes its header from here, so each applies the same checks.
 
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/format.hpp"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Replace palette: one slot of the bank written in place from a palette the user gives.
 
 #include "resource/file_name_case.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/resource_store.hpp"
 
 #include <algorithm>

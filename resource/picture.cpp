@@ -2,7 +2,7 @@
 #include "resource/picture.hpp"
 
 #include "resource/colour_table.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/format.hpp"
 
 #include <png.h>

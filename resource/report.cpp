@@ -4,7 +4,7 @@
 #include "platform/printer.hpp"
 #include "resource/decimal_text.hpp"
 #include "resource/file_name_case.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/image_block.hpp"
 #include "resource/resource_store.hpp"
 

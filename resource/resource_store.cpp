@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/resource_store.hpp"
 
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 
 namespace pixva {
 

@@ -2,7 +2,7 @@
 #include "viewer/image_drawer.hpp"
 
 #include "resource/file_name_case.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/image_block.hpp"
 #include "resource/resource_store.hpp"
 

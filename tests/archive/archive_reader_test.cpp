@@ -3,7 +3,7 @@
 // archives, one error code per kind of damage, and the example program's PPM.
 
 #include "platform/vga_colours.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/image_block.hpp"
 #include "tests/support/cli_run.hpp"
 #include "tests/support/resource_fixture.hpp"

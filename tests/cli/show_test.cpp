@@ -10,7 +10,7 @@
 
 #include "platform/video/frame_image.hpp"
 #include "platform/video/frame_png.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "platform/video/framebuffer.hpp"
 #include "resource/file_name_case.hpp"
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/image_block.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 #include "viewer/image_drawer.hpp"

@@ -4,7 +4,7 @@
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/image_block.hpp"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // reported so, more files than the batch holds open are committed in turns, and neither a
 // failure nor a killed process leaves a temporary or a half-written target behind.
 
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "tests/support/bitmap_fixture.hpp"
 #include "tests/support/file_size_limit.hpp"
 #include "tests/support/resource_fixture.hpp"

@@ -2,7 +2,7 @@
 // Replacing a file: what the replaced file keeps (mode, owner, links), what is refused, and that
 // no temporary outlives a failure or an ending signal.
 
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 #include "tests/support/bitmap_fixture.hpp"
 #include "tests/support/file_size_limit.hpp"
 #include "tests/support/resource_fixture.hpp"

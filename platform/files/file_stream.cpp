@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "resource/file_stream.hpp"
+#include "platform/files/file_stream.hpp"
 
 #include <algorithm>
 #include <array>
