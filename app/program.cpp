@@ -40,8 +40,7 @@ struct Program {
                      std::exit(status);
                  }),
           bitmaps(search), screen(console, errors, search, clock), framebuffer(readVideoConfig()),
-          presenter(session.device(),
-                    chooseTerminalGraphics(readTerminalEnvironment(), session.replies())),
+          presenter(session.device(), session.description().graphics),
           viewer(framebuffer, console, presenter), printer(makeConfiguredPrinter()),
           store(storeFor(state, bitmaps, screen, *printer)), mouse(console),
           dispatcher(state, screen, store, viewer), loop(state, console, mouse, dispatcher, clock),

@@ -68,8 +68,7 @@ int showOnTerminal(CliSession& session, std::uint32_t offset) {
         return kExitFailed;
     }
     TextConsole console(terminal->device(), terminal->timer(), terminal->speaker());
-    TerminalFramePresenter presenter(
-        terminal->device(), chooseTerminalGraphics(readTerminalEnvironment(), terminal->replies()));
+    TerminalFramePresenter presenter(terminal->device(), terminal->description().graphics);
     Framebuffer framebuffer(readVideoConfig());
     SvgaViewer viewer(framebuffer, console, presenter);
     const bool shown = viewer.showImage(session.store, session.state.resourceName, offset);

@@ -34,15 +34,15 @@ bool sameCells(const CellGrid& a, const CellGrid& b) {
 
 } // namespace
 
-ScreenEncoder::ScreenEncoder(TerminalCapabilities caps) : caps_(std::move(caps)) {}
+ScreenEncoder::ScreenEncoder(TerminalDescription terminal) : terminal_(std::move(terminal)) {}
 
 std::string ScreenEncoder::startSequence() const {
-    return caps_.enterScreen + caps_.hideCursor + "\x1b[0m\x1b[H\x1b[2J";
+    return terminal_.enterScreen + terminal_.hideCursor + "\x1b[0m\x1b[H\x1b[2J";
 }
 
 std::string ScreenEncoder::restoreSequence() const {
-    return mouseSequence(false) + "\x1b[0m" + caps_.leaveLineDrawing + caps_.defaultCursor +
-           caps_.showCursor + caps_.leaveScreen;
+    return mouseSequence(false) + "\x1b[0m" + terminal_.leaveLineDrawing + terminal_.defaultCursor +
+           terminal_.showCursor + terminal_.leaveScreen;
 }
 
 std::string ScreenEncoder::mouseSequence(bool on) const {
@@ -52,44 +52,44 @@ std::string ScreenEncoder::mouseSequence(bool on) const {
 std::string ScreenEncoder::colourSequence(std::uint8_t attribute) const {
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x0F; // bit 7: bright, not blinking
-    if (caps_.trueColour)
+    if (terminal_.trueColour())
         return "\x1b[0;38;2;" + rgbParameters(static_cast<std::size_t>(foreground)) + ";48;2;" +
                rgbParameters(static_cast<std::size_t>(background)) + 'm';
     std::string sgr = "\x1b[0;";
     if (foreground < 8)
         sgr += std::to_string(30 + kAnsiColour[foreground]);
-    else if (caps_.brightColours)
+    else if (terminal_.brightColours)
         sgr += std::to_string(90 + kAnsiColour[foreground - 8]);
     else
         sgr += "1;" + std::to_string(30 + kAnsiColour[foreground - 8]);
     if (background < 8)
         return sgr + ';' + std::to_string(40 + kAnsiColour[background]) + 'm';
-    if (caps_.brightColours)
+    if (terminal_.brightColours)
         return sgr + ';' + std::to_string(100 + kAnsiColour[background - 8]) + 'm';
     return sgr + ';' + std::to_string(40 + kAnsiColour[background - 8]) + 'm';
 }
 
 void ScreenEncoder::leaveLineDrawing(std::string& out) {
     if (lineDrawing_) {
-        out += caps_.leaveLineDrawing;
+        out += terminal_.leaveLineDrawing;
         lineDrawing_ = false;
     }
 }
 
 void ScreenEncoder::appendGlyph(std::string& out, std::uint8_t cp437) {
     const char32_t code = cp437ToUnicode(cp437);
-    if (caps_.utf8) {
+    if (terminal_.utf8) {
         appendUtf8(out, code);
         return;
     }
     const char vt100 = lineDrawingCharacter(code);
-    if (vt100 != 0 && !caps_.enterLineDrawing.empty()) {
+    if (vt100 != 0 && !terminal_.enterLineDrawing.empty()) {
         if (!lineDrawing_) {
-            out += caps_.enterLineDrawing;
+            out += terminal_.enterLineDrawing;
             lineDrawing_ = true;
         }
         char shown = vt100;
-        const auto& map = caps_.lineDrawingMap;
+        const auto& map = terminal_.lineDrawingMap;
         for (std::size_t i = 0; i + 1 < map.size(); i += 2) {
             if (map[i] == vt100) {
                 shown = map[i + 1];
@@ -120,7 +120,7 @@ void ScreenEncoder::drawChangedCells(std::string& out, const CellGrid& cells) {
             if (valid_ && cell == shown_[index])
                 continue;
             if (!hidden) { // no cursor flicker across the screen while cells change
-                out += caps_.hideCursor;
+                out += terminal_.hideCursor;
                 hidden = true;
                 cursorVisible_ = false;
             }
@@ -151,7 +151,7 @@ std::string ScreenEncoder::update(const CellGrid& cells, int cursorColumn, int c
                                   CursorShape shape) {
     std::string out;
     if (!valid_) {
-        out += caps_.hideCursor;
+        out += terminal_.hideCursor;
         out += "\x1b[0m\x1b[H\x1b[2J";
         column_ = 1;
         row_ = 1;
@@ -165,15 +165,15 @@ std::string ScreenEncoder::update(const CellGrid& cells, int cursorColumn, int c
 
     if (shape == CursorShape::Hidden) {
         if (cursorVisible_) {
-            out += caps_.hideCursor;
+            out += terminal_.hideCursor;
             cursorVisible_ = false;
         }
     } else if (!cursorVisible_ || cursorColumn != cursorColumn_ || cursorRow != cursorRow_ ||
                !out.empty()) {
         moveTo(out, cursorColumn, std::max(1, cursorRow - hiddenRows_));
         if (!cursorVisible_) {
-            out += caps_.underlineCursor;
-            out += caps_.showCursor;
+            out += terminal_.underlineCursor;
+            out += terminal_.showCursor;
             cursorVisible_ = true;
         }
     }
@@ -191,7 +191,7 @@ void ScreenEncoder::setTopRowHidden(bool hidden) {
 
 std::string ScreenEncoder::tooSmallNotice(std::string_view cp437, int columns, int rows) {
     invalidate();
-    std::string out = caps_.hideCursor + "\x1b[0m\x1b[H\x1b[2J";
+    std::string out = terminal_.hideCursor + "\x1b[0m\x1b[H\x1b[2J";
     cursorVisible_ = false;
     column_ = 1;
     row_ = 1;

@@ -3,7 +3,7 @@
 // The bytes that make a terminal show the virtual text screen: only the cells that changed,
 // every character through the CP437 table, the PC colours mapped to the terminal's.
 
-#include "platform/terminal/terminal_capabilities.hpp"
+#include "platform/terminal/terminal_description.hpp"
 #include "platform/text_console.hpp"
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace pixva {
 
 class ScreenEncoder {
   public:
-    explicit ScreenEncoder(TerminalCapabilities caps);
+    explicit ScreenEncoder(TerminalDescription terminal);
 
     /// The output that turns what the terminal shows into `cells` with the cursor.
     std::string update(const CellGrid& cells, int cursorColumn, int cursorRow, CursorShape shape);
@@ -33,7 +33,7 @@ class ScreenEncoder {
     /// blanks into lines that fit `columns`, as many as fit `rows`.
     std::string tooSmallNotice(std::string_view cp437, int columns, int rows);
 
-    const TerminalCapabilities& capabilities() const { return caps_; }
+    const TerminalDescription& terminal() const { return terminal_; }
 
   private:
     /// Every cell that differs from what the terminal shows; all of them when it shows nothing
@@ -46,7 +46,7 @@ class ScreenEncoder {
     void moveTo(std::string& out, int column, int row);
     void leaveLineDrawing(std::string& out);
 
-    TerminalCapabilities caps_;
+    TerminalDescription terminal_;
     CellGrid shown_{};
     bool valid_ = false;
     int column_ = 0; // where the terminal's cursor stands; 0 when not known

@@ -28,9 +28,10 @@ int remainingMs(Clock::time_point deadline) {
 
 } // namespace
 
-TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities caps, int resizeFd)
-    : inputFd_(inputFd), outputFd_(outputFd), resizeFd_(resizeFd), encoder_(std::move(caps)),
-      decoder_(encoder_.capabilities().utf8), onHangup_([] { std::raise(SIGHUP); }),
+TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalDescription terminal,
+                               int resizeFd)
+    : inputFd_(inputFd), outputFd_(outputFd), resizeFd_(resizeFd), encoder_(std::move(terminal)),
+      decoder_(encoder_.terminal().utf8), onHangup_([] { std::raise(SIGHUP); }),
       onQuit_([] { std::raise(SIGINT); }) {
     measure();
 }
@@ -109,7 +110,7 @@ void TerminalDevice::takeOverQuery(std::string_view typed, const ReplyReader& re
 
 void TerminalDevice::suspendForGraphics() {
     suspended_ = true;
-    send("\x1b[0m" + encoder_.capabilities().hideCursor);
+    send("\x1b[0m" + encoder_.terminal().hideCursor);
 }
 
 void TerminalDevice::resumeFromGraphics() {
@@ -118,7 +119,7 @@ void TerminalDevice::resumeFromGraphics() {
 }
 
 bool TerminalDevice::enableMouse(bool on) {
-    if (!encoder_.capabilities().mouse)
+    if (!encoder_.terminal().mouse)
         return false;
     send(encoder_.mouseSequence(on));
     return on;

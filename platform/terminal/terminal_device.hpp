@@ -22,7 +22,7 @@ namespace pixva {
 class TerminalDevice final : public ConsoleDevice {
   public:
     /// `resizeFd`: readable when the terminal's size changed (the SIGWINCH pipe), or -1.
-    TerminalDevice(int inputFd, int outputFd, TerminalCapabilities caps, int resizeFd = -1);
+    TerminalDevice(int inputFd, int outputFd, TerminalDescription terminal, int resizeFd = -1);
 
     void present(const CellGrid& cells, int cursorColumn, int cursorRow,
                  CursorShape shape) override;

@@ -12,11 +12,10 @@
 namespace pixva {
 
 struct TerminalReplies {
-    bool multiplexer = false; // asked inside tmux or screen, which answered for themselves
-    bool answered = false;    // primary device attributes came back
-    bool sixel = false;       // among them attribute 4
-    bool kitty = false;       // the graphics query was answered OK
-    std::string version;      // XTVERSION's text, empty when not told
+    bool answered = false; // primary device attributes came back
+    bool sixel = false;    // among them attribute 4
+    bool kitty = false;    // the graphics query was answered OK
+    std::string version{}; // XTVERSION's text, empty when not told
 };
 
 /// TERM, TMUX and STY tell of tmux or screen between the program and the terminal.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/terminal/terminal_session.hpp"
 
+#include "platform/write_all.hpp"
+
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -17,11 +19,6 @@ namespace {
 
 // A terminal that answers does so within a few milliseconds; one that does not costs this.
 constexpr std::chrono::milliseconds kQueryTimeout{200};
-
-std::string_view environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 // What the signal handlers need to give the terminal back. Signal handlers can reach nothing
 // else, so this one record is process-wide; open() refuses a second session.
@@ -116,16 +113,14 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& reason) {
         session->resizeRead_ = pipeFds[0];
         session->resizeWrite_ = pipeFds[1];
     }
-    const TerminalCapabilities caps = detectTerminalCapabilities(STDOUT_FILENO, localeIsUtf8());
-    session->device_ =
-        std::make_unique<TerminalDevice>(STDIN_FILENO, STDOUT_FILENO, caps, session->resizeRead_);
-    TerminalDevice* device = session->device_.get();
-    session->speaker_ = std::make_unique<TerminalSpeaker>(
-        [device](std::string_view bytes) { device->send(bytes); }, caps.linuxConsole);
+    TerminalDescription terminal = describeTerminal(STDOUT_FILENO, localeIsUtf8());
+    // The device is made once the terminal has answered; until then an encoder of the same
+    // description gives the bytes that take the terminal over and give it back.
+    const ScreenEncoder encoder(terminal);
 
     // CAN first: a signal may arrive in the middle of an escape sequence being written.
-    std::string restoreBytes = "\x18" + device->encoder().restoreSequence();
-    if (caps.leaveScreen.empty()) // no second screen: leave a clean one behind
+    std::string restoreBytes = "\x18" + encoder.restoreSequence();
+    if (terminal.leaveScreen.empty()) // no second screen: leave a clean one behind
         restoreBytes += "\x1b[0m\x1b[H\x1b[2J";
     g_restore.inputFd = STDIN_FILENO;
     g_restore.outputFd = STDOUT_FILENO;
@@ -150,15 +145,21 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& reason) {
     const termios raw = rawMode(saved);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     g_restore.active = 1;
-    device->send(device->encoder().startSequence());
+    (void)writeAll(STDOUT_FILENO, encoder.startSequence());
 
     ReplyReader reader;
     std::string typed;
-    const bool multiplexer =
-        insideMultiplexer(environment("TERM"), environment("TMUX"), environment("STY"));
-    askTerminal(STDIN_FILENO, STDOUT_FILENO, multiplexer, kQueryTimeout, reader, typed);
-    session->replies_ = reader.replies();
-    session->replies_.multiplexer = multiplexer;
+    askTerminal(STDIN_FILENO, STDOUT_FILENO, terminal.multiplexer, kQueryTimeout, reader, typed);
+    terminal.replies = reader.replies();
+    terminal.graphics = chooseTerminalGraphics(terminal);
+    session->description_ = std::move(terminal);
+
+    session->device_ = std::make_unique<TerminalDevice>(
+        STDIN_FILENO, STDOUT_FILENO, session->description_, session->resizeRead_);
+    TerminalDevice* device = session->device_.get();
+    session->speaker_ =
+        std::make_unique<TerminalSpeaker>([device](std::string_view bytes) { device->send(bytes); },
+                                          session->description_.linuxConsole());
     device->takeOverQuery(typed, reader);
     return session;
 }

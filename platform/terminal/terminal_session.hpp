@@ -4,6 +4,7 @@
 // terminal given back as it was however the program ends (return, exit, SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT).
 
+#include "platform/terminal/terminal_description.hpp"
 #include "platform/terminal/terminal_device.hpp"
 #include "platform/terminal/terminal_speaker.hpp"
 
@@ -25,8 +26,8 @@ class TerminalSession {
     TerminalDevice& device() { return *device_; }
     Timer& timer() { return timer_; }
     Speaker& speaker() { return *speaker_; }
-    /// What the terminal answered at start about the pictures it can show.
-    const TerminalReplies& replies() const { return replies_; }
+    /// The terminal as found when the session opened, its answers and graphics included.
+    const TerminalDescription& description() const { return description_; }
 
     /// Gives the terminal back: mouse reporting off, colours reset, cursor visible, the user's
     /// screen again, line mode. Safe to call more than once.
@@ -38,7 +39,7 @@ class TerminalSession {
     std::unique_ptr<TerminalDevice> device_;
     std::unique_ptr<TerminalSpeaker> speaker_;
     SleepingTimer timer_;
-    TerminalReplies replies_;
+    TerminalDescription description_;
     int resizeRead_ = -1;
     int resizeWrite_ = -1;
 };

@@ -6,8 +6,8 @@
 // symbols.
 
 #include "platform/terminal/terminal_area.hpp"
+#include "platform/terminal/terminal_graphics.hpp"
 #include "platform/video/frame_image.hpp"
-#include "platform/video/terminal_graphics.hpp"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 // device, which stops drawing the text screen while the picture is up, has it drawn again at
 // the new size when the window changes, and redraws every cell once it is gone.
 
+#include "platform/terminal/terminal_graphics.hpp"
 #include "platform/video/frame_presenter.hpp"
-#include "platform/video/terminal_graphics.hpp"
 #include "platform/write_all.hpp" // frames rendered without a presenter go out with writeAll
 
 #include <string>

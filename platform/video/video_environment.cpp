@@ -8,11 +8,6 @@ namespace pixva {
 
 namespace {
 
-std::string valueOf(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-
 /// Hexadecimal mode numbers separated by commas or blanks; anything else is skipped.
 std::vector<std::uint16_t> parseModes(std::string_view text) {
     std::vector<std::uint16_t> modes;
@@ -60,16 +55,6 @@ VideoConfig videoConfigFrom(const char* vbe, const char* modes) {
 
 VideoConfig readVideoConfig() {
     return videoConfigFrom(std::getenv("PIXVA_VBE"), std::getenv("PIXVA_VBE_MODES"));
-}
-
-TerminalEnvironment readTerminalEnvironment() {
-    TerminalEnvironment env;
-    env.term = valueOf("TERM");
-    env.termProgram = valueOf("TERM_PROGRAM");
-    env.kittyWindowId = valueOf("KITTY_WINDOW_ID");
-    env.colorTerm = valueOf("COLORTERM");
-    env.graphicsOverride = valueOf("PIXVA_GRAPHICS");
-    return env;
 }
 
 } // namespace pixva

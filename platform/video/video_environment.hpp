@@ -2,10 +2,9 @@
 #pragma once
 // The environment variables that configure the video side, read by the composition roots only:
 // PIXVA_VBE=absent removes the VESA BIOS, PIXVA_VBE_MODES=101,103 limits its modes (hexadecimal
-// numbers), PIXVA_GRAPHICS forces a way of showing pictures on the terminal.
+// numbers).
 
 #include "platform/video/framebuffer.hpp"
-#include "platform/video/terminal_graphics.hpp"
 
 namespace pixva {
 
@@ -13,6 +12,5 @@ namespace pixva {
 VideoConfig videoConfigFrom(const char* vbe, const char* modes);
 /// From the process environment.
 VideoConfig readVideoConfig();
-TerminalEnvironment readTerminalEnvironment();
 
 } // namespace pixva

@@ -40,22 +40,22 @@ void checkShown(VTerm* vt, const CellGrid& grid) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2)
         return 0;
-    TerminalCapabilities caps;
-    caps.utf8 = data[0] & 1;
-    caps.trueColour = data[0] & 2;
-    caps.brightColours = data[0] & 4;
+    TerminalDescription terminal;
+    terminal.utf8 = data[0] & 1;
+    terminal.colorTerm = (data[0] & 2) ? "truecolor" : "";
+    terminal.brightColours = data[0] & 4;
     if (data[0] & 8) {
-        caps.enterLineDrawing = "\x1b(0";
-        caps.leaveLineDrawing = "\x1b(B";
+        terminal.enterLineDrawing = "\x1b(0";
+        terminal.leaveLineDrawing = "\x1b(B";
     }
     const std::size_t half = (size - 1) / 2;
     const CellGrid first = gridFrom(data + 1, half);
     const CellGrid second = gridFrom(data + 1 + half, size - 1 - half);
 
     VTerm* vt = vterm_new(kScreenRows, kScreenColumns);
-    vterm_set_utf8(vt, caps.utf8 ? 1 : 0);
+    vterm_set_utf8(vt, terminal.utf8 ? 1 : 0);
     vterm_screen_reset(vterm_obtain_screen(vt), 1);
-    ScreenEncoder encoder(caps);
+    ScreenEncoder encoder(terminal);
     for (const CellGrid* grid : {&first, &second}) {
         const std::string out = encoder.update(*grid, 1, 1, CursorShape::Hidden);
         vterm_input_write(vt, out.data(), out.size());

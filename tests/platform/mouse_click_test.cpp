@@ -49,7 +49,7 @@ class PipedConsole {
             throw std::runtime_error("pipe failed");
         ::fcntl(fds_[0], F_SETFL, ::fcntl(fds_[0], F_GETFL) | O_NONBLOCK);
         sink_ = ::open("/dev/null", O_WRONLY);
-        device_ = std::make_unique<TerminalDevice>(fds_[0], sink_, TerminalCapabilities{});
+        device_ = std::make_unique<TerminalDevice>(fds_[0], sink_, TerminalDescription{});
         console_ = std::make_unique<TextConsole>(*device_, timer_, speaker_);
         mouse_ = std::make_unique<MouseInterface>(*console_);
         mouse_->resetMouse();

@@ -17,11 +17,11 @@ namespace {
 
 using test::EmulatedTerminal;
 
-TerminalCapabilities xtermUtf8() {
-    TerminalCapabilities caps;
-    caps.enterScreen = "\x1b[?1049h";
-    caps.leaveScreen = "\x1b[?1049l";
-    return caps;
+TerminalDescription xtermUtf8() {
+    TerminalDescription xterm;
+    xterm.enterScreen = "\x1b[?1049h";
+    xterm.leaveScreen = "\x1b[?1049l";
+    return xterm;
 }
 
 /// Every byte and every attribute once: cell i holds byte i % 256 in attribute (i * 7) % 256.
@@ -40,9 +40,9 @@ TEST(TerminalDeviceTest, ShowsEveryCp437ByteAndPcColour) {
     };
     for (const Mode mode : {Mode{"16 colours", false}, Mode{"true colour", true}}) {
         EmulatedTerminal term;
-        TerminalCapabilities caps = xtermUtf8();
-        caps.trueColour = mode.trueColour;
-        TerminalDevice device(term.programSide(), term.programSide(), caps);
+        TerminalDescription xterm = xtermUtf8();
+        xterm.colorTerm = mode.trueColour ? "truecolor" : "";
+        TerminalDevice device(term.programSide(), term.programSide(), xterm);
         const CellGrid cells = everyByteAndColour();
         device.present(cells, 1, 1, CursorShape::Hidden);
         term.drain();
@@ -143,11 +143,11 @@ TEST(TerminalDeviceTest, CursorHiddenOrUnderlineAtItsCell) {
 
 TEST(TerminalDeviceTest, WithoutUtf8LinesUseTheTerminalsLineDrawing) {
     EmulatedTerminal term;
-    TerminalCapabilities caps = xtermUtf8();
-    caps.utf8 = false;
-    caps.enterLineDrawing = "\x1b(0";
-    caps.leaveLineDrawing = "\x1b(B";
-    TerminalDevice device(term.programSide(), term.programSide(), caps);
+    TerminalDescription xterm = xtermUtf8();
+    xterm.utf8 = false;
+    xterm.enterLineDrawing = "\x1b(0";
+    xterm.leaveLineDrawing = "\x1b(B";
+    TerminalDevice device(term.programSide(), term.programSide(), xterm);
     CellGrid cells{};
     const std::string line = utf8ToCp437("╔═╤╗║│ä►Größe┘");
     for (std::size_t i = 0; i < line.size(); ++i)
@@ -295,9 +295,9 @@ TEST(TerminalDeviceTest, MouseReportingAndRestore) {
     EXPECT_TRUE(term.cursorVisible());
     EXPECT_EQ(term.character(1, 1), U' ') << "the user's screen is back";
 
-    TerminalCapabilities linuxCaps = xtermUtf8();
-    linuxCaps.mouse = false;
-    TerminalDevice console(term.programSide(), term.programSide(), linuxCaps);
+    TerminalDescription withoutMouse = xtermUtf8();
+    withoutMouse.mouse = false;
+    TerminalDevice console(term.programSide(), term.programSide(), withoutMouse);
     EXPECT_FALSE(console.enableMouse(true));
 }
 

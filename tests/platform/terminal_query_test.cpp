@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The terminal's answers about pictures: taken out of the input whatever comes around them,
-// and the way of showing pictures they choose.
+// The terminal's answers about pictures: taken out of the input whatever comes around them.
 
 #include "platform/terminal/terminal_query.hpp"
-#include "platform/video/terminal_graphics.hpp"
 
 #include <gtest/gtest.h>
 
@@ -113,51 +111,6 @@ TEST(TerminalQuery, AnswersAreTakenOutAndKeysKept) {
         EXPECT_EQ(reader.replies().kitty, c.kitty);
         EXPECT_EQ(reader.replies().version, c.version);
     }
-}
-
-TEST(TerminalQuery, TheAnswerChoosesKittyThenSixelThenITerm2ThenSymbols) {
-    const auto replies = [](bool answered, bool sixel, bool kitty, std::string version = {},
-                            bool multiplexer = false) {
-        TerminalReplies r;
-        r.answered = answered;
-        r.sixel = sixel;
-        r.kitty = kitty;
-        r.version = std::move(version);
-        r.multiplexer = multiplexer;
-        return r;
-    };
-    const TerminalEnvironment plain{"xterm-256color", "", "", "", ""};
-    const TerminalEnvironment trueColour{"xterm-256color", "", "", "truecolor", ""};
-    const TerminalEnvironment kittyOutside{"xterm-kitty", "", "1", "truecolor", ""};
-    const TerminalEnvironment forced{"xterm-256color", "", "", "", "256"};
-    struct Case {
-        const char* what;
-        TerminalEnvironment env;
-        TerminalReplies replies;
-        TerminalGraphics expected;
-    } const cases[] = {
-        {"kitty before sixel", plain, replies(true, true, true), TerminalGraphics::Kitty},
-        {"sixel", plain, replies(true, true, false), TerminalGraphics::Sixel},
-        {"iTerm2 by its version", plain, replies(true, false, false, "iTerm2 3.4.19"),
-         TerminalGraphics::Iterm2},
-        {"no pictures, 24-bit colours", trueColour, replies(true, false, false),
-         TerminalGraphics::SymbolsTrueColor},
-        {"no pictures", plain, replies(true, false, false), TerminalGraphics::Symbols256},
-        {"an answer beats the variables", kittyOutside, replies(true, false, false),
-         TerminalGraphics::SymbolsTrueColor},
-        {"no answer: the variables", kittyOutside, replies(false, false, false),
-         TerminalGraphics::Kitty},
-        {"PIXVA_GRAPHICS beats the answer", forced, replies(true, true, true),
-         TerminalGraphics::Symbols256},
-        {"tmux that shows sixel", plain, replies(true, true, false, "", true),
-         TerminalGraphics::Sixel},
-        {"multiplexer without pictures", kittyOutside, replies(true, false, false, "", true),
-         TerminalGraphics::SymbolsTrueColor},
-        {"silent multiplexer: the outer variables do not hold", kittyOutside,
-         replies(false, false, false, "", true), TerminalGraphics::SymbolsTrueColor},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(chooseTerminalGraphics(c.env, c.replies), c.expected) << c.what;
 }
 
 } // namespace

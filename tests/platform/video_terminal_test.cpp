@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Showing frames on a terminal: which protocol the environment asks for, how large the picture
-// comes out, and that each protocol produces its own kind of output.
+// Showing frames on a terminal: how large the picture comes out, and that each protocol
+// produces its own kind of output.
 
 #include "platform/video/frame_png.hpp"
 #include "platform/video/frame_renderer.hpp"
-#include "platform/video/terminal_graphics.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,38 +13,6 @@
 
 namespace pixva {
 namespace {
-
-struct DetectCase {
-    TerminalEnvironment env;
-    TerminalGraphics expected;
-};
-
-void PrintTo(const DetectCase& c, std::ostream* out) {
-    *out << "TERM=" << c.env.term << " TERM_PROGRAM=" << c.env.termProgram
-         << " KITTY_WINDOW_ID=" << c.env.kittyWindowId << " COLORTERM=" << c.env.colorTerm
-         << " PIXVA_GRAPHICS=" << c.env.graphicsOverride;
-}
-
-class GraphicsDetection : public testing::TestWithParam<DetectCase> {};
-
-TEST_P(GraphicsDetection, FromTheEnvironment) {
-    EXPECT_EQ(detectTerminalGraphics(GetParam().env), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Video, GraphicsDetection,
-    testing::Values(
-        DetectCase{{"xterm-kitty", "", "", "", ""}, TerminalGraphics::Kitty},
-        DetectCase{{"xterm-256color", "", "3", "truecolor", ""}, TerminalGraphics::Kitty},
-        DetectCase{{"xterm-256color", "iTerm.app", "", "truecolor", ""}, TerminalGraphics::Iterm2},
-        DetectCase{{"xterm-256color", "WezTerm", "", "", ""}, TerminalGraphics::Iterm2},
-        DetectCase{{"xterm-sixel", "", "", "", ""}, TerminalGraphics::Sixel},
-        DetectCase{{"xterm-256color", "", "", "truecolor", ""}, TerminalGraphics::SymbolsTrueColor},
-        DetectCase{{"xterm-256color", "", "", "24bit", ""}, TerminalGraphics::SymbolsTrueColor},
-        DetectCase{{"xterm-256color", "", "", "", ""}, TerminalGraphics::Symbols256},
-        DetectCase{{"xterm-kitty", "", "1", "", "256"}, TerminalGraphics::Symbols256},
-        DetectCase{{"xterm", "", "", "", "sixel"}, TerminalGraphics::Sixel},
-        DetectCase{{"xterm", "", "", "", "nonsense"}, TerminalGraphics::Symbols256}));
 
 struct LayoutCase {
     const char* what;

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/terminal/terminal_description.hpp"
+
+#include <cstdlib>
+#include <langinfo.h>
+#include <locale.h>
+
+// terminfo last: its header defines macros with common names.
+#include <curses.h>
+#include <term.h>
+
+namespace pixva {
+
+namespace {
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+/// A terminfo string, or `fallback` where the entry has none.
+std::string capability(const char* name, std::string fallback) {
+    char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<char*>(-1))
+        return fallback;
+    return value;
+}
+
+} // namespace
+
+bool localeIsUtf8() {
+    const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr))
+        return false;
+    const std::string_view codeset = nl_langinfo_l(CODESET, locale);
+    const bool utf8 = codeset == "UTF-8" || codeset == "utf8";
+    freelocale(locale);
+    return utf8;
+}
+
+TerminalDescription describeTerminal(int outputFd, bool utf8Locale) {
+    TerminalDescription terminal;
+    terminal.term = environmentValue("TERM");
+    terminal.colorTerm = environmentValue("COLORTERM");
+    terminal.termProgram = environmentValue("TERM_PROGRAM");
+    terminal.kittyWindowId = environmentValue("KITTY_WINDOW_ID");
+    terminal.graphicsOverride = environmentValue("PIXVA_GRAPHICS");
+    terminal.multiplexer =
+        insideMultiplexer(terminal.term, environmentValue("TMUX"), environmentValue("STY"));
+    terminal.utf8 = utf8Locale;
+    if (terminal.linuxConsole()) {
+        terminal.underlineCursor.clear();
+        terminal.defaultCursor.clear();
+        terminal.mouse = false;
+    }
+
+    int error = 0;
+    if (!terminal.term.empty() && setupterm(terminal.term.c_str(), outputFd, &error) == OK) {
+        terminal.enterScreen = capability("smcup", "");
+        terminal.leaveScreen = capability("rmcup", "");
+        terminal.hideCursor = capability("civis", terminal.hideCursor);
+        terminal.showCursor = capability("cnorm", terminal.showCursor);
+        terminal.enterLineDrawing = capability("smacs", "");
+        terminal.leaveLineDrawing = capability("rmacs", "");
+        terminal.lineDrawingMap = capability("acsc", "");
+        const int colours = tigetnum(const_cast<char*>("colors"));
+        // Terminals that say 8 colours (xterm, linux) still take SGR 90-97 for the bright ones;
+        // only one without colours at all falls back to bold.
+        terminal.brightColours = colours >= 8 || terminal.trueColour();
+        del_curterm(cur_term);
+    } else if (!terminal.utf8) {
+        // Unknown terminal: VT100 line drawing is the common ground.
+        terminal.enterLineDrawing = "\x1b(0";
+        terminal.leaveLineDrawing = "\x1b(B";
+    }
+    return terminal;
+}
+
+} // namespace pixva

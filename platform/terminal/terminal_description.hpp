@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Everything the program knows about its terminal, found once when the terminal session opens:
+// the environment, the locale, terminfo, the answers to the start-up query and, from all of
+// them, the way pictures are shown. The rest of the program is handed this description and
+// only formats.
+
+#include "platform/terminal/terminal_graphics.hpp"
+#include "platform/terminal/terminal_query.hpp"
+
+#include <string>
+
+namespace pixva {
+
+struct TerminalDescription {
+    // The environment, each variable read once (empty when unset).
+    std::string term{};             // TERM
+    std::string colorTerm{};        // COLORTERM
+    std::string termProgram{};      // TERM_PROGRAM
+    std::string kittyWindowId{};    // KITTY_WINDOW_ID
+    std::string graphicsOverride{}; // PIXVA_GRAPHICS: kitty, sixel, iterm2, truecolor, 256
+    bool multiplexer = false;       // tmux or screen in between, by TERM, TMUX or STY
+    bool utf8 = true; // the locale's characters are UTF-8; otherwise ASCII and line drawing
+
+    // What terminfo says, and what the Linux console lacks.
+    bool brightColours = true;               // SGR 90-97; otherwise bold for the bright foregrounds
+    bool mouse = true;                       // mouse reports by escape sequences
+    std::string enterScreen = "\x1b[?1049h"; // alternate screen
+    std::string leaveScreen = "\x1b[?1049l";
+    std::string hideCursor = "\x1b[?25l";
+    std::string showCursor = "\x1b[?25h";
+    std::string underlineCursor = "\x1b[3 q"; // empty where the terminal has no such escape
+    std::string defaultCursor = "\x1b[0 q";
+    std::string enterLineDrawing{}; // empty: plain ASCII line drawing
+    std::string leaveLineDrawing{};
+    std::string lineDrawingMap{}; // terminfo acsc: pairs of VT100 character and terminal character
+
+    // What the terminal answered to the start-up query.
+    TerminalReplies replies{};
+    // How pictures are shown, chosen from all of the above.
+    TerminalGraphics graphics = TerminalGraphics::Symbols256;
+
+    /// COLORTERM says 24-bit colours: the exact VGA palette on the text screen, pictures of
+    /// symbols in true colour.
+    bool trueColour() const { return colorTerm == "truecolor" || colorTerm == "24bit"; }
+    /// The Linux console: bell pitch and length escapes, no cursor shape escape, mouse through
+    /// gpm rather than escape sequences.
+    bool linuxConsole() const { return term == "linux"; }
+};
+
+/// The environment, `utf8Locale` as the locale says, and terminfo for `outputFd`; the replies
+/// and the graphics are the session's to fill in once the terminal has been asked.
+TerminalDescription describeTerminal(int outputFd, bool utf8Locale);
+
+/// True when the character set of the user's locale (LC_ALL, LC_CTYPE, LANG) is UTF-8.
+bool localeIsUtf8();
+
+} // namespace pixva

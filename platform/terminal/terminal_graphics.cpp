@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/terminal/terminal_graphics.hpp"
+
+#include "platform/terminal/terminal_description.hpp"
+
+#include <optional>
+
+namespace pixva {
+
+namespace {
+
+std::optional<TerminalGraphics> forcedGraphics(std::string_view name) {
+    if (name == "kitty")
+        return TerminalGraphics::Kitty;
+    if (name == "sixel")
+        return TerminalGraphics::Sixel;
+    if (name == "iterm2")
+        return TerminalGraphics::Iterm2;
+    if (name == "truecolor" || name == "24bit" || name == "symbols")
+        return TerminalGraphics::SymbolsTrueColor;
+    if (name == "256")
+        return TerminalGraphics::Symbols256;
+    return std::nullopt;
+}
+
+TerminalGraphics symbolsFor(const TerminalDescription& terminal) {
+    return terminal.trueColour() ? TerminalGraphics::SymbolsTrueColor
+                                 : TerminalGraphics::Symbols256;
+}
+
+/// For a terminal that did not answer the query.
+TerminalGraphics fromVariables(const TerminalDescription& terminal) {
+    if (terminal.multiplexer)
+        return symbolsFor(terminal);
+    if (!terminal.kittyWindowId.empty() || terminal.term == "xterm-kitty")
+        return TerminalGraphics::Kitty;
+    if (terminal.termProgram == "iTerm.app" || terminal.termProgram == "WezTerm")
+        return TerminalGraphics::Iterm2;
+    if (terminal.term.find("sixel") != std::string::npos)
+        return TerminalGraphics::Sixel;
+    return symbolsFor(terminal);
+}
+
+} // namespace
+
+TerminalGraphics chooseTerminalGraphics(const TerminalDescription& terminal) {
+    if (auto forced = forcedGraphics(terminal.graphicsOverride))
+        return *forced;
+    const TerminalReplies& replies = terminal.replies;
+    if (!replies.answered)
+        return fromVariables(terminal);
+    if (replies.kitty)
+        return TerminalGraphics::Kitty;
+    if (replies.sixel)
+        return TerminalGraphics::Sixel;
+    if (!terminal.multiplexer &&
+        (replies.version.starts_with("iTerm2") || terminal.termProgram == "iTerm.app"))
+        return TerminalGraphics::Iterm2;
+    return symbolsFor(terminal);
+}
+
+bool isPixelGraphics(TerminalGraphics graphics) {
+    return graphics == TerminalGraphics::Kitty || graphics == TerminalGraphics::Sixel ||
+           graphics == TerminalGraphics::Iterm2;
+}
+
+} // namespace pixva

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// How the terminal shows a picture, chosen once from its description when the session opens.
+
+#include <string_view>
+
+namespace pixva {
+
+enum class TerminalGraphics {
+    Kitty,            // kitty graphics protocol, in pixels
+    Sixel,            // DEC sixel, in pixels
+    Iterm2,           // iTerm2 inline images, in pixels
+    SymbolsTrueColor, // Unicode block symbols in 24-bit colour
+    Symbols256,       // Unicode block symbols in the 256-colour palette
+};
+
+struct TerminalDescription;
+
+/// PIXVA_GRAPHICS first. Then what the terminal answered: kitty, sixel, iTerm2 by its version or
+/// TERM_PROGRAM. A terminal that did not answer is judged by its variables: kitty, iTerm2 and
+/// WezTerm, sixel in TERM; inside a multiplexer the outer terminal's variables do not hold, and
+/// only what it answers for itself counts. Else symbols, in true colour when COLORTERM says so.
+TerminalGraphics chooseTerminalGraphics(const TerminalDescription& terminal);
+
+bool isPixelGraphics(TerminalGraphics graphics);
+
+} // namespace pixva

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The way pictures are shown, chosen from the terminal's variables and its answers to the
+// start-up query.
+
+#include "platform/terminal/terminal_description.hpp"
+#include "platform/terminal/terminal_graphics.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pixva {
+namespace {
+
+using enum TerminalGraphics;
+
+const TerminalReplies kSilent{};
+const TerminalReplies kNoPictures{.answered = true};
+const TerminalReplies kSixel{.answered = true, .sixel = true};
+
+TEST(TerminalGraphicsChoice, FromTheVariablesAndTheAnswers) {
+    struct Case {
+        const char* what;
+        TerminalDescription terminal;
+        TerminalGraphics expected;
+    };
+    const TerminalReplies kitty{.answered = true, .sixel = true, .kitty = true};
+    const Case cases[] = {
+        // A terminal that did not answer: its variables.
+        {"kitty by TERM", {.term = "xterm-kitty"}, Kitty},
+        {"kitty by its window",
+         {.term = "xterm-256color", .colorTerm = "truecolor", .kittyWindowId = "3"},
+         Kitty},
+        {"iTerm2",
+         {.term = "xterm-256color", .colorTerm = "truecolor", .termProgram = "iTerm.app"},
+         Iterm2},
+        {"WezTerm", {.term = "xterm-256color", .termProgram = "WezTerm"}, Iterm2},
+        {"sixel in TERM", {.term = "xterm-sixel"}, Sixel},
+        {"symbols, truecolor",
+         {.term = "xterm-256color", .colorTerm = "truecolor"},
+         SymbolsTrueColor},
+        {"symbols, 24bit", {.term = "xterm-256color", .colorTerm = "24bit"}, SymbolsTrueColor},
+        {"symbols", {.term = "xterm-256color"}, Symbols256},
+        {"a kitty answer without the device attributes does not count",
+         {.term = "xterm-256color", .replies = {.kitty = true}},
+         Symbols256},
+
+        // Inside a multiplexer that did not answer the outer terminal's variables do not hold.
+        {"silent multiplexer, kitty outside",
+         {.term = "xterm-kitty",
+          .colorTerm = "truecolor",
+          .kittyWindowId = "1",
+          .multiplexer = true},
+         SymbolsTrueColor},
+        {"silent multiplexer, sixel in TERM",
+         {.term = "xterm-sixel", .multiplexer = true},
+         Symbols256},
+        {"silent multiplexer, iTerm2 outside",
+         {.term = "tmux-256color", .termProgram = "iTerm.app", .multiplexer = true},
+         Symbols256},
+
+        // A terminal that answered: the answer, whatever the variables say.
+        {"kitty before sixel", {.term = "xterm-256color", .replies = kitty}, Kitty},
+        {"sixel", {.term = "xterm-256color", .replies = kSixel}, Sixel},
+        {"iTerm2 by its version",
+         {.term = "xterm-256color", .replies = {.answered = true, .version = "iTerm2 3.4.19"}},
+         Iterm2},
+        {"iTerm2 by TERM_PROGRAM",
+         {.term = "xterm-256color", .termProgram = "iTerm.app", .replies = kNoPictures},
+         Iterm2},
+        {"no pictures, 24-bit colours",
+         {.term = "xterm-256color", .colorTerm = "truecolor", .replies = kNoPictures},
+         SymbolsTrueColor},
+        {"no pictures", {.term = "xterm-256color", .replies = kNoPictures}, Symbols256},
+        {"an answer beats the variables",
+         {.term = "xterm-kitty",
+          .colorTerm = "truecolor",
+          .kittyWindowId = "1",
+          .replies = kNoPictures},
+         SymbolsTrueColor},
+        {"tmux that shows sixel",
+         {.term = "tmux-256color", .multiplexer = true, .replies = kSixel},
+         Sixel},
+        {"multiplexer without pictures, kitty outside",
+         {.term = "xterm-kitty",
+          .colorTerm = "truecolor",
+          .kittyWindowId = "1",
+          .multiplexer = true,
+          .replies = kNoPictures},
+         SymbolsTrueColor},
+        {"multiplexer, iTerm2 outside",
+         {.term = "screen",
+          .termProgram = "iTerm.app",
+          .multiplexer = true,
+          .replies = kNoPictures},
+         Symbols256},
+
+        // PIXVA_GRAPHICS beats everything; an unknown value is no choice.
+        {"forced 256 over kitty",
+         {.term = "xterm-kitty", .kittyWindowId = "1", .graphicsOverride = "256"},
+         Symbols256},
+        {"forced 256 over the answer", {.graphicsOverride = "256", .replies = kitty}, Symbols256},
+        {"forced sixel", {.term = "xterm", .graphicsOverride = "sixel"}, Sixel},
+        {"forced kitty in a silent multiplexer",
+         {.graphicsOverride = "kitty", .multiplexer = true, .replies = kSilent},
+         Kitty},
+        {"forced iterm2", {.graphicsOverride = "iterm2", .replies = kSixel}, Iterm2},
+        {"forced truecolor",
+         {.graphicsOverride = "truecolor", .replies = kSixel},
+         SymbolsTrueColor},
+        {"forced 24bit", {.graphicsOverride = "24bit"}, SymbolsTrueColor},
+        {"forced symbols", {.graphicsOverride = "symbols"}, SymbolsTrueColor},
+        {"unknown PIXVA_GRAPHICS", {.term = "xterm", .graphicsOverride = "nonsense"}, Symbols256},
+        {"unknown PIXVA_GRAPHICS, sixel answer",
+         {.term = "xterm", .graphicsOverride = "Sixel", .replies = kSixel},
+         Sixel},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chooseTerminalGraphics(c.terminal), c.expected) << c.what;
+}
+
+} // namespace
+} // namespace pixva
