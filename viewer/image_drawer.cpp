@@ -73,7 +73,7 @@ bool ImageDrawer::chooseAndSetMode(std::uint16_t width, std::uint16_t height) {
 void ImageDrawer::loadPalette(const ResourceStore& store, std::uint8_t number) {
     if (number >= kPaletteCount)
         return;
-    framebuffer_.loadColourRegisters(0, store.paletteBank[number]);
+    framebuffer_.loadPalette(0, store.paletteBank[number]);
 }
 
 } // namespace pixva

@@ -9,10 +9,10 @@ FrameImage captureFrame(const Framebuffer& framebuffer) {
         return image;
     image.width = framebuffer.width();
     image.height = framebuffer.height();
-    const auto& dac = framebuffer.palette();
-    std::array<std::uint8_t, kColourRegisters * 3> wide{};
+    const auto& palette = framebuffer.palette();
+    std::array<std::uint8_t, kPaletteColours * 3> wide{};
     for (std::size_t i = 0; i < wide.size(); ++i)
-        wide[i] = widenSixBit(dac[i]);
+        wide[i] = widenSixBit(palette[i]);
     const auto frame = framebuffer.frame();
     image.rgb.resize(frame.size() * 3);
     std::uint8_t* out = image.rgb.data();

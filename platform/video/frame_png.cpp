@@ -96,11 +96,11 @@ bool writeIndexedPng(std::uint32_t width, std::uint32_t height,
 bool writeIndexedPng(const Framebuffer& framebuffer, const ByteSink& sink) {
     if (!framebuffer.graphicsMode())
         return false;
-    std::array<PngColour, kColourRegisters> colours{};
-    const auto& registers = framebuffer.palette();
+    std::array<PngColour, kPaletteColours> colours{};
+    const auto& palette = framebuffer.palette();
     for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = {widenSixBit(registers[3 * i]), widenSixBit(registers[3 * i + 1]),
-                      widenSixBit(registers[3 * i + 2])};
+        colours[i] = {widenSixBit(palette[3 * i]), widenSixBit(palette[3 * i + 1]),
+                      widenSixBit(palette[3 * i + 2])};
     const auto frame = framebuffer.frame();
     const std::size_t pixels = std::size_t{framebuffer.width()} * framebuffer.height();
     return writeIndexedPng(static_cast<std::uint32_t>(framebuffer.width()),

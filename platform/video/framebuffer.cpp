@@ -9,8 +9,8 @@ namespace pixva {
 
 namespace {
 
-/// The power-on colour registers: the 16 text colours, a grey ramp, the rest black.
-void loadDefaultPalette(Framebuffer::ColourRegisters& palette) {
+/// The power-on palette: the 16 text colours, a grey ramp, the rest black.
+void loadDefaultPalette(Framebuffer::Palette& palette) {
     palette.fill(0);
     for (std::size_t i = 0; i < kVgaTextColours.size(); ++i) {
         palette[3 * i + 0] = kVgaTextColours[i].red;
@@ -64,11 +64,11 @@ bool Framebuffer::setMode(std::uint16_t mode) {
     return true;
 }
 
-void Framebuffer::loadColourRegisters(std::size_t first, std::span<const std::uint8_t> table) {
-    for (std::size_t reg = first, at = 0; reg < kColourRegisters && at + 3 <= table.size();
-         ++reg, at += 3)
+void Framebuffer::loadPalette(std::size_t first, std::span<const std::uint8_t> table) {
+    for (std::size_t entry = first, at = 0; entry < kPaletteColours && at + 3 <= table.size();
+         ++entry, at += 3)
         for (std::size_t c = 0; c < 3; ++c)
-            palette_[3 * reg + c] = table[at + c] & 0x3F;
+            palette_[3 * entry + c] = table[at + c] & 0x3F;
 }
 
 void Framebuffer::putRow(std::size_t y, std::span<const std::uint8_t> pixels) {

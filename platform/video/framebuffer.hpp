@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The video device the image display draws into: text mode, VGA mode 13h and the VESA modes
-// the card offers, one frame of 8-bit pixels written a row at a time, and 256 colour registers
-// of 6 bits.
+// the card offers, one frame of 8-bit pixels written a row at a time, and a palette of 256
+// colours of 6 bits each.
 
 #include <array>
 #include <cstddef>
@@ -17,7 +17,7 @@ inline constexpr std::uint16_t kMode13h = 0x13;
 inline constexpr std::uint16_t kVesa640x480 = 0x101;
 inline constexpr std::uint16_t kVesa800x600 = 0x103;
 inline constexpr std::uint16_t kVesa1024x768 = 0x105;
-inline constexpr std::size_t kColourRegisters = 256;
+inline constexpr std::size_t kPaletteColours = 256;
 
 /// What the card offers; PIXVA_VBE and PIXVA_VBE_MODES change it, tests too.
 struct VideoConfig {
@@ -36,7 +36,7 @@ ModeSize modeSize(std::uint16_t mode);
 
 class Framebuffer {
   public:
-    using ColourRegisters = std::array<std::uint8_t, kColourRegisters * 3>;
+    using Palette = std::array<std::uint8_t, kPaletteColours * 3>;
 
     explicit Framebuffer(VideoConfig config = {});
 
@@ -45,9 +45,9 @@ class Framebuffer {
     /// Text mode, mode 13h or a VESA mode the card offers: the frame is cleared to colour 0 and
     /// the power-on colours are loaded. False, with nothing changed, for any other mode.
     bool setMode(std::uint16_t mode);
-    /// Colour registers from `first` on, red, green and blue from `table`, as far as both
+    /// Palette entries from `first` on, red, green and blue from `table`, as far as both
     /// reach; only the low 6 bits of each value are kept, as the card's converters have.
-    void loadColourRegisters(std::size_t first, std::span<const std::uint8_t> table);
+    void loadPalette(std::size_t first, std::span<const std::uint8_t> table);
     /// Pixels of row `y` from column 0 on; what lies outside the frame is dropped.
     void putRow(std::size_t y, std::span<const std::uint8_t> pixels);
 
@@ -57,13 +57,13 @@ class Framebuffer {
     std::uint16_t height() const { return size_.height; }
     /// The frame of the current mode, width bytes a row, top row first; empty in text mode.
     std::span<const std::uint8_t> frame() const { return frame_; }
-    /// Red, green, blue of each register, 6 bits each.
-    const ColourRegisters& palette() const { return palette_; }
+    /// Red, green, blue of each palette entry, 6 bits each.
+    const Palette& palette() const { return palette_; }
 
   private:
     VideoConfig config_;
     std::vector<std::uint8_t> frame_;
-    ColourRegisters palette_{};
+    Palette palette_{};
     std::uint16_t mode_ = kModeText;
     ModeSize size_{};
 };

@@ -96,7 +96,7 @@ TEST(Framebuffer, ModeSwitchClearsTheFrameAndLoadsThePowerOnColours) {
     const std::array<std::uint8_t, 2> pixels{5, 6};
     framebuffer.putRow(10, pixels);
     const std::array<std::uint8_t, 3> red{63, 0, 0};
-    framebuffer.loadColourRegisters(15, red);
+    framebuffer.loadPalette(15, red);
     ASSERT_TRUE(framebuffer.setMode(kVesa640x480));
     EXPECT_EQ(framebuffer.frame()[10 * 640], 0);
     EXPECT_EQ(framebuffer.palette()[3 * 15 + 1], 63) << "register 15 is white again";
@@ -111,14 +111,14 @@ TEST(Framebuffer, ColourRegistersTakeSixBitsAsFarAsTableAndRegistersReach) {
     for (std::size_t i = 0; i < table.size(); ++i)
         table[i] = static_cast<std::uint8_t>(0xC0 + i);
     // From register 250 on: six registers, the rest of the table is dropped.
-    framebuffer.loadColourRegisters(250, table);
+    framebuffer.loadPalette(250, table);
     EXPECT_EQ(framebuffer.palette()[3 * 250], 0);
     EXPECT_EQ(framebuffer.palette()[3 * 255 + 2], 17);
     EXPECT_EQ(framebuffer.palette()[3 * 249], 0) << "below the first untouched";
 
     // A table that ends inside a register loads only the whole ones.
     const std::array<std::uint8_t, 5> shortTable{63, 62, 61, 60, 59};
-    framebuffer.loadColourRegisters(0, shortTable);
+    framebuffer.loadPalette(0, shortTable);
     EXPECT_EQ(framebuffer.palette()[0], 63);
     EXPECT_EQ(framebuffer.palette()[2], 61);
     EXPECT_EQ(framebuffer.palette()[3], 0) << "register 1 keeps its power-on red";
@@ -129,7 +129,7 @@ TEST(Framebuffer, FrameImageWidensSixBitColours) {
     Framebuffer framebuffer;
     ASSERT_TRUE(framebuffer.setMode(kMode13h));
     const std::array<std::uint8_t, 6> table{63, 32, 0, 1, 2, 3};
-    framebuffer.loadColourRegisters(0, table);
+    framebuffer.loadPalette(0, table);
     const std::array<std::uint8_t, 2> pixels{0, 1};
     framebuffer.putRow(0, pixels);
     const FrameImage image = captureFrame(framebuffer);
