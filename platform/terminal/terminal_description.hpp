@@ -12,6 +12,8 @@
 
 namespace pixva {
 
+// Every member has an initializer, so that a description can be written with designated
+// initializers that name only what matters.
 struct TerminalDescription {
     // The environment, each variable read once (empty when unset).
     std::string term{};             // TERM

@@ -11,6 +11,7 @@
 
 namespace pixva {
 
+// The answers, kept in the terminal's description; every member has an initializer, as there.
 struct TerminalReplies {
     bool answered = false; // primary device attributes came back
     bool sixel = false;    // among them attribute 4

@@ -16,6 +16,16 @@ const TerminalReplies kSilent{};
 const TerminalReplies kNoPictures{.answered = true};
 const TerminalReplies kSixel{.answered = true, .sixel = true};
 
+TerminalDescription answering(TerminalDescription terminal, const TerminalReplies& replies) {
+    terminal.replies = replies;
+    return terminal;
+}
+
+TerminalDescription inMultiplexer(TerminalDescription terminal) {
+    terminal.multiplexer = true;
+    return terminal;
+}
+
 TEST(TerminalGraphicsChoice, FromTheVariablesAndTheAnswers) {
     struct Case {
         const char* what;
@@ -23,9 +33,12 @@ TEST(TerminalGraphicsChoice, FromTheVariablesAndTheAnswers) {
         TerminalGraphics expected;
     };
     const TerminalReplies kitty{.answered = true, .sixel = true, .kitty = true};
+    const TerminalDescription kittyOutside{
+        .term = "xterm-kitty", .colorTerm = "truecolor", .kittyWindowId = "1"};
     const Case cases[] = {
         // A terminal that did not answer: its variables.
         {"kitty by TERM", {.term = "xterm-kitty"}, Kitty},
+        {"kitty by its variables, in true colour", kittyOutside, Kitty},
         {"kitty by its window",
          {.term = "xterm-256color", .colorTerm = "truecolor", .kittyWindowId = "3"},
          Kitty},
@@ -44,12 +57,7 @@ TEST(TerminalGraphicsChoice, FromTheVariablesAndTheAnswers) {
          Symbols256},
 
         // Inside a multiplexer that did not answer the outer terminal's variables do not hold.
-        {"silent multiplexer, kitty outside",
-         {.term = "xterm-kitty",
-          .colorTerm = "truecolor",
-          .kittyWindowId = "1",
-          .multiplexer = true},
-         SymbolsTrueColor},
+        {"silent multiplexer, kitty outside", inMultiplexer(kittyOutside), SymbolsTrueColor},
         {"silent multiplexer, sixel in TERM",
          {.term = "xterm-sixel", .multiplexer = true},
          Symbols256},
@@ -70,22 +78,12 @@ TEST(TerminalGraphicsChoice, FromTheVariablesAndTheAnswers) {
          {.term = "xterm-256color", .colorTerm = "truecolor", .replies = kNoPictures},
          SymbolsTrueColor},
         {"no pictures", {.term = "xterm-256color", .replies = kNoPictures}, Symbols256},
-        {"an answer beats the variables",
-         {.term = "xterm-kitty",
-          .colorTerm = "truecolor",
-          .kittyWindowId = "1",
-          .replies = kNoPictures},
-         SymbolsTrueColor},
+        {"an answer beats the variables", answering(kittyOutside, kNoPictures), SymbolsTrueColor},
         {"tmux that shows sixel",
          {.term = "tmux-256color", .multiplexer = true, .replies = kSixel},
          Sixel},
         {"multiplexer without pictures, kitty outside",
-         {.term = "xterm-kitty",
-          .colorTerm = "truecolor",
-          .kittyWindowId = "1",
-          .multiplexer = true,
-          .replies = kNoPictures},
-         SymbolsTrueColor},
+         answering(inMultiplexer(kittyOutside), kNoPictures), SymbolsTrueColor},
         {"multiplexer, iTerm2 outside",
          {.term = "screen",
           .termProgram = "iTerm.app",
