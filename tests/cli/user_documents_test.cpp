@@ -170,5 +170,42 @@ TEST(UserDocuments, TheMakefileExampleRebuildsFromTheSpriteFolderAndFromItsParen
     }
 }
 
+/// The shell block of the README that holds `line`, without its fences.
+std::string readmeShellBlock(const std::string& line) {
+    const std::string readme = sourceFile("README.md");
+    const std::size_t at = readme.find("\n" + line + "\n");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t begin = readme.rfind("```sh\n", at);
+    const std::size_t end = readme.find("```", at);
+    return begin == std::string::npos || end == std::string::npos
+               ? std::string{}
+               : readme.substr(begin + 6, end - begin - 6);
+}
+
+TEST(UserDocuments, TheReadmeTourOfTheBatchToolRunsAsTyped) {
+    const std::string pathLine = "export PATH=$PWD/build:$PATH";
+    std::string script = readmeShellBlock(pathLine);
+    ASSERT_NE(script.find(" import "), std::string::npos) << script;
+    // This build's programs come first on the path instead, whatever folder they were built in.
+    script.erase(script.find(pathLine), pathLine.size());
+
+    TempDir home, scratch;
+    writeTextFile(home.file("tour.sh"), script);
+    const char* path = std::getenv("PATH");
+    const CliRun run = runProgram(
+        "/usr/bin/env",
+        {"HOME=" + home.path(), "PATH=" + std::string(PIXVA_BINARY_DIR) + ":" + (path ? path : ""),
+         "bash", "-eu", home.file("tour.sh")},
+        scratch.path(), PIXVA_SOURCE_DIR);
+    ASSERT_EQ(run.status, 0) << script << "\n---\n" << run.out << run.err;
+    const fs::path tour = fs::path(home.path()) / "pixva-try";
+    for (const char* made :
+         {"sprites/GAME.RES", "sprites/GAME.d", "sprites/SHIP.gpl", "sprites/ship.png",
+          "art/SHIP.png", "imported/SHIP.BMP", "imported/BALL.BMP", "imported/MORE.RES"})
+        EXPECT_TRUE(fs::exists(tour / made)) << made << "\n" << run.out << run.err;
+    EXPECT_NE(run.out.find("MORE.RES: 2 images"), std::string::npos) << run.out;
+}
+
 } // namespace
 } // namespace pixva::test
