@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -168,6 +169,37 @@ TEST(UserDocuments, TheMakefileExampleRebuildsFromTheSpriteFolderAndFromItsParen
         const CliRun listed = runCli({"-C", sprites.string(), "list", "GAME.RES"}, scratch.path());
         EXPECT_NE(listed.out.find(" extra "), std::string::npos) << listed.out;
     }
+}
+
+TEST(UserDocuments, TheReadmeNamesTheExampleSpritesABuildRefuses) {
+    const std::string readme = sourceFile("README.md");
+    const std::size_t claim = readme.find("refused on purpose");
+    ASSERT_NE(claim, std::string::npos);
+    const std::string paragraph = readme.substr(claim, readme.find("\n\n", claim) - claim);
+    std::set<std::string> named;
+    static const std::regex bitmapName("`([A-Z0-9_]+\\.BMP)`");
+    for (auto it = std::sregex_iterator(paragraph.begin(), paragraph.end(), bitmapName);
+         it != std::sregex_iterator(); ++it)
+        named.insert((*it)[1].str());
+
+    TempDir work, scratch;
+    const fs::path sprites = fs::path(work.path()) / "sprites";
+    fs::copy(PIXVA_SOURCE_DIR "/examples/sprites", sprites);
+    const CliRun build =
+        runCli({"-C", sprites.string(), "build", "GAME.RES", "--json"}, scratch.path());
+    ASSERT_EQ(build.status, 0) << build.err;
+    std::set<std::string> refused;
+    static const std::regex refusal(R"re(\{"file": "([^"]+)", "reasons")re");
+    for (auto it = std::sregex_iterator(build.out.begin(), build.out.end(), refusal);
+         it != std::sregex_iterator(); ++it)
+        refused.insert((*it)[1].str());
+    EXPECT_EQ(named, refused) << paragraph;
+
+    // The one refused for its size only is packed by a HiRes build, as the README says.
+    const CliRun hires =
+        runCli({"-C", sprites.string(), "build", "HIRES.RES", "--hires", "--json"}, scratch.path());
+    EXPECT_NE(hires.out.find("\"TITLE.BMP\""), std::string::npos) << hires.out;
+    EXPECT_EQ(hires.out.find("{\"file\": \"TITLE.BMP\", \"reasons\""), std::string::npos);
 }
 
 /// The shell block of the README that holds `line`, without its fences.
