@@ -103,8 +103,10 @@ bool onPath(const std::string& program) {
 CliRun runMake(const std::string& directory, std::vector<std::string> args) {
     TempDir scratch;
     const char* path = std::getenv("PATH");
+    // Not the flags of a make that may have started the tests: the example runs on its own.
     args.insert(args.begin(),
-                {"PATH=" + std::string(PIXVA_BINARY_DIR) + ":" + (path ? path : ""), "make"});
+                {"-u", "MAKEFLAGS", "-u", "MFLAGS", "-u", "MAKELEVEL",
+                 "PATH=" + std::string(PIXVA_BINARY_DIR) + ":" + (path ? path : ""), "make"});
     return runProgram("/usr/bin/env", args, scratch.path(), directory);
 }
 
