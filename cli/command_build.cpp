@@ -7,8 +7,8 @@
 #include "cli/json_text.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
-#include "resource/file_name_case.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/file_name_case.hpp"
 
 #include <iostream>
 #include <sstream>
@@ -37,15 +37,31 @@ std::string makeWord(const std::string& name) {
     return out;
 }
 
+/// What leads from the directory the tool was started in to a file of the -C folder: make runs
+/// there and reads the rule with its own directory as the base.
+std::string startFolderPrefix(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty() || folder == ".")
+        return {};
+    return folder == "/" ? folder : folder + "/";
+}
+
+std::string seenFromStart(const std::string& prefix, const std::string& name) {
+    return name.starts_with('/') ? name : prefix + name;
+}
+
 /// The rule a compiler's dependency file would hold: the resource depends on every bitmap
 /// packed, and each bitmap has an empty rule so that removing one does not stop make.
-std::string dependencyRule(const std::string& resource, const std::vector<std::string>& packed) {
-    std::string text = makeWord(resource) + ":";
+std::string dependencyRule(const std::string& folder, const std::string& resource,
+                           const std::vector<std::string>& packed) {
+    const std::string prefix = startFolderPrefix(folder);
+    std::string text = makeWord(seenFromStart(prefix, resource)) + ":";
     for (const std::string& name : packed)
-        text += " " + makeWord(name);
+        text += " " + makeWord(prefix + name);
     text += "\n";
     for (const std::string& name : packed)
-        text += "\n" + makeWord(name) + ":\n";
+        text += "\n" + makeWord(prefix + name) + ":\n";
     return text;
 }
 
@@ -83,7 +99,7 @@ std::string buildJson(const std::string& resource, const ResourceStore::BuildOut
 }
 } // namespace
 
-int runBuild(const Arguments& args) {
+int runBuild(const Arguments& args, const std::string& folder) {
     const auto parsed = parseArguments(
         args, {"--hires", "--no-log", "--no-sort", "--match-palettes", "--strict", "--json"},
         {"--deps"});
@@ -139,7 +155,7 @@ int runBuild(const Arguments& args) {
         status = kExitOk;
         if (parsed->values.count("--deps") &&
             !writeWholeFile(parsed->values.at("--deps"),
-                            dependencyRule(resource, outcome.packed))) {
+                            dependencyRule(folder, resource, outcome.packed))) {
             failure = "cannot write " + printable(parsed->values.at("--deps"));
             status = kExitFailed;
         }
