@@ -9,6 +9,7 @@
 #include "platform/cp437.hpp"
 #include "platform/files/file_stream.hpp"
 #include "resource/file_name_case.hpp"
+#include "resource/manifest.hpp"
 
 #include <iostream>
 #include <sstream>
@@ -63,6 +64,13 @@ std::string dependencyRule(const std::string& folder, const std::string& resourc
     for (const std::string& name : packed)
         text += "\n" + makeWord(prefix + name) + ":\n";
     return text;
+}
+
+/// The packed bitmaps and the manifest, whose hotspots the archive holds too.
+std::vector<std::string> dependencies(std::vector<std::string> packed) {
+    if (fileExists(kManifestName))
+        packed.push_back(kManifestName);
+    return packed;
 }
 
 bool writeWholeFile(const std::string& path, const std::string& text) {
@@ -125,6 +133,15 @@ int runBuild(const Arguments& args, const std::string& folder) {
         }
     }
 
+    // A manifest that is bad or names a gone bitmap stops the build before anything changes.
+    ManifestRead manifest = readFolderManifest(".");
+    if (manifest.manifest && manifest.error.empty())
+        manifest.error = missingManifestBitmap(*manifest.manifest, ".");
+    if (!manifest.error.empty()) {
+        std::cerr << "pixva-cli: " << printable(manifest.error) << "\n";
+        return kExitFailed;
+    }
+
     CliSession session;
     session.store.deleteErrorLog(); // as a program start does
     Options& options = session.state.options;
@@ -155,7 +172,7 @@ int runBuild(const Arguments& args, const std::string& folder) {
         status = kExitOk;
         if (parsed->values.count("--deps") &&
             !writeWholeFile(parsed->values.at("--deps"),
-                            dependencyRule(folder, resource, outcome.packed))) {
+                            dependencyRule(folder, resource, dependencies(outcome.packed)))) {
             failure = "cannot write " + printable(parsed->values.at("--deps"));
             status = kExitFailed;
         }

@@ -5,8 +5,10 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
-#include "resource/file_name_case.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/dos_names.hpp"
+#include "resource/file_name_case.hpp"
+#include "resource/manifest.hpp"
 #include "resource/palette_file.hpp"
 #include "resource/picture.hpp"
 #include "resource/quantiser.hpp"
@@ -23,7 +25,6 @@ namespace {
 constexpr const char* kUsage = "import [--palette FILE|RESOURCE:SLOT] [--shared] "
                                "[--transparent INDEX] [-o DIR] [--force] IMAGE...";
 constexpr const char* kMappingName = "import.txt";
-constexpr std::size_t kBaseLength = 8;
 
 namespace fs = std::filesystem;
 
@@ -31,44 +32,20 @@ namespace fs = std::filesystem;
 struct Job {
     std::string input;
     std::string output; // DOS name, upper case
+    std::string source; // relative to the output folder
     Picture picture;
     std::vector<std::uint8_t> rgba; // for quantising or remapping
     std::vector<std::uint8_t> indices;
     std::array<Rgb8, 256> palette{};
 };
 
-char dosCharacter(char c) {
-    if (c >= 'a' && c <= 'z')
-        return static_cast<char>(c - 'a' + 'A');
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '!' ||
-        c == '#' || c == '$' || c == '%' || c == '&' || c == '(' || c == ')' || c == '@' ||
-        c == '^' || c == '{' || c == '}' || c == '~')
-        return c;
-    return '_';
-}
-
-/// The upper-case base name made from a file name: its stem with every character DOS does not
-/// take replaced by "_", at most 8 characters.
-std::string dosBase(const std::string& input) {
-    std::string stem = fs::path(input).stem().string();
-    std::string base;
-    for (const char c : stem)
-        base.push_back(dosCharacter(c));
-    if (base.empty())
-        base = "IMAGE";
-    return base.substr(0, kBaseLength);
-}
-
-/// A base not yet taken in this call: the name itself, else its start with "~1", "~2", ...
-std::string uniqueBase(const std::string& base, std::set<std::string>& taken) {
-    if (taken.insert(base).second)
-        return base;
-    for (int n = 1;; ++n) {
-        const std::string suffix = "~" + std::to_string(n);
-        const std::string candidate = base.substr(0, kBaseLength - suffix.size()) + suffix;
-        if (taken.insert(candidate).second)
-            return candidate;
-    }
+/// The picture's path relative to the output folder: the same picture named from elsewhere
+/// is the same source.
+std::string sourceInFolder(const std::string& input, const std::string& directory) {
+    const fs::path picture = fs::absolute(input).lexically_normal();
+    const fs::path relative =
+        picture.lexically_relative(fs::absolute(directory).lexically_normal());
+    return relative.empty() ? picture.string() : relative.string();
 }
 
 /// A palette of 256 colours from a palette file or a slot of a resource; nothing after a
@@ -151,10 +128,27 @@ int runImport(const Arguments& args) {
     const bool shared = parsed->has("--shared");
     const bool force = parsed->has("--force");
 
+    // A manifest that cannot be read whole is left as it is, and nothing is imported.
+    ManifestRead read = readFolderManifest(directory);
+    if (read.manifest && read.error.empty())
+        read.error = missingManifestBitmap(*read.manifest, directory);
+    if (!read.error.empty()) {
+        std::cerr << "pixva-cli: " << printable(read.error) << "\n";
+        return kExitFailed;
+    }
+    Manifest& manifest = *read.manifest;
+
     // Read everything and choose every name first: nothing is written when the call is bad.
+    // A source the manifest knows keeps its bitmap; a new one gets a name no bitmap of the
+    // folder or the manifest has.
     std::vector<Job> jobs;
     std::vector<std::pair<std::string, std::string>> refused;
-    std::set<std::string> taken;
+    std::set<std::string> taken, sources;
+    const auto isTaken = [&](const std::string& base) {
+        const std::string name = base + ".BMP";
+        return taken.count(name) > 0 || manifest.findBitmap(name) != nullptr ||
+               !findFileIgnoringCase(inFolder(directory, name)).empty();
+    };
     for (const std::string& input : parsed->positional) {
         std::string error;
         auto picture = readPicture(input, error);
@@ -162,13 +156,28 @@ int runImport(const Arguments& args) {
             refused.push_back({input, error});
             continue;
         }
-        Job job{input, {}, std::move(*picture), {}, {}, {}};
-        job.output = uniqueBase(dosBase(input), taken) + ".BMP";
-        const std::string target = inFolder(directory, job.output);
-        if (!force && (fileExists(target) || !findFileIgnoringCase(target).empty())) {
-            refused.push_back({input, target + " exists (--force replaces it)"});
+        Job job{input, {}, sourceInFolder(input, directory), std::move(*picture), {}, {}, {}};
+        if (!sources.insert(job.source).second) {
+            refused.push_back({input, "given twice"});
             continue;
         }
+        if (const ManifestImage* known = manifest.findSource(job.source)) {
+            job.output = known->bitmap;
+            const std::string target = inFolder(directory, job.output);
+            if (!force && !findFileIgnoringCase(target).empty()) {
+                refused.push_back({input, target + " exists (--force replaces it)"});
+                continue;
+            }
+        } else {
+            const std::string base =
+                freeDosBase(readableDosBase(fs::path(input).stem().string()), isTaken);
+            if (base.empty()) {
+                refused.push_back({input, "no free DOS name is left"});
+                continue;
+            }
+            job.output = base + ".BMP";
+        }
+        taken.insert(foldedName(job.output));
         jobs.push_back(std::move(job));
     }
 
@@ -215,7 +224,13 @@ int runImport(const Arguments& args) {
             quantise({job});
 
     int status = refused.empty() ? kExitOk : kExitFailed;
-    std::string mapping;
+    bool wrote = false;
+    const std::string sharedGroup = [&] {
+        for (const Job* job : toQuantise)
+            if (!job->output.empty())
+                return fs::path(job->output).stem().string();
+        return std::string();
+    }();
     for (const Job& job : jobs) {
         if (job.output.empty())
             continue;
@@ -229,15 +244,31 @@ int runImport(const Arguments& args) {
             continue;
         }
         std::cout << printable(job.input) << " -> " << job.output << "\n";
-        mapping += job.input + " -> " + job.output + "\n";
+        wrote = true;
+        ManifestImage image;
+        const ManifestImage* known = manifest.findSource(job.source);
+        image.hotspot = known ? known->hotspot : std::nullopt; // an edited hotspot stays
+        image.bitmap = job.output;
+        image.source = job.source;
+        image.name = fs::path(job.input).stem().string();
+        image.transparent = transparent;
+        // Bitmaps of one group were given one palette: the one named, or one quantised.
+        image.paletteGroup = palette  ? parsed->values.at("--palette")
+                             : shared ? sharedGroup
+                                      : fs::path(job.output).stem().string();
+        manifest.put(std::move(image));
     }
-    if (!mapping.empty() &&
-        !writeBytes(
-            inFolder(directory, kMappingName),
-            std::span(reinterpret_cast<const std::uint8_t*>(mapping.data()), mapping.size()))) {
-        std::cerr << "pixva-cli: cannot write " << printable(inFolder(directory, kMappingName))
-                  << "\n";
-        status = kExitFailed;
+    // The manifest first: import.txt is only its listing.
+    for (const auto& [name, text] :
+         {std::pair{std::string(kManifestName), manifestText(manifest)},
+          std::pair{std::string(kMappingName), importListing(manifest)}}) {
+        if (wrote && !writeBytes(inFolder(directory, name),
+                                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                           text.size()))) {
+            std::cerr << "pixva-cli: cannot write " << printable(inFolder(directory, name)) << "\n";
+            status = kExitFailed;
+            break;
+        }
     }
     for (const auto& [input, reason] : refused)
         std::cerr << "pixva-cli: " << printable(input) << " not imported: " << printable(reason)

@@ -98,19 +98,19 @@ TEST_F(CliImport, AnIndexedPngKeepsItsIndicesThroughBuildAndExport) {
 
     const CliRun imported = cli({"import", "hero sprite.png"});
     ASSERT_EQ(imported.status, 0) << imported.err;
-    EXPECT_EQ(imported.out, "hero sprite.png -> HERO_SPR.BMP\n");
-    EXPECT_EQ(readFileText(work.file("import.txt")), "hero sprite.png -> HERO_SPR.BMP\n");
-    const EightBit bitmap = readEightBit(work.file("HERO_SPR.BMP"));
+    EXPECT_EQ(imported.out, "hero sprite.png -> HEROSPRI.BMP\n");
+    EXPECT_EQ(readFileText(work.file("import.txt")), "hero sprite.png -> HEROSPRI.BMP\n");
+    const EightBit bitmap = readEightBit(work.file("HEROSPRI.BMP"));
     EXPECT_EQ(bitmap.pixels, indices);
     for (std::size_t i = 0; i < colours.size(); ++i)
         ASSERT_EQ(bitmap.colours[i], colours[i]) << i;
 
     ASSERT_EQ(cli({"build", "OUT.RES"}).status, 0);
-    fs::remove(work.file("HERO_SPR.BMP"));
+    fs::remove(work.file("HEROSPRI.BMP"));
     const CliRun exported = cli({"export", "OUT.RES"});
     ASSERT_EQ(exported.status, 0) << exported.err;
     // The export writes the image's name with ".bmp".
-    EXPECT_EQ(readEightBit(work.file("HERO_SPR.bmp")).pixels, indices);
+    EXPECT_EQ(readEightBit(work.file("HEROSPRI.bmp")).pixels, indices);
 }
 
 TEST_F(CliImport, RgbaSpritesShareOnePaletteAndTransparentPixelsTakeTheGivenIndex) {
@@ -233,20 +233,21 @@ TEST_F(CliImport, RefusedInputsAreListedWithTheirReasonsAndNothingIsOverwritten)
     for (const char* text : {"notes.png not imported: not a PNG or bitmap file",
                              "EIGHT.BMP not imported: already an 8-bit bitmap",
                              "wide.png not imported: larger than 1024 x 768 (1025 x 1)",
-                             "ok.png not imported: OK.BMP exists (--force replaces it)",
                              "gone.png not imported: cannot be opened"})
         EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
+    // A bitmap the manifest does not give to the picture is never replaced: it takes a free name.
+    EXPECT_EQ(run.out, "ok.png -> OK~1.BMP\n");
     EXPECT_EQ(readFileText(work.file("OK.BMP")), "an older file");
-    EXPECT_FALSE(fs::exists(work.file("import.txt")));
+    EXPECT_EQ(readFileText(work.file("import.txt")), "ok.png -> OK~1.BMP\n");
 
-    // Long names that start alike get names of their own.
+    // Long names that shorten alike get names of their own.
     writeRgbaPng(work.file("a long name one.png"), 1, 1, {1, 2, 3, 255});
-    writeRgbaPng(work.file("a long name two.png"), 1, 1, {1, 2, 3, 255});
-    const CliRun names = cli({"import", "a long name one.png", "a long name two.png"});
+    writeRgbaPng(work.file("a-long-name-one.png"), 1, 1, {1, 2, 3, 255});
+    const CliRun names = cli({"import", "a long name one.png", "a-long-name-one.png"});
     ASSERT_EQ(names.status, 0) << names.err;
-    EXPECT_EQ(names.out, "a long name one.png -> A_LONG_N.BMP\n"
-                         "a long name two.png -> A_LONG~1.BMP\n");
-    EXPECT_TRUE(fs::exists(work.file("A_LONG~1.BMP")));
+    EXPECT_EQ(names.out, "a long name one.png -> ALONAONE.BMP\n"
+                         "a-long-name-one.png -> ALONAO~1.BMP\n");
+    EXPECT_TRUE(fs::exists(work.file("ALONAO~1.BMP")));
 }
 
 } // namespace

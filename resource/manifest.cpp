@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "resource/manifest.hpp"
+
+#include "platform/files/file_stream.hpp"
+#include "resource/file_name_case.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace pixva {
+
+namespace {
+// Fields stay in the order written, for people who edit the file.
+using Json = nlohmann::ordered_json;
+
+constexpr int kManifestVersion = 1;
+
+/// The line of each object that opens directly inside the array of the root's "images", in
+/// order. Only run on text that parsed, so strings and nesting are well formed.
+std::vector<int> imageLines(std::string_view text) {
+    std::vector<int> lines;
+    std::string stack; // '{' and '[' of the open containers
+    std::string lastKey, key;
+    bool inString = false, escaped = false, inImages = false;
+    int line = 1;
+    for (const char c : text) {
+        if (c == '\n')
+            ++line;
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            else
+                key.push_back(c);
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            key.clear();
+            break;
+        case ':':
+            lastKey = key;
+            break;
+        case '[':
+            if (stack == "{" && lastKey == "images")
+                inImages = true;
+            stack.push_back(c);
+            break;
+        case '{':
+            if (inImages && stack == "{[")
+                lines.push_back(line);
+            stack.push_back(c);
+            break;
+        case ']':
+        case '}':
+            if (!stack.empty())
+                stack.pop_back();
+            if (stack == "{")
+                inImages = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return lines;
+}
+
+/// The line of byte `offset` (counted from 1 as the parser counts).
+int lineAt(std::string_view text, std::size_t offset) {
+    const std::size_t end = std::min(offset > 0 ? offset - 1 : 0, text.size());
+    return 1 +
+           static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(end), '\n'));
+}
+
+bool isBitmapName(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return isPlainName(name) && dot != std::string_view::npos && dot > 0 && dot <= 8 &&
+           foldedName(name.substr(dot)) == ".BMP";
+}
+
+/// One entry; an empty string when it is sound, else what is wrong with it.
+std::string readImage(const Json& value, ManifestImage& image) {
+    if (!value.is_object())
+        return "an image entry is no object";
+    const auto text = [&](const char* field, std::string& out, bool required) -> std::string {
+        const auto found = value.find(field);
+        if (found == value.end())
+            return required ? std::string("\"") + field + "\" is missing" : std::string();
+        if (!found->is_string())
+            return std::string("\"") + field + "\" is no string";
+        out = found->get<std::string>();
+        return {};
+    };
+    for (const auto& [field, out, required] :
+         {std::tuple<const char*, std::string&, bool>{"bitmap", image.bitmap, true},
+          {"source", image.source, true},
+          {"name", image.name, false},
+          {"palette_group", image.paletteGroup, false}}) {
+        if (std::string error = text(field, out, required); !error.empty())
+            return error;
+    }
+    if (!isBitmapName(image.bitmap))
+        return "\"" + image.bitmap + "\" is no bitmap name of this folder";
+    if (image.source.empty())
+        return "\"source\" is empty";
+    const auto number = [&](const Json& v, std::uint64_t max) -> std::optional<std::uint64_t> {
+        if (!v.is_number_unsigned() || v.get<std::uint64_t>() > max)
+            return std::nullopt;
+        return v.get<std::uint64_t>();
+    };
+    if (const auto found = value.find("transparent"); found != value.end()) {
+        const auto index = number(*found, 255);
+        if (!index)
+            return "\"transparent\" is no number from 0 to 255";
+        image.transparent = static_cast<std::uint8_t>(*index);
+    }
+    if (const auto found = value.find("hotspot"); found != value.end() && !found->is_null()) {
+        const auto x = found->is_object() && found->contains("x") ? number(found->at("x"), 65535)
+                                                                  : std::nullopt;
+        const auto y = found->is_object() && found->contains("y") ? number(found->at("y"), 65535)
+                                                                  : std::nullopt;
+        if (!x || !y)
+            return "\"hotspot\" is neither null nor {\"x\": X, \"y\": Y} of numbers from 0 to "
+                   "65535";
+        image.hotspot =
+            ManifestHotspot{static_cast<std::uint16_t>(*x), static_cast<std::uint16_t>(*y)};
+    }
+    return {};
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder == "." ? name : folder + "/" + name;
+}
+} // namespace
+
+const ManifestImage* Manifest::findBitmap(std::string_view bitmap) const {
+    const auto found = std::find_if(images.begin(), images.end(), [&](const ManifestImage& i) {
+        return namesEqualFolded(i.bitmap, bitmap);
+    });
+    return found == images.end() ? nullptr : &*found;
+}
+
+const ManifestImage* Manifest::findSource(std::string_view source) const {
+    const auto found = std::find_if(images.begin(), images.end(),
+                                    [&](const ManifestImage& i) { return i.source == source; });
+    return found == images.end() ? nullptr : &*found;
+}
+
+void Manifest::put(ManifestImage image) {
+    for (ManifestImage& held : images)
+        if (held.source == image.source) {
+            held = std::move(image);
+            return;
+        }
+    images.push_back(std::move(image));
+}
+
+ManifestRead parseManifest(std::string_view text, const std::string& fileName) {
+    const auto fail = [&](int line, const std::string& what) {
+        return ManifestRead{std::nullopt, fileName + ":" + std::to_string(line) + ": " + what};
+    };
+    Json root;
+    try {
+        root = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& error) {
+        // The library's text names line and column first; the reason follows them.
+        std::string reason = error.what();
+        const std::size_t column = reason.find("column ");
+        const std::size_t colon = reason.find(": ", column == std::string::npos ? 0 : column);
+        if (colon != std::string::npos)
+            reason = reason.substr(colon + 2);
+        return fail(lineAt(text, error.byte), "not valid JSON: " + reason);
+    }
+    if (!root.is_object() || !root.contains("images") || !root.at("images").is_array())
+        return fail(1, "no object with an \"images\" array");
+    if (const auto version = root.find("version");
+        version != root.end() &&
+        (!version->is_number_unsigned() || version->get<std::uint64_t>() > kManifestVersion))
+        return fail(1, "a manifest of a later version");
+    const std::vector<int> lines = imageLines(text);
+    Manifest manifest;
+    const Json& images = root.at("images");
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        ManifestImage image;
+        image.line = k < lines.size() ? lines[k] : 1;
+        if (std::string error = readImage(images[k], image); !error.empty())
+            return fail(image.line, error);
+        if (const ManifestImage* held = manifest.findBitmap(image.bitmap))
+            return fail(image.line,
+                        image.bitmap + " is given twice (line " + std::to_string(held->line) + ")");
+        if (const ManifestImage* held = manifest.findSource(image.source))
+            return fail(image.line,
+                        image.source + " is given twice (line " + std::to_string(held->line) + ")");
+        manifest.images.push_back(std::move(image));
+    }
+    return {std::move(manifest), {}};
+}
+
+std::string manifestText(const Manifest& manifest) {
+    Json images = Json::array();
+    for (const ManifestImage& image : manifest.images) {
+        Json entry = {{"bitmap", image.bitmap},
+                      {"source", image.source},
+                      {"name", image.name},
+                      {"palette_group", image.paletteGroup},
+                      {"transparent", image.transparent}};
+        entry["hotspot"] =
+            image.hotspot ? Json{{"x", image.hotspot->x}, {"y", image.hotspot->y}} : Json(nullptr);
+        images.push_back(std::move(entry));
+    }
+    Json root = Json::object();
+    root["version"] = kManifestVersion;
+    root["images"] = std::move(images);
+    // Bytes that are not UTF-8 (a source of another encoding) become U+FFFD.
+    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string importListing(const Manifest& manifest) {
+    std::string listing;
+    for (const ManifestImage& image : manifest.images)
+        listing += image.source + " -> " + image.bitmap + "\n";
+    return listing;
+}
+
+ManifestRead readFolderManifest(const std::string& folder) {
+    const std::string path = inFolder(folder, kManifestName);
+    if (!fileExists(path))
+        return {Manifest{}, {}};
+    FileStream file(path, "rb");
+    if (!file)
+        return {std::nullopt, path + ": cannot be opened"};
+    std::string text(static_cast<std::size_t>(file.size()), '\0');
+    if (!file.read(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size())))
+        return {std::nullopt, path + ": cannot be read"};
+    return parseManifest(text, path);
+}
+
+std::string missingManifestBitmap(const Manifest& manifest, const std::string& folder) {
+    for (const ManifestImage& image : manifest.images)
+        if (findFileIgnoringCase(inFolder(folder, image.bitmap)).empty())
+            return inFolder(folder, kManifestName) + ":" + std::to_string(image.line) + ": " +
+                   image.bitmap + " is gone";
+    return {};
+}
+
+} // namespace pixva

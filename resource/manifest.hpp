@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// pixva.json, the manifest of an import folder: which picture each bitmap was made from, under
+// which name, with which palette, transparent index and hotspot. Imports grow it; build reads
+// the hotspots from it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pixva {
+
+inline constexpr const char* kManifestName = "pixva.json";
+
+struct ManifestHotspot {
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    bool operator==(const ManifestHotspot&) const = default;
+};
+
+struct ManifestImage {
+    std::string bitmap;       // file name in the folder, "CAPRIGH0.BMP"
+    std::string source;       // the picture, relative to the folder
+    std::string name;         // the picture's original name, "captain-right-0"
+    std::string paletteGroup; // bitmaps of one group were given one palette
+    std::uint8_t transparent = 0;
+    std::optional<ManifestHotspot> hotspot; // none: the centre, width / 2 and height / 2
+    int line = 0;                           // where the entry begins in the file read; 0 when new
+};
+
+struct Manifest {
+    std::vector<ManifestImage> images;
+
+    /// The entry of a bitmap, its name compared without regard to case; null when none.
+    const ManifestImage* findBitmap(std::string_view bitmap) const;
+    const ManifestImage* findSource(std::string_view source) const;
+    /// Replaces the entry of the same source, or adds one.
+    void put(ManifestImage image);
+};
+
+/// A manifest read, or the reason it cannot be: "FILE:LINE: what is wrong".
+struct ManifestRead {
+    std::optional<Manifest> manifest;
+    std::string error;
+};
+
+/// The manifest in `text`; `fileName` names it in the error.
+ManifestRead parseManifest(std::string_view text, const std::string& fileName);
+
+/// The manifest as JSON text, one entry a bitmap in the order held.
+std::string manifestText(const Manifest& manifest);
+
+/// The plain listing import.txt holds: "SOURCE -> BITMAP" a line.
+std::string importListing(const Manifest& manifest);
+
+/// The manifest of `folder` ("." for the current one): an empty one when there is no file.
+ManifestRead readFolderManifest(const std::string& folder);
+
+/// "FILE:LINE: BITMAP is gone" for the first entry whose bitmap `folder` does not hold; empty
+/// when every one is there.
+std::string missingManifestBitmap(const Manifest& manifest, const std::string& folder);
+
+} // namespace pixva

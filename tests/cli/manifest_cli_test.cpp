@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The manifest pixva.json of an import folder: it grows with every import, keeps each source's
+// bitmap name, never lets one source replace another's bitmap, and a bad one stops import and
+// build before anything is written.
+
+#include "tests/support/bitmap_fixture.hpp"
+#include "tests/support/cli_run.hpp"
+#include "tests/support/resource_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include "resource/indexed_png.hpp"
+#include "resource/manifest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace pixva::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A 2 x 2 indexed PNG whose pixels all have index `shade`.
+void writePicture(const std::string& path, std::uint8_t shade) {
+    fs::create_directories(fs::path(path).parent_path());
+    const std::vector<Rgb8> colours = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    writeFileBytes(path, encodeIndexedPng(2, 2, std::vector<std::uint8_t>(4, shade), colours));
+}
+
+Manifest manifestIn(const std::string& folder) {
+    const ManifestRead read = readFolderManifest(folder);
+    EXPECT_TRUE(read.manifest) << read.error;
+    return read.manifest.value_or(Manifest{});
+}
+
+class CliManifest : public CliTest {
+  protected:
+    void SetUp() override { fs::create_directories(work.file("sprites")); }
+    std::string sprite(const std::string& name) const { return work.file("sprites/" + name); }
+};
+
+TEST_F(CliManifest, ImportsGrowOneManifestAndEachSourceKeepsItsName) {
+    writePicture(work.file("art/captain-right-0.png"), 1);
+    writePicture(work.file("art/captain-right-1.png"), 2);
+    writePicture(work.file("other/captain-right-0.png"), 3);
+
+    const CliRun first =
+        cli({"import", "-o", "sprites", "art/captain-right-0.png", "art/captain-right-1.png"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "art/captain-right-0.png -> CAPRIGH0.BMP\n"
+                         "art/captain-right-1.png -> CAPRIGH1.BMP\n");
+    const auto firstBitmap = readFileBytes(sprite("CAPRIGH0.BMP"));
+
+    // Another picture of the same name takes the next free name, --force or not.
+    const CliRun second = cli({"import", "-o", "sprites", "--force", "other/captain-right-0.png"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "other/captain-right-0.png -> CAPRIG~1.BMP\n");
+    EXPECT_EQ(readFileBytes(sprite("CAPRIGH0.BMP")), firstBitmap);
+    EXPECT_EQ(readFileText(sprite("import.txt")), "../art/captain-right-0.png -> CAPRIGH0.BMP\n"
+                                                  "../art/captain-right-1.png -> CAPRIGH1.BMP\n"
+                                                  "../other/captain-right-0.png -> CAPRIG~1.BMP\n");
+
+    // A known source, named from inside the folder too, keeps its bitmap and replaces it only
+    // with --force; a hotspot edited by hand stays.
+    Manifest edited = manifestIn(work.file("sprites"));
+    ASSERT_EQ(edited.images.size(), 3u);
+    EXPECT_EQ(edited.images[1].name, "captain-right-1");
+    edited.images[1].hotspot = ManifestHotspot{1, 2};
+    writeTextFile(sprite(kManifestName), manifestText(edited));
+    writePicture(work.file("art/captain-right-1.png"), 3);
+    const auto before = readFileBytes(sprite("CAPRIGH1.BMP"));
+    const CliRun refused =
+        runCli({"-C", sprite(""), "import", "../art/captain-right-1.png"}, scratch.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("CAPRIGH1.BMP exists (--force replaces it)"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(readFileBytes(sprite("CAPRIGH1.BMP")), before);
+    const CliRun forced = runCli(
+        {"-C", sprite(""), "import", "--force", "../art/captain-right-1.png"}, scratch.path());
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.out, "../art/captain-right-1.png -> CAPRIGH1.BMP\n");
+    EXPECT_NE(readFileBytes(sprite("CAPRIGH1.BMP")), before);
+    const Manifest after = manifestIn(work.file("sprites"));
+    ASSERT_EQ(after.images.size(), 3u);
+    EXPECT_EQ(after.images[1].hotspot, (ManifestHotspot{1, 2}));
+
+    // The archive depends on the manifest as on its bitmaps.
+    const CliRun build =
+        runCli({"-C", sprite(""), "build", "GAME.RES", "--deps", "GAME.d"}, scratch.path());
+    ASSERT_EQ(build.status, 0) << build.err;
+    const std::string rule = readFileText(sprite("GAME.d"));
+    EXPECT_NE(rule.find("CAPRIG~1.BMP " + sprite(kManifestName) + "\n"), std::string::npos) << rule;
+}
+
+TEST_F(CliManifest, ABadManifestStopsImportAndBuildAndStaysAsItIs) {
+    writePicture(work.file("art/new.png"), 1);
+    writeBitmap(sprite("A.BMP"), {});
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"{\"images\": [\n  {\"bitmap\": \"A.BMP\", \"source\": \"a.png\"}\n",
+         ":3: not valid JSON"},
+        {"{\"images\": [\n  {\"bitmap\": \"A.BMP\", \"source\": \"a.png\"},\n"
+         "  {\"bitmap\": \"GONE.BMP\", \"source\": \"g.png\"}\n]}",
+         ":3: GONE.BMP is gone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeTextFile(sprite(kManifestName), c.text);
+        const CliRun import = cli({"import", "-o", "sprites", "art/new.png"});
+        EXPECT_EQ(import.status, 1);
+        EXPECT_NE(import.err.find(std::string("sprites/pixva.json") + c.error), std::string::npos)
+            << import.err;
+        EXPECT_FALSE(fs::exists(sprite("NEW.BMP")));
+        EXPECT_FALSE(fs::exists(sprite("import.txt")));
+
+        const CliRun build = runCli({"-C", sprite(""), "build", "GAME.RES"}, scratch.path());
+        EXPECT_EQ(build.status, 1);
+        EXPECT_NE(build.err.find(std::string("pixva.json") + c.error), std::string::npos)
+            << build.err;
+        EXPECT_FALSE(fs::exists(sprite("GAME.RES")));
+        EXPECT_EQ(readFileText(sprite(kManifestName)), c.text);
+    }
+}
+
+} // namespace
+} // namespace pixva::test
