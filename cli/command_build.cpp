@@ -152,6 +152,9 @@ int runBuild(const Arguments& args, const std::string& folder) {
     session.store.matchPalettes = parsed->has("--match-palettes");
     session.store.keepTargetWhenEmpty = true;
     session.store.keepTargetWhenRefused = parsed->has("--strict");
+    for (const ManifestImage& image : manifest.manifest->images)
+        if (image.hotspot)
+            session.store.hotspots[foldedName(image.bitmap)] = *image.hotspot;
 
     const std::uint16_t count = session.store.buildResource(resource);
     session.feedback.finishProgress();

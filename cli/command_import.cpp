@@ -8,6 +8,7 @@
 #include "platform/files/file_stream.hpp"
 #include "resource/dos_names.hpp"
 #include "resource/file_name_case.hpp"
+#include "resource/hotspot.hpp"
 #include "resource/manifest.hpp"
 #include "resource/palette_file.hpp"
 #include "resource/picture.hpp"
@@ -23,7 +24,8 @@ namespace pixva::cli {
 
 namespace {
 constexpr const char* kUsage = "import [--palette FILE|RESOURCE:SLOT] [--shared] "
-                               "[--transparent INDEX] [-o DIR] [--force] IMAGE...";
+                               "[--transparent INDEX] [--hotspot X,Y|PLACE] [-o DIR] [--force] "
+                               "IMAGE...";
 constexpr const char* kMappingName = "import.txt";
 
 namespace fs = std::filesystem;
@@ -100,8 +102,8 @@ bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
 } // namespace
 
 int runImport(const Arguments& args) {
-    const auto parsed =
-        parseArguments(args, {"--shared", "--force"}, {"--palette", "--transparent", "-o"});
+    const auto parsed = parseArguments(args, {"--shared", "--force"},
+                                       {"--palette", "--transparent", "--hotspot", "-o"});
     if (!parsed)
         return usageError("bad arguments", kUsage);
     if (parsed->positional.empty())
@@ -113,6 +115,14 @@ int runImport(const Arguments& args) {
             text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) > 255)
             return usageError("the transparent index is a number from 0 to 255", kUsage);
         transparent = static_cast<std::uint8_t>(std::stoi(text));
+    }
+    std::optional<HotspotRequest> hotspot;
+    if (parsed->values.count("--hotspot")) {
+        hotspot = parseHotspot(parsed->values.at("--hotspot"));
+        if (!hotspot)
+            return usageError("the hotspot is X,Y in pixels or center, top, bottom, left, right, "
+                              "top-left, top-right, bottom-left or bottom-right",
+                              kUsage);
     }
     const std::string directory = parsed->values.count("-o") ? parsed->values.at("-o") : ".";
     if (!fs::is_directory(directory)) {
@@ -247,7 +257,11 @@ int runImport(const Arguments& args) {
         wrote = true;
         ManifestImage image;
         const ManifestImage* known = manifest.findSource(job.source);
-        image.hotspot = known ? known->hotspot : std::nullopt; // an edited hotspot stays
+        if (hotspot)
+            image.hotspot = resolveHotspot(*hotspot, static_cast<std::uint16_t>(job.picture.width),
+                                           static_cast<std::uint16_t>(job.picture.height));
+        else if (known)
+            image.hotspot = known->hotspot; // one edited by hand stays
         image.bitmap = job.output;
         image.source = job.source;
         image.name = fs::path(job.input).stem().string();

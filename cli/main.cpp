@@ -40,8 +40,8 @@ constexpr CommandEntry kCommands[] = {
     {"report", "report RESOURCE [NAME...] [--print]", pixva::cli::runReport},
     {"show", "show RESOURCE NAME [--png FILE]", pixva::cli::runShow},
     {"import",
-     "import [--palette FILE|RESOURCE:SLOT] [--shared] [--transparent INDEX] [-o DIR] [--force] "
-     "IMAGE...",
+     "import [--palette FILE|RESOURCE:SLOT] [--shared] [--transparent INDEX] "
+     "[--hotspot X,Y|PLACE] [-o DIR] [--force] IMAGE...",
      pixva::cli::runImport},
 };
 

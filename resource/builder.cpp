@@ -5,11 +5,11 @@
 
 #include "resource/resource_store.hpp"
 
+#include "platform/files/file_stream.hpp"
 #include "resource/bitmap_list.hpp"
 #include "resource/bitmap_pixels.hpp"
 #include "resource/colour_table.hpp"
 #include "resource/file_name_case.hpp"
-#include "platform/files/file_stream.hpp"
 
 #include <algorithm>
 #include <array>
@@ -246,8 +246,13 @@ bool writeImageBlocks(ResourceStore& store, const std::vector<PlannedImage>& pla
         block.pixelCount = header.biWidth * height;
         block.width = static_cast<std::uint16_t>(header.biWidth);
         block.height = static_cast<std::uint16_t>(height);
-        block.centerX = static_cast<std::uint16_t>(header.biWidth / 2);
-        block.centerY = static_cast<std::uint16_t>(height / 2);
+        const std::string bareName = image.fileName.substr(image.fileName.rfind('/') + 1);
+        const auto given = store.hotspots.find(foldedName(bareName));
+        const Hotspot hotspot = given != store.hotspots.end()
+                                    ? given->second
+                                    : defaultHotspot(block.width, block.height);
+        block.centerX = hotspot.x;
+        block.centerY = hotspot.y;
         block.rowPadding = bitmapRowPadding(header);
         if (!buffers.append(block.encode(), out))
             return false;

@@ -127,8 +127,7 @@ std::string readImage(const Json& value, ManifestImage& image) {
         if (!x || !y)
             return "\"hotspot\" is neither null nor {\"x\": X, \"y\": Y} of numbers from 0 to "
                    "65535";
-        image.hotspot =
-            ManifestHotspot{static_cast<std::uint16_t>(*x), static_cast<std::uint16_t>(*y)};
+        image.hotspot = Hotspot{static_cast<std::uint16_t>(*x), static_cast<std::uint16_t>(*y)};
     }
     return {};
 }

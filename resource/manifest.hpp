@@ -4,6 +4,8 @@
 // which name, with which palette, transparent index and hotspot. Imports grow it; build reads
 // the hotspots from it.
 
+#include "resource/hotspot.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,20 +16,14 @@ namespace pixva {
 
 inline constexpr const char* kManifestName = "pixva.json";
 
-struct ManifestHotspot {
-    std::uint16_t x = 0;
-    std::uint16_t y = 0;
-    bool operator==(const ManifestHotspot&) const = default;
-};
-
 struct ManifestImage {
     std::string bitmap;       // file name in the folder, "CAPRIGH0.BMP"
     std::string source;       // the picture, relative to the folder
     std::string name;         // the picture's original name, "captain-right-0"
     std::string paletteGroup; // bitmaps of one group were given one palette
     std::uint8_t transparent = 0;
-    std::optional<ManifestHotspot> hotspot; // none: the centre, width / 2 and height / 2
-    int line = 0;                           // where the entry begins in the file read; 0 when new
+    std::optional<Hotspot> hotspot; // none: the centre, width / 2 and height / 2
+    int line = 0;                   // where the entry begins in the file read; 0 when new
 };
 
 struct Manifest {

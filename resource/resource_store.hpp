@@ -5,9 +5,11 @@
 #include "resource/directory.hpp"
 #include "resource/feedback.hpp"
 #include "resource/format.hpp"
+#include "resource/hotspot.hpp"
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +116,9 @@ class ResourceStore {
     bool keepTargetWhenEmpty = false;
     /// When any file was refused or left out the target stays as it was.
     bool keepTargetWhenRefused = false;
+    /// Hotspots for the centre fields by bitmap file name in capitals; a bitmap without one
+    /// gets width / 2, height / 2.
+    std::map<std::string, Hotspot> hotspots;
 
   private:
     /// Writes bank slot `number` of the open resource in place and syncs it, and holds the

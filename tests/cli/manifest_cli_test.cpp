@@ -65,7 +65,7 @@ TEST_F(CliManifest, ImportsGrowOneManifestAndEachSourceKeepsItsName) {
     Manifest edited = manifestIn(work.file("sprites"));
     ASSERT_EQ(edited.images.size(), 3u);
     EXPECT_EQ(edited.images[1].name, "captain-right-1");
-    edited.images[1].hotspot = ManifestHotspot{1, 2};
+    edited.images[1].hotspot = Hotspot{1, 2};
     writeTextFile(sprite(kManifestName), manifestText(edited));
     writePicture(work.file("art/captain-right-1.png"), 3);
     const auto before = readFileBytes(sprite("CAPRIGH1.BMP"));
@@ -82,7 +82,7 @@ TEST_F(CliManifest, ImportsGrowOneManifestAndEachSourceKeepsItsName) {
     EXPECT_NE(readFileBytes(sprite("CAPRIGH1.BMP")), before);
     const Manifest after = manifestIn(work.file("sprites"));
     ASSERT_EQ(after.images.size(), 3u);
-    EXPECT_EQ(after.images[1].hotspot, (ManifestHotspot{1, 2}));
+    EXPECT_EQ(after.images[1].hotspot, (Hotspot{1, 2}));
 
     // The archive depends on the manifest as on its bitmaps.
     const CliRun build =
@@ -122,6 +122,53 @@ TEST_F(CliManifest, ABadManifestStopsImportAndBuildAndStaysAsItIs) {
         EXPECT_FALSE(fs::exists(sprite("GAME.RES")));
         EXPECT_EQ(readFileText(sprite(kManifestName)), c.text);
     }
+}
+
+/// The centre fields of the first image of an archive.
+Hotspot firstCentre(const std::string& archive) {
+    const auto bytes = readFileBytes(archive);
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
+    };
+    const std::size_t block = u16(22 + 12) | static_cast<std::size_t>(u16(22 + 14)) << 16;
+    return {u16(block + 20), u16(block + 22)};
+}
+
+TEST_F(CliManifest, BuildWritesTheHotspotsIntoTheCentreFields) {
+    // A 7 x 5 picture: the default centre is 3,2.
+    const std::vector<Rgb8> colours = {{0, 0, 0}, {255, 0, 0}};
+    writeFileBytes(work.file("art/hero.png"),
+                   (fs::create_directories(work.file("art")),
+                    encodeIndexedPng(7, 5, std::vector<std::uint8_t>(35, 1), colours)));
+    const struct {
+        const char* hotspot; // nullptr: none given
+        Hotspot centre;
+    } cases[] = {{"3,4", {3, 4}},
+                 {"bottom", {3, 4}},
+                 {"top-right", {6, 0}},
+                 {"center", {3, 2}},
+                 {nullptr, {3, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hotspot ? c.hotspot : "none");
+        fs::remove_all(work.file("sprites"));
+        fs::create_directories(work.file("sprites"));
+        std::vector<std::string> args = {"import", "-o", "sprites", "--force", "art/hero.png"};
+        if (c.hotspot)
+            args.insert(args.end(), {"--hotspot", c.hotspot});
+        const CliRun import = cli(args);
+        ASSERT_EQ(import.status, 0) << import.err;
+        ASSERT_EQ(runCli({"-C", sprite(""), "build", "GAME.RES"}, scratch.path()).status, 0);
+        EXPECT_EQ(firstCentre(sprite("GAME.RES")), c.centre);
+    }
+    // Without a hotspot the archive is the one a folder without a manifest gives.
+    const auto withManifest = readFileBytes(sprite("GAME.RES"));
+    fs::remove(sprite(kManifestName));
+    ASSERT_EQ(runCli({"-C", sprite(""), "build", "GAME.RES"}, scratch.path()).status, 0);
+    EXPECT_EQ(readFileBytes(sprite("GAME.RES")), withManifest);
+
+    const CliRun bad = cli({"import", "-o", "sprites", "--hotspot", "feet", "art/hero.png"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("the hotspot is X,Y in pixels or center"), std::string::npos) << bad.err;
 }
 
 } // namespace

@@ -12,7 +12,7 @@ namespace {
 Manifest sample() {
     Manifest m;
     m.put({"CAPRIGH0.BMP", "../art/captain-right-0.png", "captain-right-0", "CAPRIGH0", 0,
-           ManifestHotspot{3, 4}, 0});
+           Hotspot{3, 4}, 0});
     m.put({"TREE.BMP", "tree \"big\".png", "tree \"big\"", "shared", 255, std::nullopt, 0});
     return m;
 }
