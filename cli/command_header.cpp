@@ -6,11 +6,13 @@
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
-#include "resource/file_name_case.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/image_block.hpp"
+#include "resource/manifest.hpp"
 #include "resource/modern_c_header.hpp"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -26,6 +28,14 @@ int writeModernHeader(CliSession& session, const ParsedArguments& parsed) {
         std::cerr << messageText(MessageCode::NotLoaded) << "\n";
         return kExitFailed;
     }
+    // The original names come from the manifest of the archive's folder, when it has one.
+    const std::string folder =
+        std::filesystem::path(session.state.resourceName).parent_path().string();
+    const ManifestRead manifest = readFolderManifest(folder.empty() ? "." : folder);
+    if (!manifest.manifest) {
+        std::cerr << "pixva-cli: " << printable(manifest.error) << "\n";
+        return kExitFailed;
+    }
     // The length taken once and the headers read as the listings read them.
     BlockHeaderReader headers(resource, resource.size());
     std::vector<HeaderImage> images;
@@ -38,7 +48,9 @@ int writeModernHeader(CliSession& session, const ParsedArguments& parsed) {
                       << " has no readable block; no header written\n";
             return kExitFailed;
         }
-        images.push_back({nameText(entry.name), entry.offset, block.header});
+        const std::string name = nameText(entry.name);
+        const ManifestImage* known = manifest.manifest->findBitmap(name + ".BMP");
+        images.push_back({name, known ? known->name : std::string(), entry.offset, block.header});
     }
     const auto prefix = parsed.values.find("--prefix");
     const std::string text =
@@ -73,6 +85,10 @@ int runHeader(const Arguments& args) {
         return usageError("-o and --prefix belong to --modern; the classic header is always " +
                               std::string(kCHeaderName),
                           kUsage);
+
+    if (const auto prefix = parsed->values.find("--prefix");
+        prefix != parsed->values.end() && cPrefix(prefix->second).empty())
+        return usageError("--prefix needs a name that can begin a C identifier", kUsage);
 
     auto session = std::make_unique<CliSession>();
     if (!session->load(parsed->positional[0]))

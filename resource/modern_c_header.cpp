@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/modern_c_header.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 namespace pixva {
@@ -58,6 +60,56 @@ std::string cStringLiteral(std::string_view bytes) {
 }
 } // namespace
 
+bool isReaderIdentifier(std::string_view id) {
+    // Every public name of pixva_archive.h; its internal ones hold "__", which no generated
+    // identifier does. A test holds this list to the reader's text.
+    static constexpr std::string_view kNames[] = {
+        "PIXVA_ARCHIVE_API",
+        "PIXVA_ARCHIVE_H",
+        "PIXVA_ARCHIVE_IMPLEMENTATION",
+        "PIXVA_ARCHIVE_IMPLEMENTED",
+        "PIXVA_ARCHIVE_NO_STDIO",
+        "PIXVA_ARCHIVE_STATIC",
+        "PIXVA_ARCHIVE_VERSION",
+        "PIXVA_ERROR_ARGUMENT",
+        "PIXVA_ERROR_BUFFER",
+        "PIXVA_ERROR_COUNT",
+        "PIXVA_ERROR_IDENTIFICATION",
+        "PIXVA_ERROR_INDEX",
+        "PIXVA_ERROR_IO",
+        "PIXVA_ERROR_MEMORY",
+        "PIXVA_ERROR_NOT_FOUND",
+        "PIXVA_ERROR_OFFSET",
+        "PIXVA_ERROR_PALETTE",
+        "PIXVA_ERROR_PIXEL_COUNT",
+        "PIXVA_ERROR_SHORT_BLOCK",
+        "PIXVA_ERROR_SHORT_HEAD",
+        "PIXVA_HEAD_SIZE",
+        "PIXVA_IMAGE_HEADER_SIZE",
+        "PIXVA_MAX_IMAGES",
+        "PIXVA_NAME_BYTES",
+        "PIXVA_OK",
+        "PIXVA_PALETTES",
+        "PIXVA_PALETTE_BYTES",
+        "pixva_allocator",
+        "pixva_archive",
+        "pixva_archive_close",
+        "pixva_archive_count",
+        "pixva_archive_find",
+        "pixva_archive_hires",
+        "pixva_archive_image",
+        "pixva_archive_open_file",
+        "pixva_archive_open_memory",
+        "pixva_archive_palette",
+        "pixva_archive_pixels",
+        "pixva_archive_pixels_alloc",
+        "pixva_error",
+        "pixva_error_text",
+        "pixva_image",
+    };
+    return std::find(std::begin(kNames), std::end(kNames), id) != std::end(kNames);
+}
+
 std::string cPrefix(std::string_view prefix) {
     std::string p = identifierOf(identifierCharacters(prefix, false));
     while (p.size() > 1 && p.back() == '_')
@@ -77,7 +129,7 @@ std::vector<std::string> cIdentifiers(const std::vector<std::string>& names,
         if (base.empty() || base == "_")
             base = joined(start, "IMAGE");
         std::string id = base;
-        for (unsigned n = 2; used.count(id); ++n)
+        for (unsigned n = 2; used.count(id) || isReaderIdentifier(id); ++n)
             id = base + "_" + std::to_string(n);
         used.insert(id);
         out.push_back(id);
@@ -89,12 +141,15 @@ std::string modernCHeaderText(const std::vector<HeaderImage>& images, std::strin
     const std::string p = cPrefix(prefix);
     const std::string guard = joined(p, "SPRITE_TABLE_H");
     const std::string count = joined(p, "COUNT");
-    const std::string type = joined(p, "image");
-    const std::string table = joined(p, "images");
+    const bool besideReader = isReaderIdentifier(joined(p, "image"));
+    const std::string type = joined(p, besideReader ? "sprite" : "image");
+    const std::string table = joined(p, besideReader ? "sprites" : "images");
+    const std::string originals = joined(p, "NAMES");
     std::vector<std::string> names;
     for (const HeaderImage& image : images)
         names.push_back(image.name);
-    const std::vector<std::string> ids = cIdentifiers(names, prefix, {guard, count, type, table});
+    const std::vector<std::string> ids =
+        cIdentifiers(names, prefix, {guard, count, type, table, originals});
 
     std::string t;
     t += "/* Sprite table of a PixelVaultMaker archive, written by pixva-cli header --modern.\n"
@@ -130,6 +185,15 @@ std::string modernCHeaderText(const std::vector<HeaderImage>& images, std::strin
                  std::to_string(h.height) + ", " + std::to_string(h.paletteNumber) + ", " +
                  std::to_string(h.centerX) + ", " + std::to_string(h.centerY) + "}" +
                  (i + 1 < images.size() ? ",\n" : "\n");
+        }
+        t += "};\n";
+        t += "\n/* Each image's original name, UTF-8, as the import folder's manifest gives it. "
+             "*/\n";
+        t += "static const char *const " + originals + "[" + count + "] = {\n";
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            const std::string& original =
+                images[i].originalName.empty() ? images[i].name : images[i].originalName;
+            t += "    " + cStringLiteral(original) + (i + 1 < images.size() ? ",\n" : "\n");
         }
         t += "};\n";
     }

@@ -90,6 +90,20 @@ TEST_F(CliManifest, ImportsGrowOneManifestAndEachSourceKeepsItsName) {
     ASSERT_EQ(build.status, 0) << build.err;
     const std::string rule = readFileText(sprite("GAME.d"));
     EXPECT_NE(rule.find("CAPRIG~1.BMP " + sprite(kManifestName) + "\n"), std::string::npos) << rule;
+
+    // The header gives each image's original name beside its id.
+    const CliRun header =
+        runCli({"-C", sprite(""), "header", "GAME.RES", "--modern", "-o", "-"}, scratch.path());
+    ASSERT_EQ(header.status, 0) << header.err;
+    EXPECT_NE(header.out.find("PIXVA_CAPRIGH0 = 0,\n    PIXVA_CAPRIGH1 = 1,\n"
+                              "    PIXVA_CAPRIG_1 = 2\n"),
+              std::string::npos)
+        << header.out;
+    EXPECT_NE(header.out.find("static const char *const PIXVA_NAMES[PIXVA_COUNT] = {\n"
+                              "    \"captain-right-0\",\n    \"captain-right-1\",\n"
+                              "    \"captain-right-0\"\n};\n"),
+              std::string::npos)
+        << header.out;
 }
 
 TEST_F(CliManifest, ABadManifestStopsImportAndBuildAndStaysAsItIs) {

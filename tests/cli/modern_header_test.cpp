@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -173,6 +174,102 @@ TEST_F(ModernHeader, WritesToStdoutOrPixvaHAndLeavesTheClassicAlone) {
     EXPECT_EQ(readFileText(work.file("pixva.h")).rfind("#ifndef __PIXVA.H\r\n", 0), 0u);
     EXPECT_EQ(cli({"header", "GAME.RES", "-o", "-"}).status, 2);
     EXPECT_EQ(cli({"header", "GAME.RES", "--prefix", "X"}).status, 2);
+}
+
+TEST(ModernHeaderNames, AvoidEveryIdentifierOfTheReader) {
+    // Every name pixva_archive.h declares, found in its text.
+    const std::string reader = readFileText(PIXVA_SOURCE_DIR "/resource/pixva_archive.h");
+    int found = 0;
+    for (std::size_t at = 0; (at = reader.find("ixva", at)) != std::string::npos; at += 4) {
+        if (at == 0 || (reader[at - 1] != 'p' && reader[at - 1] != 'P'))
+            continue;
+        std::size_t end = at + 4;
+        while (end < reader.size() &&
+               (std::isalnum(static_cast<unsigned char>(reader[end])) || reader[end] == '_'))
+            ++end;
+        const std::string id = reader.substr(at - 1, end - at + 1);
+        if (id.size() < 7 || id[5] != '_' || id[6] == '_' || (at >= 2 && reader[at - 2] == '_'))
+            continue; // internal names hold "__"
+        EXPECT_TRUE(isReaderIdentifier(id)) << id;
+        ++found;
+    }
+    EXPECT_GT(found, 40);
+    for (const char* own :
+         {"PIXVA_SHIP", "PIXVA_COUNT", "pixva_SHIP", "PIXVA_image", "pixva_sprite"})
+        EXPECT_FALSE(isReaderIdentifier(own)) << own;
+    EXPECT_EQ(cIdentifiers({"OK", "ok", "PALETTES", "ERROR_IO", "SHIP"}, "PIXVA"),
+              (std::vector<std::string>{"PIXVA_OK_2", "PIXVA_OK_3", "PIXVA_PALETTES_2",
+                                        "PIXVA_ERROR_IO_2", "PIXVA_SHIP"}));
+}
+
+// A game that reads the archive with the reader and names its images with the header.
+constexpr const char* kBesideReader = R"(#define PIXVA_ARCHIVE_IMPLEMENTATION
+#include "pixva_archive.h"
+#include "game.h"
+#include <stdio.h>
+int main(void) {
+    pixva_archive archive;
+    pixva_image image;
+    unsigned index = 0;
+    int ok = pixva_archive_open_file(&archive, "GAME.RES") == PIXVA_OK &&
+             pixva_archive_find(&archive, @TABLE[@OK].name, &index) == PIXVA_OK &&
+             pixva_archive_image(&archive, index, &image) == PIXVA_OK;
+    pixva_archive_close(&archive);
+    printf("%d %u %u %s\n", ok, index, image.width, @NAMES[@PALETTES]);
+    return @COUNT == 3 ? 0 : 1;
+}
+)";
+
+TEST_F(ModernHeader, CompilesBesideTheArchiveReader) {
+    ResourceFixture named;
+    named.images = {patternImage("SHIP", 2, 2), patternImage("OK", 5, 3),
+                    patternImage("PALETTES", 1, 1)};
+    named.write(work.file("GAME.RES"));
+    const struct {
+        const char* prefix;
+        std::vector<std::pair<std::string, std::string>> names; // @X in the program
+    } cases[] = {
+        {"pixva",
+         {{"@TABLE", "pixva_sprites"},
+          {"@OK", "pixva_OK"},
+          {"@NAMES", "pixva_NAMES"},
+          {"@PALETTES", "pixva_PALETTES"},
+          {"@COUNT", "pixva_COUNT"}}},
+        {"PIXVA",
+         {{"@TABLE", "PIXVA_images"},
+          {"@OK", "PIXVA_OK_2"},
+          {"@NAMES", "PIXVA_NAMES"},
+          {"@PALETTES", "PIXVA_PALETTES_2"},
+          {"@COUNT", "PIXVA_COUNT"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        std::string program = kBesideReader;
+        for (const auto& [placeholder, name] : c.names)
+            for (std::size_t at; (at = program.find(placeholder)) != std::string::npos;)
+                program.replace(at, placeholder.size(), name);
+        writeTextFile(work.file("game.c"), program);
+        const CliRun run = cli(
+            {"header", "GAME.RES", "--modern", "--prefix", c.prefix, "-o", work.file("game.h")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const char* compiler : {"cc -x c -std=c99", "c++ -x c++ -std=c++11"}) {
+            const std::string command = std::string(compiler) +
+                                        " -Wall -Wextra -Werror -pedantic -I" PIXVA_SOURCE_DIR
+                                        "/resource game.c -o game";
+            const CliRun build =
+                runProgram("/bin/sh", {"-c", command}, scratch.path(), work.path());
+            ASSERT_EQ(build.status, 0) << command << "\n" << build.err;
+            const CliRun result = runProgram(work.file("game"), {}, scratch.path(), work.path());
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out, "1 1 5 PALETTES\n");
+        }
+    }
+    const CliRun empty = cli({"header", "GAME.RES", "--modern", "--prefix", ""});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_NE(empty.err.find("--prefix needs a name that can begin a C identifier"),
+              std::string::npos)
+        << empty.err;
+    EXPECT_EQ(cli({"header", "GAME.RES", "--modern", "--prefix", "__"}).status, 2);
 }
 
 TEST_F(ModernHeader, RefusesAnArchiveWithADamagedBlock) {
