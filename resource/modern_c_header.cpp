@@ -61,53 +61,50 @@ std::string cStringLiteral(std::string_view bytes) {
 } // namespace
 
 bool isReaderIdentifier(std::string_view id) {
-    // Every public name of pixva_archive.h; its internal ones hold "__", which no generated
-    // identifier does. A test holds this list to the reader's text.
-    static constexpr std::string_view kNames[] = {
-        "PIXVA_ARCHIVE_API",
-        "PIXVA_ARCHIVE_H",
-        "PIXVA_ARCHIVE_IMPLEMENTATION",
-        "PIXVA_ARCHIVE_IMPLEMENTED",
-        "PIXVA_ARCHIVE_NO_STDIO",
-        "PIXVA_ARCHIVE_STATIC",
-        "PIXVA_ARCHIVE_VERSION",
-        "PIXVA_ERROR_ARGUMENT",
-        "PIXVA_ERROR_BUFFER",
-        "PIXVA_ERROR_COUNT",
-        "PIXVA_ERROR_IDENTIFICATION",
-        "PIXVA_ERROR_INDEX",
-        "PIXVA_ERROR_IO",
-        "PIXVA_ERROR_MEMORY",
-        "PIXVA_ERROR_NOT_FOUND",
-        "PIXVA_ERROR_OFFSET",
-        "PIXVA_ERROR_PALETTE",
-        "PIXVA_ERROR_PIXEL_COUNT",
-        "PIXVA_ERROR_SHORT_BLOCK",
-        "PIXVA_ERROR_SHORT_HEAD",
-        "PIXVA_HEAD_SIZE",
-        "PIXVA_IMAGE_HEADER_SIZE",
-        "PIXVA_MAX_IMAGES",
-        "PIXVA_NAME_BYTES",
-        "PIXVA_OK",
-        "PIXVA_PALETTES",
-        "PIXVA_PALETTE_BYTES",
-        "pixva_allocator",
-        "pixva_archive",
-        "pixva_archive_close",
-        "pixva_archive_count",
-        "pixva_archive_find",
-        "pixva_archive_hires",
-        "pixva_archive_image",
-        "pixva_archive_open_file",
-        "pixva_archive_open_memory",
-        "pixva_archive_palette",
-        "pixva_archive_pixels",
-        "pixva_archive_pixels_alloc",
-        "pixva_error",
-        "pixva_error_text",
-        "pixva_image",
+    // Every public name of pixva_archive.h after its "PIXVA_" or "pixva_"; its internal names
+    // hold "__", which no generated identifier does. A test holds this list to the reader.
+    static constexpr std::string_view kMacrosAndConstants[] = {
+        "ARCHIVE_API",
+        "ARCHIVE_H",
+        "ARCHIVE_IMPLEMENTATION",
+        "ARCHIVE_IMPLEMENTED",
+        "ARCHIVE_NO_STDIO",
+        "ARCHIVE_STATIC",
+        "ARCHIVE_VERSION",
+        "ERROR_ARGUMENT",
+        "ERROR_BUFFER",
+        "ERROR_COUNT",
+        "ERROR_IDENTIFICATION",
+        "ERROR_INDEX",
+        "ERROR_IO",
+        "ERROR_MEMORY",
+        "ERROR_NOT_FOUND",
+        "ERROR_OFFSET",
+        "ERROR_PALETTE",
+        "ERROR_PIXEL_COUNT",
+        "ERROR_SHORT_BLOCK",
+        "ERROR_SHORT_HEAD",
+        "HEAD_SIZE",
+        "IMAGE_HEADER_SIZE",
+        "MAX_IMAGES",
+        "NAME_BYTES",
+        "OK",
+        "PALETTES",
+        "PALETTE_BYTES",
     };
-    return std::find(std::begin(kNames), std::end(kNames), id) != std::end(kNames);
+    static constexpr std::string_view kTypesAndFunctions[] = {
+        "allocator",       "archive",           "archive_close",
+        "archive_count",   "archive_find",      "archive_hires",
+        "archive_image",   "archive_open_file", "archive_open_memory",
+        "archive_palette", "archive_pixels",    "archive_pixels_alloc",
+        "error",           "error_text",        "image",
+    };
+    const auto among = [&](const auto& names, std::string_view start) {
+        return id.substr(0, start.size()) == start &&
+               std::find(std::begin(names), std::end(names), id.substr(start.size())) !=
+                   std::end(names);
+    };
+    return among(kMacrosAndConstants, "PIXVA_") || among(kTypesAndFunctions, "pixva_");
 }
 
 std::string cPrefix(std::string_view prefix) {
