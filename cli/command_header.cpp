@@ -50,7 +50,9 @@ int writeModernHeader(CliSession& session, const ParsedArguments& parsed) {
         }
         const std::string name = nameText(entry.name);
         const ManifestImage* known = manifest.manifest->findBitmap(name + ".BMP");
-        images.push_back({name, known ? known->name : std::string(), entry.offset, block.header});
+        images.push_back({name, known ? known->name : std::string(),
+                          known ? known->group : std::string(), known ? known->frame : -1,
+                          entry.offset, block.header});
     }
     const auto prefix = parsed.values.find("--prefix");
     const std::string text =

@@ -8,6 +8,7 @@
 #include "platform/files/file_stream.hpp"
 #include "resource/dos_names.hpp"
 #include "resource/file_name_case.hpp"
+#include "resource/frame_slicer.hpp"
 #include "resource/hotspot.hpp"
 #include "resource/manifest.hpp"
 #include "resource/palette_file.hpp"
@@ -24,8 +25,8 @@ namespace pixva::cli {
 
 namespace {
 constexpr const char* kUsage = "import [--palette FILE|RESOURCE:SLOT] [--shared] "
-                               "[--transparent INDEX] [--hotspot X,Y|PLACE] [-o DIR] [--force] "
-                               "IMAGE...";
+                               "[--transparent INDEX] [--hotspot X,Y|PLACE] "
+                               "[--slice WxH|--frames N] [-o DIR] [--force] IMAGE...";
 constexpr const char* kMappingName = "import.txt";
 
 namespace fs = std::filesystem;
@@ -35,6 +36,10 @@ struct Job {
     std::string input;
     std::string output; // DOS name, upper case
     std::string source; // relative to the output folder
+    std::string name;   // the original name: the stem, with the frame number when sliced
+    int slice = -1;     // the frame of a sliced source
+    std::string group;  // the animation it is a frame of
+    int frame = -1;
     Picture picture;
     std::vector<std::uint8_t> rgba; // for quantising or remapping
     std::vector<std::uint8_t> indices;
@@ -48,6 +53,28 @@ std::string sourceInFolder(const std::string& input, const std::string& director
     const fs::path relative =
         picture.lexically_relative(fs::absolute(directory).lexically_normal());
     return relative.empty() ? picture.string() : relative.string();
+}
+
+/// Whole pictures of one call named BASE_0, BASE_1 ... or BASE-0 ... form the animation BASE,
+/// in the order of their numbers; a lone one forms none.
+void groupNumberedPictures(std::vector<Job>& jobs) {
+    std::map<std::string, std::vector<Job*>> groups;
+    for (Job& job : jobs) {
+        const std::size_t digits = job.name.find_last_not_of("0123456789");
+        if (job.slice >= 0 || digits == std::string::npos || digits + 1 == job.name.size() ||
+            digits == 0 || (job.name[digits] != '_' && job.name[digits] != '-') ||
+            job.name.size() - digits - 1 > 5)
+            continue;
+        job.frame = std::stoi(job.name.substr(digits + 1));
+        groups[job.name.substr(0, digits)].push_back(&job);
+    }
+    for (auto& [base, members] : groups)
+        for (Job* job : members) {
+            if (members.size() > 1)
+                job->group = base;
+            else
+                job->frame = -1;
+        }
 }
 
 /// A palette of 256 colours from a palette file or a slot of a resource; nothing after a
@@ -102,8 +129,9 @@ bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
 } // namespace
 
 int runImport(const Arguments& args) {
-    const auto parsed = parseArguments(args, {"--shared", "--force"},
-                                       {"--palette", "--transparent", "--hotspot", "-o"});
+    const auto parsed =
+        parseArguments(args, {"--shared", "--force"},
+                       {"--palette", "--transparent", "--hotspot", "--slice", "--frames", "-o"});
     if (!parsed)
         return usageError("bad arguments", kUsage);
     if (parsed->positional.empty())
@@ -115,6 +143,19 @@ int runImport(const Arguments& args) {
             text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) > 255)
             return usageError("the transparent index is a number from 0 to 255", kUsage);
         transparent = static_cast<std::uint8_t>(std::stoi(text));
+    }
+    if (parsed->values.count("--slice") && parsed->values.count("--frames"))
+        return usageError("--slice and --frames exclude each other", kUsage);
+    std::optional<SliceRequest> slice;
+    if (parsed->values.count("--slice")) {
+        slice = parseSliceSize(parsed->values.at("--slice"));
+        if (!slice)
+            return usageError("the frame size is WIDTHxHEIGHT in pixels, 1 to 65535 each", kUsage);
+    }
+    if (parsed->values.count("--frames")) {
+        slice = parseFrameCount(parsed->values.at("--frames"));
+        if (!slice)
+            return usageError("the frame count is a number from 1 to 65535", kUsage);
     }
     std::optional<HotspotRequest> hotspot;
     if (parsed->values.count("--hotspot")) {
@@ -161,35 +202,64 @@ int runImport(const Arguments& args) {
     };
     for (const std::string& input : parsed->positional) {
         std::string error;
-        auto picture = readPicture(input, error);
+        auto picture = readPicture(input, error, slice ? kSheetLimits : PictureLimits{});
         if (!picture) {
             refused.push_back({input, error});
             continue;
         }
-        Job job{input, {}, sourceInFolder(input, directory), std::move(*picture), {}, {}, {}};
-        if (!sources.insert(job.source).second) {
+        const std::string source = sourceInFolder(input, directory);
+        if (!sources.insert(source).second) {
             refused.push_back({input, "given twice"});
             continue;
         }
-        if (const ManifestImage* known = manifest.findSource(job.source)) {
-            job.output = known->bitmap;
-            const std::string target = inFolder(directory, job.output);
-            if (!force && !findFileIgnoringCase(target).empty()) {
-                refused.push_back({input, target + " exists (--force replaces it)"});
+        const std::string stem = fs::path(input).stem().string();
+        std::vector<Job> frames;
+        if (slice) {
+            SliceReport cut = slicePicture(*picture, *slice);
+            if (!cut.error.empty()) {
+                refused.push_back({input, cut.error});
                 continue;
+            }
+            // The frames kept are numbered in reading order and form one animation.
+            for (std::size_t k = 0; k < cut.frames.size(); ++k) {
+                const int number = static_cast<int>(k);
+                frames.push_back({input,
+                                  {},
+                                  source,
+                                  stem + "-" + std::to_string(k),
+                                  number,
+                                  stem,
+                                  number,
+                                  std::move(cut.frames[k]),
+                                  {},
+                                  {},
+                                  {}});
             }
         } else {
-            const std::string base =
-                freeDosBase(readableDosBase(fs::path(input).stem().string()), isTaken);
-            if (base.empty()) {
-                refused.push_back({input, "no free DOS name is left"});
-                continue;
-            }
-            job.output = base + ".BMP";
+            frames.push_back(
+                {input, {}, source, stem, -1, {}, -1, std::move(*picture), {}, {}, {}});
         }
-        taken.insert(foldedName(job.output));
-        jobs.push_back(std::move(job));
+        for (Job& job : frames) {
+            if (const ManifestImage* known = manifest.findSource(job.source, job.slice)) {
+                job.output = known->bitmap;
+                const std::string target = inFolder(directory, job.output);
+                if (!force && !findFileIgnoringCase(target).empty()) {
+                    refused.push_back({input, target + " exists (--force replaces it)"});
+                    continue;
+                }
+            } else {
+                const std::string base = freeDosBase(readableDosBase(job.name), isTaken);
+                if (base.empty()) {
+                    refused.push_back({input, "no free DOS name is left"});
+                    continue;
+                }
+                job.output = base + ".BMP";
+            }
+            taken.insert(foldedName(job.output));
+            jobs.push_back(std::move(job));
+        }
     }
+    groupNumberedPictures(jobs);
 
     // The indexed PNGs keep their own palette unless one palette is asked for.
     const bool keepIndexed = !shared && !palette;
@@ -227,14 +297,23 @@ int runImport(const Arguments& args) {
             group[k]->palette = result->palette;
         }
     };
-    if (shared && !toQuantise.empty())
+    if (shared && !toQuantise.empty()) {
         quantise(toQuantise);
-    else
-        for (Job* job : toQuantise)
-            quantise({job});
+    } else {
+        // The frames of one strip or sheet share its palette.
+        std::vector<std::vector<Job*>> bySource;
+        for (Job* job : toQuantise) {
+            if (bySource.empty() || bySource.back().front()->source != job->source)
+                bySource.push_back({});
+            bySource.back().push_back(job);
+        }
+        for (const auto& group : bySource)
+            quantise(group);
+    }
 
     int status = refused.empty() ? kExitOk : kExitFailed;
     bool wrote = false;
+    std::map<std::string, std::string> firstOfSource; // the palette group of a sliced source
     const std::string sharedGroup = [&] {
         for (const Job* job : toQuantise)
             if (!job->output.empty())
@@ -256,7 +335,14 @@ int runImport(const Arguments& args) {
         std::cout << printable(job.input) << " -> " << job.output << "\n";
         wrote = true;
         ManifestImage image;
-        const ManifestImage* known = manifest.findSource(job.source);
+        const ManifestImage* known = manifest.findSource(job.source, job.slice);
+        image.slice = job.slice;
+        image.group = job.group;
+        image.frame = job.frame;
+        if (job.group.empty() && known) { // a frame imported again alone stays in its group
+            image.group = known->group;
+            image.frame = known->frame;
+        }
         if (hotspot)
             image.hotspot = resolveHotspot(*hotspot, static_cast<std::uint16_t>(job.picture.width),
                                            static_cast<std::uint16_t>(job.picture.height));
@@ -264,12 +350,14 @@ int runImport(const Arguments& args) {
             image.hotspot = known->hotspot; // one edited by hand stays
         image.bitmap = job.output;
         image.source = job.source;
-        image.name = fs::path(job.input).stem().string();
+        image.name = job.name;
         image.transparent = transparent;
         // Bitmaps of one group were given one palette: the one named, or one quantised.
-        image.paletteGroup = palette  ? parsed->values.at("--palette")
-                             : shared ? sharedGroup
-                                      : fs::path(job.output).stem().string();
+        image.paletteGroup =
+            palette  ? parsed->values.at("--palette")
+            : shared ? sharedGroup
+                     : firstOfSource.emplace(job.source, fs::path(job.output).stem().string())
+                           .first->second;
         manifest.put(std::move(image));
     }
     // The manifest first: import.txt is only its listing.

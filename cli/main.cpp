@@ -41,7 +41,7 @@ constexpr CommandEntry kCommands[] = {
     {"show", "show RESOURCE NAME [--png FILE]", pixva::cli::runShow},
     {"import",
      "import [--palette FILE|RESOURCE:SLOT] [--shared] [--transparent INDEX] "
-     "[--hotspot X,Y|PLACE] [-o DIR] [--force] IMAGE...",
+     "[--hotspot X,Y|PLACE] [--slice WxH|--frames N] [-o DIR] [--force] IMAGE...",
      pixva::cli::runImport},
 };
 

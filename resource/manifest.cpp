@@ -100,7 +100,8 @@ std::string readImage(const Json& value, ManifestImage& image) {
          {std::tuple<const char*, std::string&, bool>{"bitmap", image.bitmap, true},
           {"source", image.source, true},
           {"name", image.name, false},
-          {"palette_group", image.paletteGroup, false}}) {
+          {"palette_group", image.paletteGroup, false},
+          {"group", image.group, false}}) {
         if (std::string error = text(field, out, required); !error.empty())
             return error;
     }
@@ -118,6 +119,15 @@ std::string readImage(const Json& value, ManifestImage& image) {
         if (!index)
             return "\"transparent\" is no number from 0 to 255";
         image.transparent = static_cast<std::uint8_t>(*index);
+    }
+    for (const auto& [field, out] :
+         {std::pair<const char*, int&>{"frame", image.frame}, {"slice", image.slice}}) {
+        if (const auto found = value.find(field); found != value.end() && !found->is_null()) {
+            const auto n = number(*found, 65535);
+            if (!n)
+                return std::string("\"") + field + "\" is no number from 0 to 65535";
+            out = static_cast<int>(*n);
+        }
     }
     if (const auto found = value.find("hotspot"); found != value.end() && !found->is_null()) {
         const auto x = found->is_object() && found->contains("x") ? number(found->at("x"), 65535)
@@ -144,15 +154,16 @@ const ManifestImage* Manifest::findBitmap(std::string_view bitmap) const {
     return found == images.end() ? nullptr : &*found;
 }
 
-const ManifestImage* Manifest::findSource(std::string_view source) const {
-    const auto found = std::find_if(images.begin(), images.end(),
-                                    [&](const ManifestImage& i) { return i.source == source; });
+const ManifestImage* Manifest::findSource(std::string_view source, int slice) const {
+    const auto found = std::find_if(images.begin(), images.end(), [&](const ManifestImage& i) {
+        return i.source == source && i.slice == slice;
+    });
     return found == images.end() ? nullptr : &*found;
 }
 
 void Manifest::put(ManifestImage image) {
     for (ManifestImage& held : images)
-        if (held.source == image.source) {
+        if (held.source == image.source && held.slice == image.slice) {
             held = std::move(image);
             return;
         }
@@ -192,7 +203,7 @@ ManifestRead parseManifest(std::string_view text, const std::string& fileName) {
         if (const ManifestImage* held = manifest.findBitmap(image.bitmap))
             return fail(image.line,
                         image.bitmap + " is given twice (line " + std::to_string(held->line) + ")");
-        if (const ManifestImage* held = manifest.findSource(image.source))
+        if (const ManifestImage* held = manifest.findSource(image.source, image.slice))
             return fail(image.line,
                         image.source + " is given twice (line " + std::to_string(held->line) + ")");
         manifest.images.push_back(std::move(image));
@@ -210,6 +221,12 @@ std::string manifestText(const Manifest& manifest) {
                       {"transparent", image.transparent}};
         entry["hotspot"] =
             image.hotspot ? Json{{"x", image.hotspot->x}, {"y", image.hotspot->y}} : Json(nullptr);
+        if (!image.group.empty())
+            entry["group"] = image.group;
+        if (image.frame >= 0)
+            entry["frame"] = image.frame;
+        if (image.slice >= 0)
+            entry["slice"] = image.slice;
         images.push_back(std::move(entry));
     }
     Json root = Json::object();
@@ -222,7 +239,9 @@ std::string manifestText(const Manifest& manifest) {
 std::string importListing(const Manifest& manifest) {
     std::string listing;
     for (const ManifestImage& image : manifest.images)
-        listing += image.source + " -> " + image.bitmap + "\n";
+        listing += image.source +
+                   (image.slice >= 0 ? " #" + std::to_string(image.slice) : std::string()) +
+                   " -> " + image.bitmap + "\n";
     return listing;
 }
 

@@ -23,7 +23,10 @@ struct ManifestImage {
     std::string paletteGroup; // bitmaps of one group were given one palette
     std::uint8_t transparent = 0;
     std::optional<Hotspot> hotspot; // none: the centre, width / 2 and height / 2
-    int line = 0;                   // where the entry begins in the file read; 0 when new
+    std::string group;              // the animation the bitmap is a frame of; empty: none
+    int frame = -1;                 // its place in the group; -1: none
+    int slice = -1; // which frame of a strip or sheet it was cut from; -1: the whole source
+    int line = 0;   // where the entry begins in the file read; 0 when new
 };
 
 struct Manifest {
@@ -31,8 +34,9 @@ struct Manifest {
 
     /// The entry of a bitmap, its name compared without regard to case; null when none.
     const ManifestImage* findBitmap(std::string_view bitmap) const;
-    const ManifestImage* findSource(std::string_view source) const;
-    /// Replaces the entry of the same source, or adds one.
+    /// The entry of a whole source, or of one frame cut from it.
+    const ManifestImage* findSource(std::string_view source, int slice = -1) const;
+    /// Replaces the entry of the same source and slice, or adds one.
     void put(ManifestImage image);
 };
 

@@ -14,6 +14,8 @@ namespace pixva {
 struct HeaderImage {
     std::string name;         // CP437, as stored
     std::string originalName; // the picture's own name (UTF-8) from the manifest; empty: none
+    std::string group;        // its animation in the manifest; empty: none
+    int frame = -1;           // its place there
     std::uint32_t offset = 0;
     ImageHeader header;
 };
@@ -36,7 +38,8 @@ std::string cPrefix(std::string_view prefix);
 /// The header's text, with "\n" line ends, in 7-bit ASCII: names appear only as identifiers and
 /// as escaped string literals. The table NAMES gives each image's original name, or its stored
 /// one. With the prefix "pixva" the type and table are pixva_sprite and pixva_sprites, as the
-/// reader has a pixva_image of its own.
+/// reader has a pixva_image of its own. Each animation group becomes an array of image ids in
+/// frame order, ANIM_GROUP, with its length ANIM_GROUP_COUNT.
 std::string modernCHeaderText(const std::vector<HeaderImage>& images, std::string_view prefix);
 
 } // namespace pixva

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/picture.hpp"
 
-#include "resource/colour_table.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/colour_table.hpp"
 #include "resource/format.hpp"
 
 #include <png.h>
@@ -16,11 +16,15 @@ namespace pixva {
 namespace {
 constexpr std::size_t kPngSignatureBytes = 8;
 
-bool tooLarge(std::uint32_t width, std::uint32_t height, std::string& error) {
-    if (width <= kMaxPictureWidth && height <= kMaxPictureHeight)
+bool tooLarge(std::uint32_t width, std::uint32_t height, const PictureLimits& limits,
+              std::string& error) {
+    if (width <= limits.width && height <= limits.height &&
+        std::uint64_t{width} * height <= limits.pixels)
         return false;
-    error =
-        "larger than 1024 x 768 (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+    error = "larger than " + std::to_string(limits.width) + " x " + std::to_string(limits.height);
+    if (limits.pixels < std::uint64_t{limits.width} * limits.height)
+        error += " or " + std::to_string(limits.pixels) + " pixels";
+    error += " (" + std::to_string(width) + " x " + std::to_string(height) + ")";
     return true;
 }
 
@@ -40,7 +44,7 @@ void pngWarning(png_structp, png_const_charp) {}
 
 /// Reads a whole PNG. Kept apart from C++ objects with destructors between setjmp and the
 /// reads, as longjmp skips them; the vectors are owned by the caller.
-bool readPng(std::FILE* file, Picture& picture, PngErrors& errors) {
+bool readPng(std::FILE* file, Picture& picture, PngErrors& errors, const PictureLimits& limits) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
     if (!png)
         return false;
@@ -55,13 +59,16 @@ bool readPng(std::FILE* file, Picture& picture, PngErrors& errors) {
         return false;
     }
     png_init_io(png, file);
-    png_set_user_limits(png, kMaxPictureWidth * 4, kMaxPictureHeight * 4);
+    // libpng's own bound is far above ours, so that too large a picture is named by its size;
+    // ours is checked before any row is read.
+    png_set_user_limits(png, 1'000'000, 1'000'000);
     png_read_info(png, info);
     picture.width = png_get_image_width(png, info);
     picture.height = png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
-    if (picture.width > kMaxPictureWidth || picture.height > kMaxPictureHeight) {
+    if (picture.width > limits.width || picture.height > limits.height ||
+        std::uint64_t{picture.width} * picture.height > limits.pixels) {
         png_destroy_read_struct(&png, &info, nullptr);
         return true; // the caller refuses it by its size
     }
@@ -104,7 +111,8 @@ bool readPng(std::FILE* file, Picture& picture, PngErrors& errors) {
     return true;
 }
 
-std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string& error) {
+std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string& error,
+                                            const PictureLimits& limits) {
     FileStream file(path, "rb");
     const auto header = file ? readBitmapHeader(file) : std::nullopt;
     if (!header || header->bfType != kBitmapSignature) {
@@ -125,7 +133,7 @@ std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string
     Picture picture;
     picture.width = header->biWidth;
     picture.height = bitmapHeight(*header);
-    if (tooLarge(picture.width, picture.height, error))
+    if (tooLarge(picture.width, picture.height, limits, error))
         return std::nullopt;
     const std::size_t pixelBytes = header->biBitCount / 8u;
     const std::size_t stride = (picture.width * pixelBytes + 3) / 4 * 4;
@@ -153,7 +161,8 @@ std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string
 }
 } // namespace
 
-std::optional<Picture> readPicture(const std::string& path, std::string& error) {
+std::optional<Picture> readPicture(const std::string& path, std::string& error,
+                                   const PictureLimits& limits) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = "cannot be opened";
@@ -163,18 +172,18 @@ std::optional<Picture> readPicture(const std::string& path, std::string& error) 
     const std::size_t got = std::fread(signature.data(), 1, signature.size(), file);
     if (got != signature.size() || png_sig_cmp(signature.data(), 0, signature.size()) != 0) {
         std::fclose(file);
-        return readTrueColourBitmap(path, error);
+        return readTrueColourBitmap(path, error, limits);
     }
     std::rewind(file);
     Picture picture;
     PngErrors errors;
-    const bool read = readPng(file, picture, errors);
+    const bool read = readPng(file, picture, errors, limits);
     std::fclose(file);
     if (!read) {
         error = "damaged PNG" + (errors.message.empty() ? "" : ": " + errors.message);
         return std::nullopt;
     }
-    if (tooLarge(picture.width, picture.height, error))
+    if (tooLarge(picture.width, picture.height, limits, error))
         return std::nullopt;
     if (picture.indexed && picture.palette.empty()) {
         error = "palette PNG without a palette";

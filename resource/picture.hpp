@@ -18,6 +18,16 @@ namespace pixva {
 inline constexpr std::uint32_t kMaxPictureWidth = 1024;
 inline constexpr std::uint32_t kMaxPictureHeight = 768;
 
+/// The largest picture a read takes: one sprite by default; a strip or sheet that is cut into
+/// frames may be larger, each frame is held to the sprite limit.
+struct PictureLimits {
+    std::uint32_t width = kMaxPictureWidth;
+    std::uint32_t height = kMaxPictureHeight;
+    std::uint64_t pixels = std::uint64_t{kMaxPictureWidth} * kMaxPictureHeight;
+};
+/// Strips and sheets: 64 Mi bytes of RGBA at most.
+inline constexpr PictureLimits kSheetLimits{65535, 65535, 16u << 20};
+
 struct Picture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -31,8 +41,9 @@ struct Picture {
 };
 
 /// The picture in `path` (PNG or 24/32-bit bitmap, known by its first bytes); nothing, and a
-/// reason in English in `error`, for anything else or a picture larger than 1024 x 768.
-std::optional<Picture> readPicture(const std::string& path, std::string& error);
+/// reason in English in `error`, for anything else or a picture larger than the limits.
+std::optional<Picture> readPicture(const std::string& path, std::string& error,
+                                   const PictureLimits& limits = {});
 
 /// An indexed picture as red, green, blue, alpha pixels (its transparency kept).
 std::vector<std::uint8_t> indexedToRgba(const Picture& picture);

@@ -12,8 +12,10 @@ namespace {
 Manifest sample() {
     Manifest m;
     m.put({"CAPRIGH0.BMP", "../art/captain-right-0.png", "captain-right-0", "CAPRIGH0", 0,
-           Hotspot{3, 4}, 0});
-    m.put({"TREE.BMP", "tree \"big\".png", "tree \"big\"", "shared", 255, std::nullopt, 0});
+           Hotspot{3, 4}, "captain-right", 0, -1});
+    m.put({"WALK3.BMP", "walk.png", "walk-3", "WALK0", 0, std::nullopt, "walk", 3, 3});
+    m.put(
+        {"TREE.BMP", "tree \"big\".png", "tree \"big\"", "shared", 255, std::nullopt, {}, -1, -1});
     return m;
 }
 
@@ -21,8 +23,8 @@ TEST(Manifest, ReadsBackWhatItWrites) {
     const Manifest written = sample();
     const ManifestRead read = parseManifest(manifestText(written), "pixva.json");
     ASSERT_TRUE(read.manifest) << read.error;
-    ASSERT_EQ(read.manifest->images.size(), 2u);
-    for (std::size_t k = 0; k < 2; ++k) {
+    ASSERT_EQ(read.manifest->images.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
         const ManifestImage &a = written.images[k], &b = read.manifest->images[k];
         EXPECT_EQ(a.bitmap, b.bitmap);
         EXPECT_EQ(a.source, b.source);
@@ -30,21 +32,30 @@ TEST(Manifest, ReadsBackWhatItWrites) {
         EXPECT_EQ(a.paletteGroup, b.paletteGroup);
         EXPECT_EQ(a.transparent, b.transparent);
         EXPECT_EQ(a.hotspot, b.hotspot);
+        EXPECT_EQ(a.group, b.group);
+        EXPECT_EQ(a.frame, b.frame);
+        EXPECT_EQ(a.slice, b.slice);
     }
     // Each entry knows its line, for messages about it.
     EXPECT_EQ(read.manifest->images[0].line, 4);
     EXPECT_LT(read.manifest->images[0].line, read.manifest->images[1].line);
-    EXPECT_EQ(read.manifest->findBitmap("tree.bmp"), &read.manifest->images[1]);
+    EXPECT_EQ(read.manifest->findBitmap("tree.bmp"), &read.manifest->images[2]);
     EXPECT_EQ(read.manifest->findSource("tree.png"), nullptr);
+    // A frame cut from a sheet is found by its source and slice together.
+    EXPECT_EQ(read.manifest->findSource("walk.png"), nullptr);
+    EXPECT_EQ(read.manifest->findSource("walk.png", 3), &read.manifest->images[1]);
     EXPECT_EQ(importListing(written), "../art/captain-right-0.png -> CAPRIGH0.BMP\n"
+                                      "walk.png #3 -> WALK3.BMP\n"
                                       "tree \"big\".png -> TREE.BMP\n");
 }
 
 TEST(Manifest, PutReplacesTheEntryOfTheSameSource) {
     Manifest m = sample();
-    m.put({"OTHER.BMP", "../art/captain-right-0.png", "x", "x", 1, std::nullopt, 0});
-    ASSERT_EQ(m.images.size(), 2u);
+    m.put({"OTHER.BMP", "../art/captain-right-0.png", "x", "x", 1, std::nullopt, {}, -1, -1});
+    m.put({"WALK4.BMP", "walk.png", "walk-4", "WALK0", 0, std::nullopt, "walk", 4, 4});
+    ASSERT_EQ(m.images.size(), 4u);
     EXPECT_EQ(m.images[0].bitmap, "OTHER.BMP");
+    EXPECT_EQ(m.images[3].bitmap, "WALK4.BMP");
 }
 
 TEST(Manifest, NamesTheLineOfWhatIsWrong) {
@@ -83,6 +94,13 @@ TEST(Manifest, NamesTheLineOfWhatIsWrong) {
                 "70000}}\n ]}",
          "\"hotspot\" is neither null"},
         {head + "  \"B.BMP\"\n ]}", "pixva.json:1: an image entry is no object"},
+        {head + "  {\"bitmap\": \"B.BMP\", \"source\": \"b\", \"frame\": \"1\"}\n ]}",
+         "pixva.json:3: \"frame\" is no number from 0 to 65535"},
+        {head + "  {\"bitmap\": \"B.BMP\", \"source\": \"b\", \"slice\": 1, \"group\": 2}\n ]}",
+         "pixva.json:3: \"group\" is no string"},
+        {head + "  {\"bitmap\": \"A.BMP\", \"source\": \"s\", \"slice\": 1},\n"
+                "  {\"bitmap\": \"B.BMP\", \"source\": \"s\", \"slice\": 1}\n ]}",
+         "pixva.json:4: s is given twice (line 3)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
