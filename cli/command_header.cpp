@@ -50,13 +50,15 @@ int writeModernHeader(CliSession& session, const ParsedArguments& parsed) {
         }
         const std::string name = nameText(entry.name);
         const ManifestImage* known = manifest.manifest->findBitmap(name + ".BMP");
-        images.push_back({name, known ? known->name : std::string(),
-                          known ? known->group : std::string(), known ? known->frame : -1,
-                          entry.offset, block.header});
+        images.push_back({name, known ? known->name : std::string(), entry.offset, block.header});
     }
     const auto prefix = parsed.values.find("--prefix");
+    std::vector<std::string> names;
+    for (const HeaderImage& image : images)
+        names.push_back(image.name);
     const std::string text =
-        modernCHeaderText(images, prefix == parsed.values.end() ? kDefaultPrefix : prefix->second);
+        modernCHeaderText(images, prefix == parsed.values.end() ? kDefaultPrefix : prefix->second,
+                          animationGroups(*manifest.manifest, names));
 
     const auto output = parsed.values.find("-o");
     const std::string target = output == parsed.values.end() ? kCHeaderName : output->second;

@@ -7,11 +7,13 @@
 #include "cli/json_text.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/decimal_text.hpp"
 #include "resource/file_name_case.hpp"
-#include "platform/files/file_stream.hpp"
 #include "resource/image_block.hpp"
+#include "resource/manifest.hpp"
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -56,7 +58,8 @@ struct ListedImage {
 
 class JsonListing {
   public:
-    explicit JsonListing(ListOutput& out) : out_(out.text) {}
+    JsonListing(ListOutput& out, std::vector<AnimationGroup> groups)
+        : out_(out.text), groups_(std::move(groups)) {}
 
     void head(const std::string& resource, const CliSession& session, std::uint64_t size) {
         // A loaded resource always begins with the expected identification.
@@ -112,7 +115,24 @@ class JsonListing {
             out_ += ']';
             out.rowDone();
         }
-        out_ += "\n]}\n";
+        out_ += "\n]";
+        // The animation groups of the manifest in the resource's folder, rows in frame order;
+        // only where there are any, so other listings keep their bytes.
+        if (!groups_.empty()) {
+            out_ += ", \"groups\": [";
+            for (std::size_t g = 0; g < groups_.size(); ++g) {
+                out_ += g ? ",\n  {\"name\": " : "\n  {\"name\": ";
+                appendJsonString(out_, groups_[g].name);
+                out_ += ", \"images\": [";
+                for (std::size_t k = 0; k < groups_[g].rows.size(); ++k) {
+                    out_ += k ? ", " : "";
+                    appendDecimal(out_, groups_[g].rows[k]);
+                }
+                out_ += "]}";
+            }
+            out_ += "\n]";
+        }
+        out_ += "}\n";
     }
 
   private:
@@ -121,6 +141,7 @@ class JsonListing {
         appendDecimal(out_, value);
     }
     std::string& out_;
+    std::vector<AnimationGroup> groups_;
     std::string name_; // UTF-8 of the row's name, kept for its capacity
 };
 
@@ -210,7 +231,19 @@ int runList(const Arguments& args) {
     const std::uint64_t size = file.size();
     ListOutput out;
     if (parsed->has("--json")) {
-        JsonListing listing(out);
+        // A manifest that cannot be read only costs the groups.
+        const std::string folder = std::filesystem::path(resource).parent_path().string();
+        const ManifestRead manifest = readFolderManifest(folder.empty() ? "." : folder);
+        std::vector<AnimationGroup> groups;
+        if (manifest.manifest) {
+            std::vector<std::string> names;
+            for (std::uint16_t row = 0; row < session.state.imageCount; ++row)
+                names.push_back(nameText(session.state.nameTable[row].name));
+            groups = animationGroups(*manifest.manifest, names);
+        } else {
+            std::cerr << "pixva-cli: " << printable(manifest.error) << "; no groups listed\n";
+        }
+        JsonListing listing(out, std::move(groups));
         return listRows(listing, out, resource, session, file, size);
     }
     TableListing listing(out);

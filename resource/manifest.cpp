@@ -170,6 +170,32 @@ void Manifest::put(ManifestImage image) {
     images.push_back(std::move(image));
 }
 
+std::vector<AnimationGroup> animationGroups(const Manifest& manifest,
+                                            const std::vector<std::string>& imageNames) {
+    std::vector<AnimationGroup> groups;
+    std::vector<std::vector<std::pair<int, std::size_t>>> frames; // frame, row
+    for (std::size_t row = 0; row < imageNames.size(); ++row) {
+        const ManifestImage* image = manifest.findBitmap(imageNames[row] + ".BMP");
+        if (!image || image->group.empty())
+            continue;
+        auto found = std::find_if(groups.begin(), groups.end(),
+                                  [&](const AnimationGroup& g) { return g.name == image->group; });
+        if (found == groups.end()) {
+            groups.push_back({image->group, {}});
+            frames.push_back({});
+            found = groups.end() - 1;
+        }
+        frames[static_cast<std::size_t>(found - groups.begin())].push_back({image->frame, row});
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::stable_sort(frames[g].begin(), frames[g].end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [frame, row] : frames[g])
+            groups[g].rows.push_back(row);
+    }
+    return groups;
+}
+
 ManifestRead parseManifest(std::string_view text, const std::string& fileName) {
     const auto fail = [&](int line, const std::string& what) {
         return ManifestRead{std::nullopt, fileName + ":" + std::to_string(line) + ": " + what};

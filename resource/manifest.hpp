@@ -46,6 +46,17 @@ struct ManifestRead {
     std::string error;
 };
 
+/// An animation of an archive: its images' directory rows in frame order.
+struct AnimationGroup {
+    std::string name;
+    std::vector<std::size_t> rows;
+};
+
+/// The groups the manifest gives the images of an archive (`imageNames` as stored, each the
+/// bitmap's name without ".BMP"), in the order their first rows appear.
+std::vector<AnimationGroup> animationGroups(const Manifest& manifest,
+                                            const std::vector<std::string>& imageNames);
+
 /// The manifest in `text`; `fileName` names it in the error.
 ManifestRead parseManifest(std::string_view text, const std::string& fileName);
 

@@ -58,38 +58,22 @@ std::string cStringLiteral(std::string_view bytes) {
     }
     return out + "\"";
 }
-/// The arrays of the animation groups, in the order their first frames appear.
-std::string animationTables(const std::vector<HeaderImage>& images,
+/// The arrays of the animation groups.
+std::string animationTables(const std::vector<AnimationGroup>& groups,
                             const std::vector<std::string>& ids, std::string_view prefix) {
-    std::vector<std::string> groups;
-    std::vector<std::vector<std::pair<int, std::size_t>>> frames; // frame, image index
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        if (images[i].group.empty())
-            continue;
-        const auto found = std::find(groups.begin(), groups.end(), images[i].group);
-        if (found == groups.end()) {
-            groups.push_back(images[i].group);
-            frames.push_back({});
-        }
-        frames[static_cast<std::size_t>(std::find(groups.begin(), groups.end(), images[i].group) -
-                                        groups.begin())]
-            .push_back({images[i].frame, i});
-    }
     if (groups.empty())
         return {};
     std::vector<std::string> names;
-    for (const std::string& group : groups)
-        names.push_back("ANIM_" + group);
+    for (const AnimationGroup& group : groups)
+        names.push_back("ANIM_" + group.name);
     const std::vector<std::string> arrays = cIdentifiers(names, prefix, ids);
     std::string t = "\n/* The animation groups: image ids in frame order. */\n";
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        std::stable_sort(frames[g].begin(), frames[g].end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
         const std::string count = arrays[g] + "_COUNT";
-        t += "#define " + count + " " + std::to_string(frames[g].size()) + "\n";
+        t += "#define " + count + " " + std::to_string(groups[g].rows.size()) + "\n";
         t += "static const int " + arrays[g] + "[" + count + "] = {";
-        for (std::size_t k = 0; k < frames[g].size(); ++k)
-            t += (k ? ", " : "") + ids[frames[g][k].second];
+        for (std::size_t k = 0; k < groups[g].rows.size(); ++k)
+            t += (k ? ", " : "") + ids.at(groups[g].rows[k]);
         t += "};\n";
     }
     return t;
@@ -170,7 +154,8 @@ std::vector<std::string> cIdentifiers(const std::vector<std::string>& names,
     return out;
 }
 
-std::string modernCHeaderText(const std::vector<HeaderImage>& images, std::string_view prefix) {
+std::string modernCHeaderText(const std::vector<HeaderImage>& images, std::string_view prefix,
+                              const std::vector<AnimationGroup>& groups) {
     const std::string p = cPrefix(prefix);
     const std::string guard = joined(p, "SPRITE_TABLE_H");
     const std::string count = joined(p, "COUNT");
@@ -230,7 +215,7 @@ std::string modernCHeaderText(const std::vector<HeaderImage>& images, std::strin
         }
         t += "};\n";
     }
-    t += animationTables(images, ids, prefix);
+    t += animationTables(groups, ids, prefix);
     t += "\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
     return t;
 }

@@ -4,6 +4,7 @@
 // translation unit would define twice.
 
 #include "resource/format.hpp"
+#include "resource/manifest.hpp"
 
 #include <string>
 #include <string_view>
@@ -14,8 +15,6 @@ namespace pixva {
 struct HeaderImage {
     std::string name;         // CP437, as stored
     std::string originalName; // the picture's own name (UTF-8) from the manifest; empty: none
-    std::string group;        // its animation in the manifest; empty: none
-    int frame = -1;           // its place there
     std::uint32_t offset = 0;
     ImageHeader header;
 };
@@ -40,6 +39,7 @@ std::string cPrefix(std::string_view prefix);
 /// one. With the prefix "pixva" the type and table are pixva_sprite and pixva_sprites, as the
 /// reader has a pixva_image of its own. Each animation group becomes an array of image ids in
 /// frame order, ANIM_GROUP, with its length ANIM_GROUP_COUNT.
-std::string modernCHeaderText(const std::vector<HeaderImage>& images, std::string_view prefix);
+std::string modernCHeaderText(const std::vector<HeaderImage>& images, std::string_view prefix,
+                              const std::vector<AnimationGroup>& groups = {});
 
 } // namespace pixva

@@ -195,6 +195,13 @@ TEST_F(CliFrames, FullyTransparentFramesAreLeftOutAndNumberedPicturesGroup) {
         header.out.find("PIXVA_ANIM_RUN[PIXVA_ANIM_RUN_COUNT] = {PIXVA_RUN_2, PIXVA_RUN_10};"),
         std::string::npos)
         << header.out;
+    // The listing gives the groups by their rows: ALONE-1, GRID-0 to 2, RUN_10, RUN_2.
+    const CliRun list = runCli({"-C", out(""), "list", "GAME.RES", "--json"}, scratch.path());
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("\n], \"groups\": [\n  {\"name\": \"grid\", \"images\": [1, 2, 3]},\n"
+                            "  {\"name\": \"run\", \"images\": [5, 4]}\n]}\n"),
+              std::string::npos)
+        << list.out.substr(list.out.size() - std::min<std::size_t>(list.out.size(), 300));
 }
 
 TEST_F(CliFrames, BadSizesNameWhatRemainsAndWriteNothing) {
