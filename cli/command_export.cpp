@@ -7,6 +7,8 @@
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
 #include "resource/bitmap_export.hpp"
+#include "resource/file_name_case.hpp"
+#include "resource/manifest.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -15,18 +17,23 @@
 namespace pixva::cli {
 
 namespace {
-constexpr const char* kUsage = "export RESOURCE [NAME...] [-o DIR] [--png] [--no-clobber]";
+constexpr const char* kUsage = "export RESOURCE [NAME...] [-o DIR] [--png] [--force|--no-clobber]";
 } // namespace
 
 int runExport(const Arguments& args) {
-    const auto parsed = parseArguments(args, {"--png", "--no-clobber"}, {"-o"});
+    const auto parsed = parseArguments(args, {"--png", "--no-clobber", "--force"}, {"-o"});
     if (!parsed)
         return usageError("bad arguments", kUsage);
     if (parsed->positional.empty())
         return usageError("export needs a resource", kUsage);
     ExportChoices choices;
     choices.png = parsed->has("--png");
-    choices.keepExisting = parsed->has("--no-clobber");
+    if (parsed->has("--force") && parsed->has("--no-clobber"))
+        return usageError("--force and --no-clobber exclude each other", kUsage);
+    // A file that differs is replaced only when asked; --no-clobber says the default.
+    const bool force = parsed->has("--force");
+    choices.keepExisting = !force;
+    choices.identicalIsDone = true;
     if (const auto dir = parsed->values.find("-o"); dir != parsed->values.end()) {
         std::error_code error;
         if (!std::filesystem::is_directory(dir->second, error)) {
@@ -45,22 +52,47 @@ int runExport(const Arguments& args) {
     if (!rows)
         return kExitFailed;
 
+    // The bitmaps an import made into this folder: replacing them is said once at the end.
+    const ManifestRead manifest =
+        readFolderManifest(choices.directory.empty() ? "." : choices.directory);
+    std::vector<std::string> replacedSources;
+    const auto importedSource = [&](std::uint16_t row) -> const ManifestImage* {
+        const std::string name = nameText(session->state.nameTable[row].name);
+        const std::string leaf = choices.png ? name + ".png" : bitmapFileName(name);
+        const std::string path = choices.directory.empty() ? leaf : choices.directory + "/" + leaf;
+        if (!force || choices.png || !manifest.manifest || findFileIgnoringCase(path).empty())
+            return nullptr;
+        return manifest.manifest->findBitmap(name + ".BMP");
+    };
+
     int status = kExitOk;
     BitmapExporter exporter(session->store, session->state.resourceName, choices);
     for (const std::uint16_t row : *rows) {
+        const ManifestImage* imported = importedSource(row);
+        const std::string source = imported ? imported->source : std::string();
         // Reported once known; a written file only once it is on the disk.
-        exporter.exportImage(session->state.nameTable[row].offset, [&, row](ExportResult result) {
-            if (result == ExportResult::Exists) {
-                std::cerr << "pixva-cli: " << imageNameUtf8(*session, row)
-                          << " not exported: a file of its name exists\n";
-                status = kExitFailed;
-            } else if (result == ExportResult::Failed) {
-                std::cerr << "pixva-cli: " << imageNameUtf8(*session, row) << " not exported\n";
-                status = kExitFailed;
-            }
-        });
+        exporter.exportImage(
+            session->state.nameTable[row].offset, [&, row, source](ExportResult result) {
+                if (result == ExportResult::Written && !source.empty())
+                    replacedSources.push_back(source);
+                if (result == ExportResult::Exists) {
+                    std::cerr << "pixva-cli: " << imageNameUtf8(*session, row)
+                              << " not exported: a file of its name exists and differs; it is kept "
+                                 "(--force replaces it)\n";
+                    status = kExitFailed;
+                } else if (result == ExportResult::Failed) {
+                    std::cerr << "pixva-cli: " << imageNameUtf8(*session, row) << " not exported\n";
+                    status = kExitFailed;
+                }
+            });
     }
     exporter.finish();
+    if (!replacedSources.empty()) {
+        std::string list;
+        for (const std::string& source : replacedSources)
+            list += (list.empty() ? "" : ", ") + source;
+        std::cerr << "pixva-cli: replaced the bitmaps imported from " << printable(list) << "\n";
+    }
     return status;
 }
 

@@ -31,10 +31,10 @@ constexpr CommandEntry kCommands[] = {
      pixva::cli::runPaletteExport},
     {"palette-import", "palette-import RESOURCE SLOT FILE", pixva::cli::runPaletteImport},
     {"export",
-     "export RESOURCE [NAME...] [-o DIR] [--png] [--no-clobber]\n"
-     "      writes NAME.bmp (NAME.png with --png) into the current directory or DIR and\n"
-     "      replaces a file of that name, the bitmap the image came from too, unless\n"
-     "      --no-clobber is given",
+     "export RESOURCE [NAME...] [-o DIR] [--png] [--force|--no-clobber]\n"
+     "      writes NAME.bmp (NAME.png with --png) into the current directory or DIR; a\n"
+     "      different file of that name, the bitmap the image came from too, is kept\n"
+     "      unless --force replaces it",
      pixva::cli::runExport},
     {"header", "header RESOURCE [--modern [-o FILE] [--prefix NAME]]", pixva::cli::runHeader},
     {"report", "report RESOURCE [NAME...] [--print]", pixva::cli::runReport},

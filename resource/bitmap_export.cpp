@@ -175,12 +175,15 @@ void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
         folder_.emplace(choices_.directory.empty() ? "" : choices_.directory + "/");
     const std::string existing = folder_->find(leaf);
     const std::string target = existing.empty() ? folder_->folder() + leaf : existing;
+    bool compareWithExisting = false;
     if (choices_.keepExisting) {
         // Any entry of the name counts, a symbolic link too, dangling or not.
         std::error_code error;
-        if (!existing.empty() || std::filesystem::symlink_status(target, error).type() !=
-                                     std::filesystem::file_type::not_found) {
-            return report(std::move(reported), ExportResult::Exists);
+        const auto type = std::filesystem::symlink_status(target, error).type();
+        if (!existing.empty() || type != std::filesystem::file_type::not_found) {
+            if (!choices_.identicalIsDone || type != std::filesystem::file_type::regular)
+                return report(std::move(reported), ExportResult::Exists);
+            compareWithExisting = true;
         }
     }
     // The resource itself is never replaced by one of its images; the batch refuses a
@@ -194,6 +197,17 @@ void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
                      : assembleBitmap(resource_, offset, image, palette, file_, landAt, pixelsRead);
     if (!assembled)
         return failed();
+    if (compareWithExisting) {
+        FileStream present(target, "rb");
+        std::vector<std::uint8_t> bytes;
+        if (present && present.size() == file_.size()) {
+            bytes.resize(file_.size());
+            if (!present.read(bytes))
+                bytes.clear();
+        }
+        const bool same = !bytes.empty() && bytes == file_;
+        return report(std::move(reported), same ? ExportResult::Unchanged : ExportResult::Exists);
+    }
     // One write for the whole file; a failure removes the temporary, and an earlier export of
     // the name stays.
     held_.insert(heldName);

@@ -29,9 +29,12 @@ struct ExportChoices {
     std::string directory;     // empty: the current directory
     bool png = false;          // NAME.png, indexed with the palette widened, instead of NAME.bmp
     bool keepExisting = false; // refuse to replace a file of the name
+    /// With keepExisting: an existing file that holds exactly the export counts as done.
+    bool identicalIsDone = false;
 };
 
-enum class ExportResult { Written, Failed, Exists };
+/// Unchanged: the file of the name already held exactly the export.
+enum class ExportResult { Written, Failed, Exists, Unchanged };
 
 class ResourceStore {
   public:

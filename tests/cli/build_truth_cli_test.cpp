@@ -131,8 +131,8 @@ TEST(CliBuildTruth, ExitStatusAndMessagesOfEveryCase) {
          {"-R.RES: 1 image\n"},
          [](const TempDir& w) {
              ASSERT_TRUE(fs::exists(w.file("-R.RES")));
-             const CliRun exported =
-                 runCli({"-C", w.path(), "export", "--", "-R.RES", "-X"}, w.path() + "/..");
+             const CliRun exported = runCli(
+                 {"-C", w.path(), "export", "--force", "--", "-R.RES", "-X"}, w.path() + "/..");
              EXPECT_EQ(exported.status, 0) << exported.err;
          }},
         {"a resource path of any length",

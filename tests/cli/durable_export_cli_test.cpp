@@ -85,7 +85,7 @@ class DurableExport : public CliTest {
 TEST_F(DurableExport, KilledAtAnyMomentLeavesEachBitmapOldOrNewAndAnnouncedOnlyWhenWritten) {
     const auto started = std::chrono::steady_clock::now();
     writeOldFiles();
-    ASSERT_EQ(cli({"export", "OUT.RES"}).status, 0);
+    ASSERT_EQ(cli({"export", "--force", "OUT.RES"}).status, 0);
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
                           std::chrono::steady_clock::now() - started)
                           .count();
@@ -98,7 +98,8 @@ TEST_F(DurableExport, KilledAtAnyMomentLeavesEachBitmapOldOrNewAndAnnouncedOnlyW
         for (int round = 0; round < 8; ++round) {
             SCOPED_TRACE(testing::Message() << "signal " << signal << ", round " << round);
             writeOldFiles();
-            const pid_t pid = startCli({"-C", work.path(), "export", "OUT.RES"}, messages);
+            const pid_t pid =
+                startCli({"-C", work.path(), "export", "--force", "OUT.RES"}, messages);
             ASSERT_GT(pid, 0);
             std::this_thread::sleep_for(
                 std::chrono::microseconds(round * span / 7 + jitter(random)));
@@ -131,7 +132,7 @@ TEST_F(DurableExport, KilledAtAnyMomentLeavesEachBitmapOldOrNewAndAnnouncedOnlyW
         }
     }
     EXPECT_GT(endedBySignal, 0);
-    ASSERT_EQ(cli({"export", "OUT.RES"}).status, 0);
+    ASSERT_EQ(cli({"export", "--force", "OUT.RES"}).status, 0);
     EXPECT_EQ(strayFiles(work.path()), std::vector<std::string>{});
 }
 
@@ -153,7 +154,7 @@ TEST_F(DurableExport, AFullDiskAndAReadOnlyFileFailExactlyTheirImages) {
     const CliRun run =
         runProgram("/bin/sh",
                    {"-c", "ulimit -f 64 && exec \"$0\" \"$@\"", PIXVA_BINARY_DIR "/pixva-cli", "-C",
-                    work.path(), "export", "OUT.RES"},
+                    work.path(), "export", "--force", "OUT.RES"},
                    scratch.path());
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("pixva-cli: IMG150 not exported\n"), std::string::npos) << run.err;

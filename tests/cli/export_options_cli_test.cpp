@@ -106,12 +106,30 @@ TEST_F(CliExportOptions, NoClobberKeepsEveryExistingFileAndWritesTheOthers) {
     EXPECT_FALSE(fs::exists(work.file("MISSING")));
 }
 
-TEST_F(CliExportOptions, WithoutOptionsReplacesTheSourceAsF7Does) {
-    const CliRun run = cli({"export", "OUT.RES", "BAUM"});
-    ASSERT_EQ(run.status, 0) << run.err;
+TEST_F(CliExportOptions, KeepsADifferentFileAndReplacesItOnlyWithForce) {
+    // Without an option, or with --no-clobber, the source bitmap that differs is kept.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"export", "OUT.RES", "BAUM"},
+          std::vector<std::string>{"export", "OUT.RES", "--no-clobber", "BAUM"}}) {
+        const CliRun kept = cli(args);
+        EXPECT_EQ(kept.status, 1);
+        EXPECT_NE(kept.err.find("BAUM not exported: a file of its name exists and differs; it is "
+                                "kept (--force replaces it)"),
+                  std::string::npos)
+            << kept.err;
+        EXPECT_EQ(readFileText(work.file("BAUM.bmp")), "the source bitmap");
+    }
+    const CliRun forced = cli({"export", "OUT.RES", "--force", "BAUM"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(fs::file_size(work.file("BAUM.bmp")), 1078u + 8 * 4);
+    // A file that already holds the export counts as done, and stays as it is.
+    const auto written = fs::last_write_time(work.file("BAUM.bmp"));
+    const CliRun again = cli({"export", "OUT.RES", "BAUM"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(fs::last_write_time(work.file("BAUM.bmp")), written);
+    EXPECT_EQ(cli({"export", "OUT.RES", "--force", "--no-clobber"}).status, 2);
     const CliRun help = cli({"export", "--help"});
-    EXPECT_NE(help.out.find("replaces a file of that name"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("unless --force replaces it"), std::string::npos) << help.out;
 }
 
 } // namespace

@@ -104,6 +104,24 @@ TEST_F(CliManifest, ImportsGrowOneManifestAndEachSourceKeepsItsName) {
                               "    \"captain-right-0\"\n};\n"),
               std::string::npos)
         << header.out;
+
+    // Exporting into the folder keeps the imported bitmaps, which differ from what the archive
+    // gives back; --force replaces them and names their sources once.
+    const auto imported = readFileBytes(sprite("CAPRIGH0.BMP"));
+    const CliRun kept = runCli({"-C", sprite(""), "export", "GAME.RES"}, scratch.path());
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.err.find("CAPRIGH0 not exported: a file of its name exists and differs"),
+              std::string::npos)
+        << kept.err;
+    EXPECT_EQ(readFileBytes(sprite("CAPRIGH0.BMP")), imported);
+    const CliRun replaced =
+        runCli({"-C", sprite(""), "export", "--force", "GAME.RES"}, scratch.path());
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    const std::string line =
+        "pixva-cli: replaced the bitmaps imported from ../art/captain-right-0.png, "
+        "../art/captain-right-1.png, ../other/captain-right-0.png\n";
+    EXPECT_NE(replaced.err.find(line), std::string::npos) << replaced.err;
+    EXPECT_EQ(replaced.err.find("replaced"), replaced.err.rfind("replaced")) << "said once";
 }
 
 TEST_F(CliManifest, ABadManifestStopsImportAndBuildAndStaysAsItIs) {
