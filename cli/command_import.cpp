@@ -6,6 +6,7 @@
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "platform/files/file_stream.hpp"
+#include "platform/vga_colours.hpp"
 #include "resource/dos_names.hpp"
 #include "resource/file_name_case.hpp"
 #include "resource/frame_slicer.hpp"
@@ -82,19 +83,26 @@ void groupNumberedPictures(std::vector<Job>& jobs) {
 std::optional<std::array<Rgb8, 256>> givenPalette(const std::string& spec) {
     std::array<Rgb8, 256> colours{};
     const auto colon = spec.rfind(':');
-    const bool slotForm = !fileExists(spec) && colon != std::string::npos &&
-                          colon + 2 == spec.size() && spec[colon + 1] >= '0' &&
-                          spec[colon + 1] <= '9';
+    const bool numbered = !fileExists(spec) && colon != std::string::npos &&
+                          colon + 1 < spec.size() &&
+                          spec.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+    const bool slotForm = numbered && colon + 2 == spec.size();
+    if (numbered && !slotForm) {
+        std::cerr << "pixva-cli: " << printable(spec) << ": there is no palette slot "
+                  << printable(spec.substr(colon + 1)) << "; the slots are 0 to 9\n";
+        return std::nullopt;
+    }
     if (slotForm) {
         CliSession session;
         if (!session.load(spec.substr(0, colon)))
             return std::nullopt;
         const Palette& slot =
             session.store.paletteBank[static_cast<std::size_t>(spec.back() - '0')];
-        // The slot's colours as a bitmap must hold them for the build to give them back.
+        // The colours the game shows, as palette-export writes them; a bitmap of them still
+        // gives the slot back, as the build keeps the upper six bits.
         for (std::size_t i = 0; i < 256; ++i)
-            colours[i] = {toEightBit(slot[3 * i]), toEightBit(slot[3 * i + 1]),
-                          toEightBit(slot[3 * i + 2])};
+            colours[i] = {widenSixBit(slot[3 * i]), widenSixBit(slot[3 * i + 1]),
+                          widenSixBit(slot[3 * i + 2])};
         return colours;
     }
     FileStream file(spec, "rb");

@@ -208,7 +208,8 @@ TEST_F(CliImport, TrueColourBitmapsAndGivenPalettes) {
         EXPECT_EQ(image.colours[1], (Rgb8{255, 0, 0}));
     }
 
-    // A slot of a resource: the bitmap's colours are the slot's, widened as the build narrows.
+    // A slot of a resource: the bitmap's colours are the slot's as the game shows them and
+    // palette-export writes them (63 becomes 255); the build narrows them back.
     ASSERT_EQ(cli({"build", "PAL.RES"}).status, 1) << "no 8-bit bitmap here yet";
     writeBitmap(work.file("P.BMP"),
                 {.width = 2, .height = 1, .palette = {{0, 0, 0}, {252, 0, 0}, {0, 252, 0}}});
@@ -218,7 +219,15 @@ TEST_F(CliImport, TrueColourBitmapsAndGivenPalettes) {
     ASSERT_EQ(slot.status, 0) << slot.err;
     const EightBit image = readEightBit(work.file("out/RGB24.BMP"));
     EXPECT_EQ(image.pixels[0], 1);
-    EXPECT_EQ(image.colours[1], (Rgb8{252, 0, 0}));
+    EXPECT_EQ(image.colours[1], (Rgb8{255, 0, 0}));
+    ASSERT_EQ(runCli({"-C", work.file("out"), "build", "BACK.RES"}, scratch.path()).status, 0);
+    EXPECT_EQ(storedPalette(readFileBytes(work.file("out/BACK.RES")), 0)[3], 63);
+    // A slot outside 0 to 9 is named.
+    const CliRun ten = cli({"import", "--palette", "PAL.RES:10", "-o", "out", "rgb24.bmp"});
+    EXPECT_EQ(ten.status, 1);
+    EXPECT_NE(ten.err.find("PAL.RES:10: there is no palette slot 10; the slots are 0 to 9"),
+              std::string::npos)
+        << ten.err;
 }
 
 TEST_F(CliImport, RefusedInputsAreListedWithTheirReasonsAndNothingIsOverwritten) {
