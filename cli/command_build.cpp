@@ -8,6 +8,7 @@
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
 #include "platform/files/file_stream.hpp"
+#include "platform/files/folder_watch.hpp"
 #include "resource/file_name_case.hpp"
 #include "resource/manifest.hpp"
 
@@ -18,7 +19,7 @@ namespace pixva::cli {
 
 namespace {
 constexpr const char* kUsage = "build RESOURCE [--hires] [--no-log] [--no-sort] "
-                               "[--match-palettes] [--strict] [--json] [--deps FILE]";
+                               "[--match-palettes] [--strict] [--json] [--deps FILE] [--watch]";
 
 std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -107,18 +108,10 @@ std::string buildJson(const std::string& resource, const ResourceStore::BuildOut
 }
 } // namespace
 
-int runBuild(const Arguments& args, const std::string& folder) {
-    const auto parsed = parseArguments(
-        args, {"--hires", "--no-log", "--no-sort", "--match-palettes", "--strict", "--json"},
-        {"--deps"});
-    if (!parsed) {
-        std::cerr << "usage: pixva-cli [-C DIR] " << kUsage << "\n";
-        return kExitUsage;
-    }
-    if (parsed->positional.size() != 1)
-        return usageError(parsed->positional.empty() ? "build needs the name of the resource"
-                                                     : "build takes exactly one resource name",
-                          kUsage);
+namespace {
+/// One build as the command line asks for it; the exit status.
+int buildOnce(const ParsedArguments& arguments, const std::string& folder) {
+    const ParsedArguments* parsed = &arguments;
     const std::string& resource = parsed->positional.front();
 
     // The builder replaces a file whose name differs only in letter case; look at that one.
@@ -205,6 +198,53 @@ int runBuild(const Arguments& args, const std::string& folder) {
               << (outcome.refused.empty() ? "" : seeLog) << ", " << outcome.pastLimit.size()
               << " past the limit\n";
     return status;
+}
+
+/// A bitmap or the manifest: what a rebuild depends on. The archive, the log and the
+/// temporaries written beside them are none.
+bool isBuildInput(std::string_view name) {
+    return name == kManifestName || (name.size() > 4 && name[0] != '.' &&
+                                     foldedName(name.substr(name.size() - 4)) == ".BMP");
+}
+} // namespace
+
+int runBuild(const Arguments& args, const std::string& folder) {
+    const auto parsed = parseArguments(
+        args,
+        {"--hires", "--no-log", "--no-sort", "--match-palettes", "--strict", "--json", "--watch"},
+        {"--deps"});
+    if (!parsed) {
+        std::cerr << "usage: pixva-cli [-C DIR] " << kUsage << "\n";
+        return kExitUsage;
+    }
+    if (parsed->positional.size() != 1)
+        return usageError(parsed->positional.empty() ? "build needs the name of the resource"
+                                                     : "build takes exactly one resource name",
+                          kUsage);
+    if (!parsed->has("--watch"))
+        return buildOnce(*parsed, folder);
+
+    // Watching: a build now and one after every change; a failed build keeps the archive it
+    // would have replaced, and the watch goes on until Ctrl+C.
+    FolderWatch watch(".");
+    if (!watch.isOpen()) {
+        std::cerr << "pixva-cli: cannot watch the folder for changes\n";
+        return kExitFailed;
+    }
+    int status = buildOnce(*parsed, folder);
+    for (;;) {
+        std::cout.flush();
+        switch (watch.waitForChange(isBuildInput)) {
+        case FolderWatch::Wait::Changed:
+            status = buildOnce(*parsed, folder);
+            break;
+        case FolderWatch::Wait::Interrupted:
+            return status;
+        case FolderWatch::Wait::Failed:
+            std::cerr << "pixva-cli: the watch of the folder failed\n";
+            return kExitFailed;
+        }
+    }
 }
 
 } // namespace pixva::cli

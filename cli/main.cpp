@@ -23,7 +23,7 @@ struct CommandEntry {
 constexpr CommandEntry kCommands[] = {
     {"build",
      "build RESOURCE [--hires] [--no-log] [--no-sort] [--match-palettes] [--strict] [--json] "
-     "[--deps FILE]",
+     "[--deps FILE] [--watch]",
      nullptr, pixva::cli::runBuild},
     {"list", "list RESOURCE [--json]", pixva::cli::runList},
     {"palette", "palette RESOURCE NUMBER NAME... [--copy]", pixva::cli::runPalette},
