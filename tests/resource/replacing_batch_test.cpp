@@ -171,7 +171,7 @@ TEST_F(Batch, AFileThatCannotBeWrittenFailsAloneAndItsTargetStays) {
 
 TEST_F(Batch, DroppedOrKilledBeforeTheCommitTheOldFilesStayAndNoTemporaryRemains) {
     for (const TemporaryName naming : kNamings) {
-        for (const char* how : {"dropped", "SIGKILL", "SIGTERM"}) {
+        for (const char* how : {"dropped", "SIGKILL", "SIGTERM", "SIGQUIT"}) {
             SCOPED_TRACE(testing::Message() << label(naming) << ", " << how);
             outcomes.clear();
             for (int i = 0; i < 3; ++i)
@@ -188,11 +188,13 @@ TEST_F(Batch, DroppedOrKilledBeforeTheCommitTheOldFilesStayAndNoTemporaryRemains
                 const pid_t child = ::fork();
                 ASSERT_GE(child, 0);
                 if (child == 0) {
+                    const rlimit noCore{0, 0}; // SIGQUIT would leave a core file in the folder
+                    ::setrlimit(RLIMIT_CORE, &noCore);
                     ReplacingBatch batch(naming, 8);
                     for (int i = 0; i < 6; ++i)
                         if (!add(batch, nameOf(i)))
                             ::_exit(3);
-                    ::raise(how_ == "SIGKILL" ? SIGKILL : SIGTERM);
+                    ::raise(how_ == "SIGKILL" ? SIGKILL : how_ == "SIGQUIT" ? SIGQUIT : SIGTERM);
                     ::_exit(4);
                 }
                 int status = 0;

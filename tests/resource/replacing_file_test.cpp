@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,12 +186,14 @@ TEST_F(Replacing, AnOversizeWriteFailsAndLeavesTheOldFile) {
 }
 
 TEST_F(Replacing, AnEndingSignalRemovesTheHiddenTemporary) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         writeTextFile(target, "old");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            const rlimit noCore{0, 0}; // SIGQUIT would leave a core file in the folder
+            ::setrlimit(RLIMIT_CORE, &noCore);
             ReplacingFile file(target, TemporaryName::Hidden);
             if (!file.isOpen() || !file.stream().writeText("half") || !file.stream().sync())
                 ::_exit(3);
