@@ -54,8 +54,9 @@ TEST_F(Replacing, TheModeOfTheReplacedFileIsKept) {
             writeTextFile(target, "old");
             ::chmod(target.c_str(), mode);
             ASSERT_TRUE(replace(target, "new", naming));
-            EXPECT_EQ(readFileText(target), "new");
             EXPECT_EQ(statOf(target).st_mode & 07777, mode);
+            ::chmod(target.c_str(), mode | S_IRUSR); // a write-only file, read back by its owner
+            EXPECT_EQ(readFileText(target), "new");
             EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"ART.RES"});
         }
     }
