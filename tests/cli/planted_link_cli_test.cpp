@@ -8,8 +8,9 @@
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
+#include "resource/indexed_png.hpp"
+
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 
@@ -18,27 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A small true-colour picture for import.
-void writeRgbaPng(const std::string& path) {
-    constexpr std::uint32_t kWidth = 5, kHeight = 3;
-    std::vector<std::uint8_t> rgba(4 * kWidth * kHeight);
-    for (std::size_t i = 0; i < rgba.size(); ++i)
-        rgba[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(i * 37);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
-}
-
 class PlantedLink : public CliTest {
   protected:
     PlantedLink() {
         fixture.images = {patternImage("IMG005", 6, 4, 3), patternImage("IMG006", 3, 2, 8)};
         fixture.fillDistinctPalettes();
         fixture.write(work.file("OUT.RES"));
-        writeRgbaPng(sources.file("sprite.png"));
+        writeFileBytes(sources.file("sprite.png"),
+                       encodeIndexedPng(5, 3, std::vector<std::uint8_t>(15, 1),
+                                        std::vector<Rgb8>{{1, 2, 3}, {200, 100, 50}}));
         resetOutside();
         // The folder given with -o may itself be a link.
         fs::create_symlink(out.path(), work.file("OUTLINK"));
