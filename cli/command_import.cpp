@@ -5,8 +5,8 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
-#include "resource/file_name_case.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/palette_file.hpp"
 #include "resource/picture.hpp"
 #include "resource/quantiser.hpp"
@@ -116,8 +116,9 @@ std::string inFolder(const std::string& directory, const std::string& name) {
     return directory == "." ? name : directory + "/" + name;
 }
 
-bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-    ReplacingFile file(path);
+bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes,
+                LinkAtTarget links = LinkAtTarget::Follow) {
+    ReplacingFile file(path, TemporaryName::NoneWhereOffered, links);
     return file.isOpen() && file.stream().write(bytes) && file.commit();
 }
 } // namespace
@@ -223,7 +224,8 @@ int runImport(const Arguments& args) {
             encodeIndexedBitmap(job.picture.width, job.picture.height, job.indices, job.palette);
         // A file of the name in other letter case is the one replaced, as on a DOS disk.
         const std::string target = resolveExistingFile(inFolder(directory, job.output));
-        if (!writeBytes(target, bytes)) {
+        // The name comes from the image's: a link planted at it is replaced, not written through.
+        if (!writeBytes(target, bytes, LinkAtTarget::Replace)) {
             refused.push_back({job.input, "cannot write " + target});
             status = kExitFailed;
             continue;

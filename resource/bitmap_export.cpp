@@ -97,7 +97,9 @@ bool assemblePng(FileStream& resource, std::uint32_t offset, const ImageHeader& 
 BitmapExporter::BitmapExporter(ResourceStore& store, const std::string& resourceName,
                                ExportChoices choices)
     : store_(store), choices_(std::move(choices)), resourcePath_(resolveExistingFile(resourceName)),
-      resource_(resourcePath_, "rb") {
+      resource_(resourcePath_, "rb"),
+      // The names come from the archive: a link planted at one is replaced, never written through.
+      batch_(TemporaryName::NoneWhereOffered, kReplacingBatchBound, LinkAtTarget::Replace) {
     if (resource_) {
         resourceSize_ = resource_.size();
         resourceIdentity_ = fileIdentity(resourcePath_);
