@@ -16,22 +16,6 @@ namespace pixva::cli {
 
 namespace {
 constexpr const char* kUsage = "report RESOURCE [NAME...] [--print]";
-
-/// Names on stderr every reported row that no reader can take; true when there was one.
-bool nameDamagedRows(const CliSession& session, FileStream& file, std::uint64_t size, bool all) {
-    BlockHeaderReader headers(file, size);
-    bool damaged = false;
-    for (std::uint16_t row = 0; row < session.state.imageCount; ++row) {
-        if (!all && session.state.marks[row] == 0)
-            continue;
-        const ImageBlock block = readableBlock(headers, session.state.nameTable[row].offset);
-        if (!block.usable()) {
-            nameDamagedRow(session, row, block.fault);
-            damaged = true;
-        }
-    }
-    return damaged;
-}
 } // namespace
 
 int runReport(const Arguments& args) {
@@ -44,14 +28,15 @@ int runReport(const Arguments& args) {
     auto session = std::make_unique<CliSession>();
     if (!session->load(parsed->positional[0]))
         return kExitFailed;
-    FileStream file(resolveExistingFile(parsed->positional[0]), "rb");
-    if (!file) {
-        std::cerr << messageText(MessageCode::NotLoaded) << "\n";
-        return kExitFailed;
+    {
+        FileStream file(resolveExistingFile(parsed->positional[0]), "rb");
+        if (!file) {
+            std::cerr << messageText(MessageCode::NotLoaded) << "\n";
+            return kExitFailed;
+        }
+        if (!headAccepted(parsed->positional[0], file, file.size()))
+            return kExitFailed;
     }
-    const std::uint64_t size = file.size();
-    if (!headAccepted(parsed->positional[0], file, size))
-        return kExitFailed;
     const std::vector<std::string> names(parsed->positional.begin() + 1, parsed->positional.end());
     const auto rows = findNamedImages(*session, names);
     if (!rows)
@@ -60,21 +45,26 @@ int runReport(const Arguments& args) {
     for (const std::uint16_t row : *rows)
         session->state.marks[row] = 1;
     const bool all = names.empty();
-    // The report goes out whole, damaged rows marked in it; the status says they were there.
-    const int status = nameDamagedRows(*session, file, size, all) ? kExitFailed : kExitOk;
 
     const std::string& resource = session->state.resourceName;
     // The report is CP437 throughout; the name typed here is UTF-8.
     const std::string shown = utf8ToCp437(resource);
+    // The report goes out whole, damaged rows marked in it; the status says they were there.
+    const auto damaged = [&] {
+        for (const ResourceStore::DamagedRow& d : session->store.lastReportDamage)
+            nameDamagedRow(*session, d.row, d.fault);
+        return !session->store.lastReportDamage.empty();
+    };
     if (parsed->has("--print"))
-        return session->store.printReport(resource, all, session->state.imageCount, shown)
-                   ? status
+        return session->store.printReport(resource, all, session->state.imageCount, shown) &&
+                       !damaged()
+                   ? kExitOk
                    : kExitFailed;
     const std::string text =
         session->store.reportText(resource, all, session->state.imageCount, shown);
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
-    return std::cout ? status : kExitFailed;
+    return !damaged() && std::cout ? kExitOk : kExitFailed;
 }
 
 } // namespace pixva::cli

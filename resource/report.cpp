@@ -76,7 +76,8 @@ std::string ResourceStore::reportText(const std::string& fileName, bool all,
     // row never shows what an earlier row read.
     FileStream resource(resolveExistingFile(fileName), "rb");
     BlockHeaderReader headers(resource, resource.size());
-    for (std::size_t row = 0; row < rows; ++row) {
+    lastReportDamage.clear();
+    for (std::uint16_t row = 0; row < rows; ++row) {
         if (!all && marks_[row] == 0)
             continue;
         const ImageBlock block = readableBlock(headers, names_[row].offset);
@@ -86,6 +87,7 @@ std::string ResourceStore::reportText(const std::string& fileName, bool all,
         } else {
             imageHeader.clear();
             appendDamagedLine(text, row, names_[row]);
+            lastReportDamage.push_back({row, block.fault});
         }
     }
     return text;
