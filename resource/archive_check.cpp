@@ -27,11 +27,14 @@ HeadFault headFault(FileStream& resource, std::uint64_t fileSize) {
     return headFault(std::span<const std::uint8_t>(bytes.data(), read), fileSize);
 }
 
-ImageBlock readableBlock(BlockHeaderReader& headers, std::uint32_t offset) {
-    ImageBlock block = headers.read(offset, PaletteUse::WholeField);
+ImageBlock asReadable(ImageBlock block) {
     if (block.fault == BlockFault::PaddingTooLarge)
         block.fault = BlockFault::None;
     return block;
+}
+
+ImageBlock readableBlock(BlockHeaderReader& headers, std::uint32_t offset) {
+    return asReadable(headers.read(offset, PaletteUse::WholeField));
 }
 
 bool headerUnread(BlockFault fault) {

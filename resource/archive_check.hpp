@@ -26,10 +26,11 @@ HeadFault headFault(std::span<const std::uint8_t> start, std::uint64_t fileSize)
 /// The same with the first bytes read from the file.
 HeadFault headFault(FileStream& resource, std::uint64_t fileSize);
 
-/// The block at a row's offset as a reader of its pixels takes it: the whole palette field must
-/// name a palette, and the faults come in the reader's order (offset, pixel count, palette,
-/// pixels past the end). A row padding above 3 is no fault here; it only keeps the export from
-/// writing the source bitmap again.
+/// A block read under PaletteUse::WholeField as a reader of its pixels takes it: the faults come
+/// in the reader's order (offset, pixel count, palette, pixels past the end), and a row padding
+/// above 3 is none; it only keeps the export from writing the source bitmap again.
+ImageBlock asReadable(ImageBlock block);
+/// The block at a row's offset, read and taken so.
 ImageBlock readableBlock(BlockHeaderReader& headers, std::uint32_t offset);
 
 /// True when the block's 26 header bytes were not read at all, so its fields are unknown.

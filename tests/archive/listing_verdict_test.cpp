@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch tool's listings against the archive reader: on every damaged archive, list,
-// list --json and report refuse what the reader refuses and mark the rows it cannot read.
+// list --json and report refuse what the reader refuses and mark the rows it cannot read; and
+// the engine's rule against the reader's on randomly damaged archives.
 
+#include "resource/archive_check.hpp"
 #include "tests/support/cli_run.hpp"
 #include "tests/support/resource_fixture.hpp"
 
@@ -11,7 +13,9 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -300,6 +304,122 @@ TEST_F(ListingVerdict, EveryListingRefusesAndMarksWhatTheReaderDoes) {
             else
                 EXPECT_EQ(text.find("\"pixels\": 0,"), std::string::npos) << text;
         }
+    }
+}
+
+/// The reader's code for an engine fault.
+pixva_error readerCode(HeadFault fault) {
+    switch (fault) {
+    case HeadFault::None:
+        return PIXVA_OK;
+    case HeadFault::ShortHead:
+        return PIXVA_ERROR_SHORT_HEAD;
+    case HeadFault::Identification:
+        return PIXVA_ERROR_IDENTIFICATION;
+    case HeadFault::CountAboveLimit:
+        return PIXVA_ERROR_COUNT;
+    }
+    return PIXVA_ERROR_ARGUMENT;
+}
+
+pixva_error readerCode(BlockFault fault) {
+    switch (fault) {
+    case BlockFault::None:
+        return PIXVA_OK;
+    case BlockFault::InsideHead:
+    case BlockFault::HeaderPastEnd:
+        return PIXVA_ERROR_OFFSET;
+    case BlockFault::PixelCountNotArea:
+        return PIXVA_ERROR_PIXEL_COUNT;
+    case BlockFault::NoSuchPalette:
+        return PIXVA_ERROR_PALETTE;
+    case BlockFault::PixelsPastEnd:
+        return PIXVA_ERROR_SHORT_BLOCK;
+    case BlockFault::PaddingTooLarge:
+        break; // never a reading fault
+    }
+    return PIXVA_ERROR_ARGUMENT;
+}
+
+TEST(ArchiveRule, TheEngineAndTheReaderAgreeOnRandomDamage) {
+    const ResourceFixture fixture = fiveImages();
+    const std::vector<std::uint8_t> sound = fixture.bytes();
+    std::mt19937 random(20261225);
+    const auto pick = [&](std::uint32_t below) {
+        return std::uniform_int_distribution<std::uint32_t>(0, below - 1)(random);
+    };
+    // Values near the limits each check draws.
+    const auto edgy = [&](std::uint32_t size) -> std::uint32_t {
+        const std::uint32_t values[] = {0,           1,
+                                        9,           10,
+                                        256,         3999,
+                                        4000,        4001,
+                                        65535,       kHeadSize - 1,
+                                        kHeadSize,   size - 27,
+                                        size - 26,   size - 25,
+                                        size,        size + 1,
+                                        0xFFFFFFFFu, pick(0xFFFFFFFFu)};
+        return values[pick(std::size(values))];
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint8_t> bytes = sound;
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        for (std::uint32_t n = 1 + pick(3); n > 0; --n) {
+            const std::uint32_t image = pick(5);
+            const std::size_t block = fixture.offsetOf(image);
+            const std::uint32_t what = pick(8);
+            if (what >= 2 && what <= 5 && block + ImageHeader::kSize > bytes.size())
+                continue; // that header is cut off already
+            switch (what) {
+            case 0:
+                put16(bytes, 20, edgy(size) & 0xFFFF); // count
+                break;
+            case 1:
+                put32(bytes, entryOffset(image), edgy(size));
+                break;
+            case 2:
+                put16(bytes, block + 10, edgy(size) & 0xFFFF); // palette
+                break;
+            case 3:
+                put32(bytes, block + 12, edgy(size)); // pixel count
+                break;
+            case 4:
+                put16(bytes, block + 16 + 2 * pick(2), edgy(size) & 0xFFFF); // width or height
+                break;
+            case 5:
+                put16(bytes, block + 24, edgy(size) & 0xFFFF); // padding
+                break;
+            case 6:
+                bytes.resize(std::min<std::size_t>(bytes.size(), block + pick(60)));
+                break;
+            default: // anywhere, the identification and count as often as the rest
+                bytes.at(pick(2) ? pick(ResourceHeader::kSize)
+                                 : pick(static_cast<std::uint32_t>(bytes.size()))) ^=
+                    static_cast<std::uint8_t>(1 + pick(255));
+            }
+        }
+        if (pick(20) == 0)
+            bytes.resize(pick(kHeadSize + 1));
+        SCOPED_TRACE("round " + std::to_string(round));
+        pixva_archive archive{};
+        const pixva_error open = pixva_archive_open_memory(&archive, bytes.data(), bytes.size());
+        const HeadFault head = headFault(bytes, bytes.size());
+        ASSERT_EQ(open, readerCode(head));
+        for (unsigned row = 0; open == PIXVA_OK && row < pixva_archive_count(&archive); ++row) {
+            pixva_image image{};
+            const pixva_error reader = pixva_archive_image(&archive, row, &image);
+            const std::uint32_t offset = static_cast<std::uint32_t>(
+                bytes[entryOffset(row)] | bytes[entryOffset(row) + 1] << 8 |
+                bytes[entryOffset(row) + 2] << 16 |
+                static_cast<std::uint32_t>(bytes[entryOffset(row) + 3]) << 24);
+            const std::span<const std::uint8_t> from =
+                offset < bytes.size() ? std::span<const std::uint8_t>(bytes).subspan(offset)
+                                      : std::span<const std::uint8_t>();
+            const ImageBlock block =
+                asReadable(imageBlockFrom(from, bytes.size(), offset, PaletteUse::WholeField));
+            ASSERT_EQ(reader, readerCode(block.fault)) << "row " << row << " offset " << offset;
+        }
+        pixva_archive_close(&archive);
     }
 }
 
