@@ -15,9 +15,10 @@
    archive gives an error code, never a read outside the data.
 
    Archive files of any size the format allows (up to 3,145,903,702 bytes) open on 32-bit
-   systems too. On POSIX systems the implementation defines _FILE_OFFSET_BITS to 64 unless it is
-   defined already; that takes effect when this header comes before every system header of the
-   implementation's file, or when that file is compiled with -D_FILE_OFFSET_BITS=64.
+   systems too. For that, 32-bit POSIX C libraries need _FILE_OFFSET_BITS 64: the
+   implementation defines it unless it is defined already, which takes effect when this header
+   comes before every system header of the implementation's file; otherwise compile that file
+   with -D_FILE_OFFSET_BITS=64.
 
    Typical use:
 
@@ -266,7 +267,7 @@ static int pixva__file_size(FILE* file, uint64_t* size) {
     *size = (uint64_t)end;
 #else
     long end;
-    uint64_t known = 0, beyond = PIXVA__SIZE_LIMIT + 1; /* holds known bytes, not beyond */
+    uint64_t known = 0, beyond = PIXVA__SIZE_LIMIT + 1; /* the length is in [known, beyond) */
     if (fseek(file, 0, SEEK_END) != 0)
         return 0;
     end = ftell(file);
