@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli list: the directory of a resource with each image's header, as a table or JSON.
 
+#include "cli/archive_faults.hpp"
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "cli/json_text.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/decimal_text.hpp"
 #include "resource/file_name_case.hpp"
-#include "platform/files/file_stream.hpp"
 #include "resource/image_block.hpp"
 
 #include <iostream>
@@ -51,7 +52,7 @@ struct ListedImage {
     std::size_t index;
     std::string_view name; // CP437
     std::uint32_t offset;
-    const ImageHeader& header;
+    const ImageBlock& block; // a damaged one with its fields as read, unless headerUnread
 };
 
 class JsonListing {
@@ -75,7 +76,7 @@ class JsonListing {
     }
 
     void row(const ListedImage& im) {
-        const ImageHeader& h = im.header;
+        const ImageHeader& h = im.block.header;
         out_ += im.index ? ",\n  {\"index\": " : "\n  {\"index\": ";
         appendDecimal(out_, im.index);
         out_ += ", \"name\": ";
@@ -83,6 +84,8 @@ class JsonListing {
         appendCp437AsUtf8(name_, im.name);
         appendJsonString(out_, name_);
         field(", \"offset\": ", im.offset);
+        // Fields the file did not supply are null, never zeros that pass for a header.
+        known_ = !headerUnread(im.block.fault);
         field(", \"palette\": ", h.paletteNumber);
         field(", \"pixels\": ", h.pixelCount);
         field(", \"width\": ", h.width);
@@ -90,6 +93,11 @@ class JsonListing {
         field(", \"centerX\": ", h.centerX);
         field(", \"centerY\": ", h.centerY);
         field(", \"padding\": ", h.rowPadding);
+        known_ = true;
+        if (!im.block.usable()) {
+            out_ += ", \"damaged\": ";
+            appendJsonString(out_, faultText(im.block.fault));
+        }
         out_ += '}';
     }
 
@@ -118,10 +126,14 @@ class JsonListing {
   private:
     void field(const char* label, std::uint64_t value) {
         out_ += label;
-        appendDecimal(out_, value);
+        if (known_)
+            appendDecimal(out_, value);
+        else
+            out_ += "null";
     }
     std::string& out_;
     std::string name_; // UTF-8 of the row's name, kept for its capacity
+    bool known_ = true;
 };
 
 class TableListing {
@@ -141,7 +153,7 @@ class TableListing {
     }
 
     void row(const ListedImage& im) {
-        const ImageHeader& h = im.header;
+        const ImageHeader& h = im.block.header;
         appendDecimal(out_, im.index, 5);
         out_ += "  ";
         appendScreenText(out_, im.name);
@@ -149,40 +161,58 @@ class TableListing {
         if (im.name.size() < kNameWidth)
             out_.append(kNameWidth - im.name.size(), ' ');
         appendDecimal(out_, im.offset, 11);
-        appendDecimal(out_, h.paletteNumber, 8);
-        appendDecimal(out_, h.width, 7);
-        appendDecimal(out_, h.height, 7);
-        appendDecimal(out_, h.pixelCount, 8);
-        appendDecimal(out_, h.centerX, 8);
-        appendDecimal(out_, h.centerY, 8);
-        appendDecimal(out_, h.rowPadding, 8);
+        // Fields the file did not supply show as dashes, never as zeros.
+        known_ = !headerUnread(im.block.fault);
+        column(h.paletteNumber, 8);
+        column(h.width, 7);
+        column(h.height, 7);
+        column(h.pixelCount, 8);
+        column(h.centerX, 8);
+        column(h.centerY, 8);
+        column(h.rowPadding, 8);
+        if (!im.block.usable()) {
+            out_ += "  damaged: ";
+            out_ += faultText(im.block.fault);
+        }
         out_ += '\n';
     }
 
     void tail(const CliSession&, ListOutput&) {}
 
   private:
+    void column(std::uint64_t value, std::size_t width) {
+        if (known_) {
+            appendDecimal(out_, value, width);
+            return;
+        }
+        out_.append(width - 1, ' ');
+        out_ += '-';
+    }
     static constexpr std::size_t kNameWidth = 8;
     std::string& out_;
+    bool known_ = true;
 };
 
-/// Both listings: the head, one row per directory row with the header read for it, the end.
+/// Both listings: the head, one row per directory row with the block read for it, the end.
+/// Failed when any row is damaged.
 template <typename Listing>
 int listRows(Listing& listing, ListOutput& out, const std::string& resource, CliSession& session,
              FileStream& file, std::uint64_t size) {
     listing.head(resource, session, size);
     BlockHeaderReader headers(file, size);
-    for (std::size_t row = 0; row < session.state.imageCount; ++row) {
+    bool damaged = false;
+    for (std::uint16_t row = 0; row < session.state.imageCount; ++row) {
         const NameRow& entry = session.state.nameTable[row];
-        // A fresh buffer per row: a header the file cannot supply reads as zeros, never as the
-        // previous image's.
-        session.store.imageHeader = ImageHeader{};
-        session.store.readImageHeader(headers, entry.offset);
-        listing.row({row, nameView(entry.name), entry.offset, session.store.imageHeader});
+        const ImageBlock block = readableBlock(headers, entry.offset);
+        listing.row({row, nameView(entry.name), entry.offset, block});
         out.rowDone();
+        if (!block.usable()) {
+            nameDamagedRow(session, row, block.fault);
+            damaged = true;
+        }
     }
     listing.tail(session, out);
-    return out.finish() ? kExitOk : kExitFailed;
+    return out.finish() && !damaged ? kExitOk : kExitFailed;
 }
 } // namespace
 
@@ -208,6 +238,8 @@ int runList(const Arguments& args) {
         return kExitFailed;
     }
     const std::uint64_t size = file.size();
+    if (!headAccepted(resource, file, size))
+        return kExitFailed;
     ListOutput out;
     if (parsed->has("--json")) {
         JsonListing listing(out);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Print report: the resource's directory and image headers as printer text.
 
+#include "platform/cp437_literal.hpp"
+#include "platform/files/file_stream.hpp"
 #include "platform/printer.hpp"
+#include "resource/archive_check.hpp"
 #include "resource/decimal_text.hpp"
 #include "resource/file_name_case.hpp"
-#include "platform/files/file_stream.hpp"
 #include "resource/image_block.hpp"
 #include "resource/resource_store.hpp"
 
@@ -24,8 +26,8 @@ constexpr const char* kTitle =
 // Longer than any line: nine name bytes, numbers of at most ten digits, the labels.
 constexpr std::size_t kLongestLine = 96;
 
-void appendImageLine(std::string& text, std::size_t row, const NameRow& entry,
-                     const ImageHeader& header) {
+/// The line up to the offset, which every row has.
+void appendRowStart(std::string& text, std::size_t row, const NameRow& entry) {
     text += "Nr.:";
     appendDecimal(text, row + 1, 4);
     // A name reaches the printer without control bytes, which would move its head.
@@ -34,6 +36,11 @@ void appendImageLine(std::string& text, std::size_t row, const NameRow& entry,
     appendWithoutControlBytes(text, name);
     text += "  Offs:";
     appendDecimal(text, entry.offset, 10);
+}
+
+void appendImageLine(std::string& text, std::size_t row, const NameRow& entry,
+                     const ImageHeader& header) {
+    appendRowStart(text, row, entry);
     text += "  Pal:";
     appendDecimal(text, header.paletteNumber, 1);
     text += "  Pixel:";
@@ -43,6 +50,12 @@ void appendImageLine(std::string& text, std::size_t row, const NameRow& entry,
     text += "  Y:";
     appendDecimal(text, header.height, 4);
     text += "\n\r";
+}
+
+/// A row whose pixels no reader can take: no header values, which would pass for an image.
+void appendDamagedLine(std::string& text, std::size_t row, const NameRow& entry) {
+    appendRowStart(text, row, entry);
+    text += "  Block beschädigt!\n\r"_cp437;
 }
 
 } // namespace
@@ -59,15 +72,23 @@ std::string ResourceStore::reportText(const std::string& fileName, bool all,
     text += "   Anzahl Bilder: ";
     appendDecimal(text, imageCount);
     text += "\n\r\n\r";
-    // Opened once for all rows; a file that cannot be opened gives every row zeros, and a row
-    // never shows what an earlier row read.
+    // Opened once for all rows; a file that cannot be opened shows every row damaged, and a
+    // row never shows what an earlier row read.
     FileStream resource(resolveExistingFile(fileName), "rb");
     BlockHeaderReader headers(resource, resource.size());
-    for (std::size_t row = 0; row < rows; ++row) {
+    lastReportDamage.clear();
+    for (std::uint16_t row = 0; row < rows; ++row) {
         if (!all && marks_[row] == 0)
             continue;
-        readImageHeader(headers, names_[row].offset);
-        appendImageLine(text, row, names_[row], imageHeader);
+        const ImageBlock block = readableBlock(headers, names_[row].offset);
+        if (block.usable()) {
+            imageHeader = block.header;
+            appendImageLine(text, row, names_[row], imageHeader);
+        } else {
+            imageHeader.clear();
+            appendDamagedLine(text, row, names_[row]);
+            lastReportDamage.push_back({row, block.fault});
+        }
     }
     return text;
 }

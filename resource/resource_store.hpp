@@ -16,6 +16,7 @@ namespace pixva {
 
 class BitmapList;
 class BlockHeaderReader;
+enum class BlockFault : std::uint8_t;
 class FileStream;
 class Printer;
 
@@ -77,6 +78,12 @@ class ResourceStore {
     /// name in the title when the file name is not CP437 itself.
     std::string reportText(const std::string& fileName, bool all, std::uint16_t imageCount,
                            std::string_view shownName = {});
+    /// The rows the last report marked damaged, in its order, each with its fault.
+    struct DamagedRow {
+        std::uint16_t row;
+        BlockFault fault;
+    };
+    std::vector<DamagedRow> lastReportDamage;
 
     Options& options() { return options_; }
     NameTable& names() { return names_; }

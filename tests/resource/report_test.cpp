@@ -12,6 +12,9 @@ namespace pixva::test {
 namespace {
 
 constexpr const char* kResource = "test.res";
+// The end of the line of a row whose pixels no reader can take.
+const std::string kDamaged = "  Block besch\x84"
+                             "digt!\n\r";
 const std::string kTitle =
     "################# PixelVaultMaker V2.20  Resourcen-Info #################\n\r\n\r";
 
@@ -77,16 +80,14 @@ TEST_F(Report, TheLastRowOfAFullDirectory) {
     engine.names[3999].name = makeName("ABCDEFGH"); // an empty row: offset 0
     engine.marks[3999] = 1;
     EXPECT_EQ(text(false),
-              head(kResource, 4000) +
-                  "Nr.:4000  ABCDEFGH  Offs:         0  Pal:0  Pixel:     0  X:   0  Y:   0\n\r");
+              head(kResource, 4000) + "Nr.:4000  ABCDEFGH  Offs:         0" + kDamaged);
 }
 
-TEST_F(Report, ARowWhoseHeaderCannotBeReadShowsZeros) {
+TEST_F(Report, ARowWhoseHeaderCannotBeReadIsMarkedDamaged) {
     ResourceFixture f;
     f.images = {patternImage("HAUS", 320, 200), patternImage("BAUM", 7, 5)};
     f.images[0].paletteNumber = 3;
     use(f);
-    const std::string zeros = "  Pal:0  Pixel:     0  X:   0  Y:   0\n\r";
 
     // The second row's header lies past the end, or half of it does.
     for (const std::uint32_t past : {5000u, 13u}) {
@@ -95,31 +96,37 @@ TEST_F(Report, ARowWhoseHeaderCannotBeReadShowsZeros) {
         engine.names[1].offset = static_cast<std::uint32_t>(bytes.size()) - 26 + past;
         const std::string t = text(true);
         EXPECT_NE(t.find("Pal:3  Pixel: 64000"), std::string::npos);
-        EXPECT_EQ(t.substr(t.size() - zeros.size()), zeros);
+        EXPECT_EQ(t.substr(t.size() - kDamaged.size()), kDamaged);
     }
 
-    // Deleted after loading: every row shows zeros.
+    // Deleted after loading: every row is marked.
     std::filesystem::remove(kResource);
     const std::string gone = text(true);
     EXPECT_EQ(gone.find("64000"), std::string::npos);
-    EXPECT_NE(gone.find("Offs:     71702" + zeros), std::string::npos);
+    EXPECT_NE(gone.find("Offs:     71702" + kDamaged), std::string::npos);
 }
 
-TEST_F(Report, ARowWhoseBlockNoReaderMayUseShowsZeros) {
+TEST_F(Report, ARowWhosePixelsNoReaderCanTakeIsMarkedDamaged) {
     struct Case {
         const char* what;
         std::uint16_t rowPadding;
         std::size_t cut; // bytes cut off the end of the file
         std::int64_t pixelCount = -1;
+        std::uint16_t palette = 0;
+        // A padding only matters for writing the bitmap again: the pixels read as they are.
+        std::string line = kDamaged;
     };
-    for (const Case& c :
-         {Case{"row padding 4", 4, 0}, Case{"row padding 65535", 65535, 0},
-          Case{"last pixel missing", 1, 1}, Case{"pixel count not width x height", 1, 0, 7}}) {
+    const std::string asStored = "  Pal:0  Pixel:    35  X:   7  Y:   5\n\r";
+    for (const Case& c : {Case{"row padding 4", 4, 0, -1, 0, asStored},
+                          Case{"row padding 65535", 65535, 0, -1, 0, asStored},
+                          Case{"last pixel missing", 1, 1}, Case{"palette number 10", 1, 0, -1, 10},
+                          Case{"pixel count not width x height", 1, 0, 7}}) {
         SCOPED_TRACE(c.what);
         ResourceFixture f;
         f.images = {patternImage("HAUS", 3, 2), patternImage("BAUM", 7, 5)};
         f.images[1].rowPadding = c.rowPadding;
         f.images[1].pixelCountOverride = c.pixelCount;
+        f.images[1].paletteNumber = c.palette;
         use(f);
         auto bytes = fixture.bytes();
         bytes.resize(bytes.size() - c.cut);
@@ -128,10 +135,7 @@ TEST_F(Report, ARowWhoseBlockNoReaderMayUseShowsZeros) {
         EXPECT_NE(t.find("Nr.:   1      HAUS  Offs:     71702  Pal:0  Pixel:     6"),
                   std::string::npos)
             << t;
-        EXPECT_NE(t.find("Nr.:   2      BAUM  Offs:     71734  Pal:0  Pixel:     0  X:   0  Y:   "
-                         "0\n\r"),
-                  std::string::npos)
-            << t;
+        EXPECT_NE(t.find("Nr.:   2      BAUM  Offs:     71734" + c.line), std::string::npos) << t;
     }
 }
 
