@@ -53,8 +53,10 @@ TEST_F(Replacing, TheModeOfTheReplacedFileIsKept) {
             writeTextFile(target, "old");
             ::chmod(target.c_str(), mode);
             ASSERT_TRUE(replace(target, "new", naming));
-            EXPECT_EQ(readFileText(target), "new");
             EXPECT_EQ(statOf(target).st_mode & 07777, mode);
+            // Only the super-user may read a write-only file; the contents are checked after.
+            ::chmod(target.c_str(), 0600);
+            EXPECT_EQ(readFileText(target), "new");
             EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"ART.RES"});
         }
     }
