@@ -39,10 +39,22 @@ rm -rf build-fuzz/findings
 scripts/fuzz.sh build-fuzz "${PIXVA_FUZZ_SECONDS:-30}" build-fuzz/findings >build-fuzz/fuzz.log 2>&1 &
 fuzzing=$!
 
-# Both suites run, also when the first fails, so that CI shows every failure at once.
+# Both suites run, also when the first fails, so that CI shows every failure at once. Each
+# gets a fresh temporary folder inside a folder of its own; whatever a test leaves in either
+# is a fault of that test.
 for n in 0 1; do
     echo "test.sh: tests of the ${compilers[n]} build in ${folders[n]}/"
-    ctest --test-dir "${folders[n]}" --output-on-failure -j "$cores" || failed=1
+    scratch=${folders[n]}/test-tmp
+    rm -rf "$scratch"
+    mkdir -p "$scratch/tmp"
+    TMPDIR=$PWD/$scratch/tmp ctest --test-dir "${folders[n]}" --output-on-failure -j "$cores" ||
+        failed=1
+    leftovers=$(cd "$scratch" && find . -mindepth 1 ! -path ./tmp)
+    if [ -n "$leftovers" ]; then
+        echo "test.sh: the tests left behind in $scratch/:" >&2
+        echo "$leftovers" >&2
+        failed=1
+    fi
 done
 if ! wait "$fuzzing"; then failed=1; fi
 echo "test.sh: fuzz targets"
