@@ -89,7 +89,8 @@ done
 # The file a tool is, where it is installed.
 tool_file() {
     case $1 in
-        python3:*) python3 -c "import ${1#python3:} as m; print(m.__file__)" 2>/dev/null ;;
+        # The system's interpreter, as the tests take it: another one may lack its modules.
+        python3:*) /usr/bin/python3 -c "import ${1#python3:} as m; print(m.__file__)" 2>/dev/null ;;
         *) command -v "$1" 2>/dev/null || PATH=/usr/sbin:/sbin:$PATH command -v "$1" 2>/dev/null ;;
     esac
 }
