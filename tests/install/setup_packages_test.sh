@@ -75,11 +75,13 @@ installs=" $(sed -n 's/^setup.sh: these packages are missing: //p' "$tmp/err") "
 looked_for=$(
     cd "$source_dir"
     exclude=--exclude=$(basename "$0") # the patterns below are in it
-    grep -rhoE "$exclude" 'command -v [A-Za-z0-9_+.-]+|(haveTool|findProgram|toolPath|onPath)\("[^"]+"\)' \
+    grep -rhoE "$exclude" \
+        'command -v [A-Za-z0-9_+.-]+|(haveTool|findProgram|toolPath|onPath)\("[^"]+"\)' \
         tests scripts | grep -oE '[A-Za-z0-9_+.-]+("\))?$' | tr -d '")'
-    grep -rhE "$exclude" 'for tool in [^;]+;' tests scripts | sed -E 's/.*for tool in ([^;]+);.*/\1/' |
-        tr ' ' '\n'
-    grep -rhoE "$exclude" 'for \(const char\* tool : \{[^}]*\}' tests | grep -oE '"[^"]+"' | tr -d '"'
+    grep -rhE "$exclude" 'for tool in [^;]+;' tests scripts |
+        sed -E 's/.*for tool in ([^;]+);.*/\1/' | tr ' ' '\n'
+    grep -rhoE "$exclude" 'for \(const char\* tool : \{[^}]*\}' tests |
+        grep -oE '"[^"]+"' | tr -d '"'
 )
 for tool in $looked_for; do
     [[ $tool == \$* ]] && continue

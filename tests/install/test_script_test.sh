@@ -10,7 +10,9 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# label | what the test runs | exit status of test.sh | text its output must hold
+# label | what the test runs (expanded by the test, not here) | exit status of test.sh | text
+# its output must hold
+# shellcheck disable=SC2016
 cases=(
     'cleans up after itself|f=$(mktemp -p "$TMPDIR") && rm "$f"|0|'
     'leaves a file in its temporary folder|touch "$TMPDIR/left-file"|1|./tmp/left-file'
@@ -28,8 +30,10 @@ for c in "${cases[@]}"; do
     echo "add_test(the_test \"$build/the_test.sh\")" >"$build/CTestTestfile.cmake"
     status=0
     PIXVA_JOBS=1 bash "$source_dir/scripts/test.sh" --tests "$build" >"$tmp/out" 2>&1 || status=$?
-    [ "$status" -eq "$want_status" ] || fail "$label: exit status $status, not $want_status: $(cat "$tmp/out")"
-    [ -z "$want_text" ] || grep -qF -- "$want_text" "$tmp/out" || fail "$label: '$want_text' not named: $(cat "$tmp/out")"
+    [ "$status" -eq "$want_status" ] ||
+        fail "$label: exit status $status, not $want_status: $(cat "$tmp/out")"
+    [ -z "$want_text" ] || grep -qF -- "$want_text" "$tmp/out" ||
+        fail "$label: '$want_text' not named: $(cat "$tmp/out")"
 done
 
 # A leftover of an earlier run does not count against the next one.
