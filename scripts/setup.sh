@@ -35,6 +35,10 @@ test_packages=(
     cups-bsd
     dpkg-dev
     fakeroot
+    # objdump reads which libraries the packaged programs load; git lists the files whose
+    # licence lines are checked.
+    binutils
+    git
     # cpack's Debian generator reads the programs' type with file(1); lintian judges the
     # packages and debootstrap makes the fresh root they are installed into.
     file
