@@ -7,14 +7,15 @@
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
+#include "platform/files/file_stream.hpp"
 #include "platform/terminal/terminal_session.hpp"
 #include "platform/text_console.hpp"
 #include "platform/video/frame_image.hpp"
 #include "platform/video/frame_png.hpp"
+#include "platform/video/frame_renderer.hpp"
 #include "platform/video/framebuffer.hpp"
 #include "platform/video/terminal_frame_presenter.hpp"
 #include "platform/video/video_environment.hpp"
-#include "platform/files/file_stream.hpp"
 #include "ui/message_texts.hpp"
 #include "viewer/image_drawer.hpp"
 #include "viewer/svga_viewer.hpp"
@@ -60,6 +61,11 @@ int writePng(CliSession& session, std::uint32_t offset, const std::string& targe
 }
 
 int showOnTerminal(CliSession& session, std::uint32_t offset) {
+    if (const char* missing = missingRendererLibrary()) {
+        std::cerr << "pixva-cli: show cannot load " << missing
+                  << ", which draws on the terminal (--png FILE works without it)\n";
+        return kExitFailed;
+    }
     std::string reason;
     const auto terminal = TerminalSession::open(reason);
     if (!terminal) {
