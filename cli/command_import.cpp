@@ -5,8 +5,8 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
-#include "resource/file_name_case.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/palette_file.hpp"
 #include "resource/picture.hpp"
 #include "resource/quantiser.hpp"
@@ -83,8 +83,7 @@ std::optional<std::array<Rgb8, 256>> givenPalette(const std::string& spec) {
         CliSession session;
         if (!session.load(spec.substr(0, colon)))
             return std::nullopt;
-        const Palette& slot =
-            session.store.paletteBank[static_cast<std::size_t>(spec.back() - '0')];
+        const Palette& slot = session.archive.palettes[static_cast<std::size_t>(spec.back() - '0')];
         // The slot's colours as a bitmap must hold them for the build to give them back.
         for (std::size_t i = 0; i < 256; ++i)
             colours[i] = {toEightBit(slot[3 * i]), toEightBit(slot[3 * i + 1]),

@@ -7,9 +7,9 @@
 #include "cli/json_text.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/decimal_text.hpp"
 #include "resource/file_name_case.hpp"
-#include "platform/files/file_stream.hpp"
 #include "resource/image_block.hpp"
 
 #include <iostream>
@@ -66,9 +66,9 @@ class JsonListing {
         appendJsonString(out_, resource);
         out_ += ", \"identification\": ";
         appendJsonString(out_, cp437ToUtf8(identification));
-        out_ += session.state.options.hiRes == 1 ? ", \"hires\": true" : ", \"hires\": false";
+        out_ += session.archive.hiRes == 1 ? ", \"hires\": true" : ", \"hires\": false";
         out_ += ", \"count\": ";
-        appendDecimal(out_, session.state.imageCount);
+        appendDecimal(out_, session.archive.imageCount);
         out_ += ", \"size\": ";
         appendDecimal(out_, size);
         out_ += ", \"images\": [";
@@ -94,11 +94,11 @@ class JsonListing {
     }
 
     void tail(const CliSession& session, ListOutput& out) {
-        out_ += session.state.imageCount == 0 ? "]" : "\n]";
+        out_ += session.archive.imageCount == 0 ? "]" : "\n]";
         // The bank as stored: ten palettes of 256 [red, green, blue], each 0 to 63.
         out_ += ", \"palettes\": [";
         for (std::size_t p = 0; p < kPaletteCount; ++p) {
-            const Palette& palette = session.store.paletteBank[p];
+            const Palette& palette = session.archive.palettes[p];
             out_ += p ? ",\n  [" : "\n  [";
             for (std::size_t i = 0; i < 256; ++i) {
                 out_ += i ? ", [" : "[";
@@ -132,10 +132,10 @@ class TableListing {
         // The file name comes from the command line: no byte of it may steer the terminal.
         out_ += printable(resource);
         out_ += ": ";
-        appendDecimal(out_, session.state.imageCount);
-        out_ += session.state.imageCount == 1 ? " image, " : " images, ";
+        appendDecimal(out_, session.archive.imageCount);
+        out_ += session.archive.imageCount == 1 ? " image, " : " images, ";
         appendDecimal(out_, size);
-        out_ += session.state.options.hiRes == 1 ? " bytes, HiRes on\n" : " bytes, HiRes off\n";
+        out_ += session.archive.hiRes == 1 ? " bytes, HiRes on\n" : " bytes, HiRes off\n";
         out_ += "    #  Name         Offset Palette  Width Height  Pixels CenterX CenterY "
                 "Padding\n";
     }
@@ -172,13 +172,11 @@ int listRows(Listing& listing, ListOutput& out, const std::string& resource, Cli
              FileStream& file, std::uint64_t size) {
     listing.head(resource, session, size);
     BlockHeaderReader headers(file, size);
-    for (std::size_t row = 0; row < session.state.imageCount; ++row) {
-        const NameRow& entry = session.state.nameTable[row];
-        // A fresh buffer per row: a header the file cannot supply reads as zeros, never as the
-        // previous image's.
-        session.store.imageHeader = ImageHeader{};
-        session.store.readImageHeader(headers, entry.offset);
-        listing.row({row, nameView(entry.name), entry.offset, session.store.imageHeader});
+    for (std::size_t row = 0; row < session.archive.imageCount; ++row) {
+        const NameRow& entry = session.archive.rows[row];
+        // A header the file cannot supply reads as zeros, never as the previous image's.
+        const ImageHeader header = shownHeader(headers.read(entry.offset, PaletteUse::AsStored));
+        listing.row({row, nameView(entry.name), entry.offset, header});
         out.rowDone();
     }
     listing.tail(session, out);
@@ -202,9 +200,12 @@ int runList(const Arguments& args) {
     if (!session.load(resource))
         return kExitFailed;
     // One open for the size and every row's header, under the name the load found.
-    FileStream file(resolveExistingFile(resource), "rb");
+    OpenedArchive opened = openHeldArchive(session.archive);
+    if (opened.fault == AccessFault::Changed)
+        return reportChanged(session);
+    FileStream& file = opened.file;
     if (!file) {
-        std::cerr << messageText(MessageCode::NotLoaded) << "\n";
+        sayLine(Said::NotLoaded);
         return kExitFailed;
     }
     const std::uint64_t size = file.size();

@@ -6,6 +6,8 @@
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
+#include "platform/printer.hpp"
+#include "resource/report.hpp"
 
 #include <iostream>
 #include <memory>
@@ -31,19 +33,33 @@ int runReport(const Arguments& args) {
     if (!rows)
         return kExitFailed;
     // Named images are reported as if they were the marked ones.
+    MarkSet marks{};
     for (const std::uint16_t row : *rows)
-        session->state.marks[row] = 1;
+        marks[row] = 1;
     const bool all = names.empty();
 
-    const std::string& resource = session->state.resourceName;
     // The report is CP437 throughout; the name typed here is UTF-8.
-    const std::string shown = utf8ToCp437(resource);
-    if (parsed->has("--print"))
-        return session->store.printReport(resource, all, session->state.imageCount, shown)
-                   ? kExitOk
-                   : kExitFailed;
-    const std::string text =
-        session->store.reportText(resource, all, session->state.imageCount, shown);
+    const std::string shown = utf8ToCp437(session->resourceName);
+    const ReportRequest request{all ? nullptr : &marks, shown};
+    if (parsed->has("--print")) {
+        const std::unique_ptr<Printer> printer = makeConfiguredPrinter();
+        sayLine(Said::Printing);
+        switch (printReport(*printer, session->archive, request)) {
+        case PrintFault::None:
+            return kExitOk;
+        case PrintFault::Changed:
+            return reportChanged(*session);
+        case PrintFault::NotReady:
+        case PrintFault::Failed:
+            break;
+        }
+        sayLine(Said::PrinterNotReady);
+        return kExitFailed;
+    }
+    const ReportText report = reportText(session->archive, request);
+    if (report.fault == AccessFault::Changed)
+        return reportChanged(*session);
+    const std::string& text = report.text;
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
     return std::cout ? kExitOk : kExitFailed;

@@ -7,6 +7,7 @@
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
+#include "platform/files/file_stream.hpp"
 #include "platform/terminal/terminal_session.hpp"
 #include "platform/text_console.hpp"
 #include "platform/video/frame_image.hpp"
@@ -14,8 +15,6 @@
 #include "platform/video/framebuffer.hpp"
 #include "platform/video/terminal_frame_presenter.hpp"
 #include "platform/video/video_environment.hpp"
-#include "platform/files/file_stream.hpp"
-#include "ui/message_texts.hpp"
 #include "viewer/image_drawer.hpp"
 #include "viewer/svga_viewer.hpp"
 
@@ -28,26 +27,19 @@ namespace {
 
 constexpr const char* kUsage = "show RESOURCE NAME [--png FILE]";
 
-/// Message 17 without its "press a key" line: the tool does not wait.
-void reportSvgaFailure() {
-    std::string text;
-    for (const MessageLine& line : messageLines(MessageCode::SvgaFailed)) {
-        if (line.row > 13)
-            break;
-        if (!text.empty())
-            text.push_back(' ');
-        text += line.text;
-    }
-    std::cerr << "pixva-cli: " << cp437ToUtf8(text) << "\n";
+/// Why an image was not shown; the tool does not wait for a key.
+int reportNotShown(const CliSession& session, ShowResult result) {
+    if (result == ShowResult::Changed)
+        return reportChanged(session);
+    std::cerr << "pixva-cli: " << saidText(Said::SvgaFailed) << "\n";
+    return kExitFailed;
 }
 
-int writePng(CliSession& session, std::uint32_t offset, const std::string& target) {
+int writePng(CliSession& session, const NameRow& row, const std::string& target) {
     Framebuffer framebuffer(readVideoConfig());
     ImageDrawer drawer(framebuffer);
-    if (!drawer.drawImage(session.store, session.state.resourceName, offset)) {
-        reportSvgaFailure();
-        return kExitFailed;
-    }
+    if (const ShowResult drawn = drawer.drawImage(session.archive, row); drawn != ShowResult::Shown)
+        return reportNotShown(session, drawn);
     ReplacingFile file(target);
     const auto toFile = [&file](std::span<const std::uint8_t> bytes) {
         return file.stream().write(bytes);
@@ -59,7 +51,7 @@ int writePng(CliSession& session, std::uint32_t offset, const std::string& targe
     return kExitOk;
 }
 
-int showOnTerminal(CliSession& session, std::uint32_t offset) {
+int showOnTerminal(CliSession& session, const NameRow& row) {
     std::string reason;
     const auto terminal = TerminalSession::open(reason);
     if (!terminal) {
@@ -72,12 +64,10 @@ int showOnTerminal(CliSession& session, std::uint32_t offset) {
         terminal->device(), chooseTerminalGraphics(readTerminalEnvironment(), terminal->replies()));
     Framebuffer framebuffer(readVideoConfig());
     SvgaViewer viewer(framebuffer, console, presenter);
-    const bool shown = viewer.showImage(session.store, session.state.resourceName, offset);
+    const ShowResult shown = viewer.showImage(session.archive, row);
     terminal->restore();
-    if (!shown) {
-        reportSvgaFailure();
-        return kExitFailed;
-    }
+    if (shown != ShowResult::Shown)
+        return reportNotShown(session, shown);
     return kExitOk;
 }
 
@@ -96,8 +86,8 @@ int runShow(const Arguments& args) {
     const auto rows = findNamedImages(*session, {parsed->positional[1]});
     if (!rows)
         return kExitFailed;
-    const std::uint32_t offset = session->state.nameTable[rows->front()].offset;
-    if (offset == 0) {
+    const NameRow& row = session->archive.rows[rows->front()];
+    if (row.offset == 0) {
         std::cerr << "pixva-cli: " << imageNameUtf8(*session, rows->front())
                   << " has no image block\n";
         return kExitFailed;
@@ -105,8 +95,8 @@ int runShow(const Arguments& args) {
 
     const auto png = parsed->values.find("--png");
     if (png != parsed->values.end())
-        return writePng(*session, offset, png->second);
-    return showOnTerminal(*session, offset);
+        return writePng(*session, row, png->second);
+    return showOnTerminal(*session, row);
 }
 
 } // namespace pixva::cli

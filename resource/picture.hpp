@@ -14,10 +14,6 @@
 
 namespace pixva {
 
-/// The largest picture the import takes: the builder's HiRes limit.
-inline constexpr std::uint32_t kMaxPictureWidth = 1024;
-inline constexpr std::uint32_t kMaxPictureHeight = 768;
-
 struct Picture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -31,7 +27,8 @@ struct Picture {
 };
 
 /// The picture in `path` (PNG or 24/32-bit bitmap, known by its first bytes); nothing, and a
-/// reason in English in `error`, for anything else or a picture larger than 1024 x 768.
+/// reason in English in `error`, for anything else or a picture larger than the builder's
+/// HiRes limit.
 std::optional<Picture> readPicture(const std::string& path, std::string& error);
 
 /// An indexed picture as red, green, blue, alpha pixels (its transparency kept).

@@ -57,11 +57,12 @@ class FileStream {
     bool sync();
     /// Flushes and closes; false when any write so far, or the flush, failed.
     bool close();
+    /// The open file's descriptor, -1 when none is open; for locks and positioned writes.
+    int descriptor() const;
 
   private:
     friend class ReplacingFile;
     explicit FileStream(std::FILE* file) : file_(file) {}
-    int descriptor() const;
 
     std::FILE* file_ = nullptr;
     bool writeError_ = false;

@@ -44,7 +44,10 @@ class ShowImage : public testing::Test {
 
     void write(const ResourceFixture& fixture) {
         fixture.write(path);
-        engine.take(fixture);
+        engine.take(fixture, path);
+    }
+    ShowResult show(SvgaViewer& viewer, std::uint32_t offset) {
+        return viewer.showImage(engine.archive, engine.rowAt(offset));
     }
     SvgaViewer makeViewer(Framebuffer& framebuffer) {
         return SvgaViewer(framebuffer, screen.console, presenter);
@@ -56,7 +59,7 @@ class ShowImage : public testing::Test {
 
     test::TempDir dir;
     std::string path = dir.file("art.res");
-    test::FixtureStore engine;
+    test::FixtureEngine engine;
     test::ScriptedConsole screen;
     RecordingPresenter presenter;
 };
@@ -73,7 +76,7 @@ TEST_F(ShowImage, ShowsTheWholeModeFrameThroughThePaletteAndWaitsForOneKey) {
     Framebuffer framebuffer;
     SvgaViewer viewer = makeViewer(framebuffer);
 
-    ASSERT_TRUE(viewer.showImage(engine.store, path, fixture.offsetOf(0)));
+    ASSERT_EQ(show(viewer, fixture.offsetOf(0)), ShowResult::Shown);
 
     ASSERT_EQ(presenter.frames.size(), 1u);
     EXPECT_EQ(presenter.events, (std::vector<std::string>{"show", "clear"}));
@@ -101,16 +104,13 @@ TEST_F(ShowImage, ShowsTheWholeModeFrameThroughThePaletteAndWaitsForOneKey) {
     EXPECT_GE(screen.device.invalidations, 1) << "the terminal is redrawn from scratch";
 }
 
-TEST_F(ShowImage, EmptyRowOnlyBeeps) {
+TEST_F(ShowImage, EmptyRowLeavesTheScreenAlone) {
     screen.console.write("keep");
     Framebuffer framebuffer;
     SvgaViewer viewer = makeViewer(framebuffer);
 
-    EXPECT_TRUE(viewer.showImage(engine.store, path, 0));
+    EXPECT_EQ(viewer.showImage(engine.archive, NameRow{}), ShowResult::EmptyRow);
 
-    EXPECT_EQ(engine.feedback.beeps, 1);
-    EXPECT_EQ(engine.feedback.lastBeepHertz, 100);
-    EXPECT_EQ(engine.feedback.lastBeepMilliseconds, 300);
     EXPECT_TRUE(presenter.events.empty());
     EXPECT_TRUE(screen.console.inTextMode());
     EXPECT_EQ(screen.console.cell(1, 1).character, 'k') << "the screen is left alone";
@@ -127,7 +127,7 @@ TEST_F(ShowImage, DeletedResourceFailsBackInTextMode) {
     Framebuffer framebuffer;
     SvgaViewer viewer = makeViewer(framebuffer);
 
-    EXPECT_FALSE(viewer.showImage(engine.store, path, fixture.offsetOf(0)));
+    EXPECT_EQ(viewer.showImage(engine.archive, engine.archive.rows[0]), ShowResult::CannotOpen);
 
     EXPECT_TRUE(presenter.frames.empty());
     EXPECT_EQ(screen.device.stepsLeft(), 1u) << "no key is waited for";
@@ -145,7 +145,7 @@ TEST_F(ShowImage, VesaImageWithoutVbeFails) {
     Framebuffer framebuffer(config);
     SvgaViewer viewer = makeViewer(framebuffer);
 
-    EXPECT_FALSE(viewer.showImage(engine.store, path, fixture.offsetOf(0)));
+    EXPECT_EQ(show(viewer, fixture.offsetOf(0)), ShowResult::NoMode);
 
     EXPECT_TRUE(presenter.frames.empty());
     EXPECT_EQ(screen.device.stepsLeft(), 1u);
@@ -161,7 +161,7 @@ TEST_F(ShowImage, LargestImageShowsTheWholeFrameOfMode105h) {
     Framebuffer framebuffer;
     SvgaViewer viewer = makeViewer(framebuffer);
 
-    ASSERT_TRUE(viewer.showImage(engine.store, path, fixture.offsetOf(0)));
+    ASSERT_EQ(show(viewer, fixture.offsetOf(0)), ShowResult::Shown);
 
     ASSERT_EQ(presenter.frames.size(), 1u);
     const FrameImage& frame = presenter.frames[0];

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading a resource's fixed head, and single image headers, from an existing file.
+// Reading a resource's fixed head, and opening the file of a held archive again.
 
-#include "resource/resource_store.hpp"
+#include "resource/archive.hpp"
 
 #include "resource/file_name_case.hpp"
-#include "platform/files/file_stream.hpp"
-#include "resource/image_block.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -40,67 +38,86 @@ constexpr std::size_t kCountBytes = kHiResByte + 1;
 static_assert(kCountBytes + 2 == kDirectoryOffset);
 } // namespace
 
-std::uint16_t ResourceStore::loadResource(const std::string& fileName) {
+LoadReport loadArchive(const std::string& fileName) {
+    LoadReport report;
     // Read-only: a resource on a write-protected file or file system loads as any other.
-    FileStream file(resolveExistingFile(fileName), "rb");
+    const std::string path = resolveExistingFile(fileName);
+    FileStream file(path, "rb");
     if (!file) {
-        feedback_.failureBeep();
-        return 0;
+        report.fault = LoadFault::CannotOpen;
+        return report;
     }
+    Archive& archive = report.archive;
+    archive.stamp = fileStamp(file);
     // The whole head in one read, the rows and palettes decoded from it.
     std::vector<std::uint8_t> head(kHeadSize);
     const std::size_t available = file.readSome(head);
-    if (available < kIdentification.size() ||
-        std::memcmp(head.data(), kIdentification.data(), kIdentification.size()) != 0 ||
-        available <= kHiResByte)
-        return 0;
+    if (available <= kHiResByte ||
+        std::memcmp(head.data(), kIdentification.data(), kIdentification.size()) != 0) {
+        report.fault = LoadFault::NotArchive;
+        return report;
+    }
+    archive.path = path;
     // Only 1 means HiRes; any other byte is taken as off, so that the box, the size limits and
     // the byte the next build writes agree.
-    options_.hiRes = head[kHiResByte] == 1 ? 1 : 0;
-    applySizeLimits();
-
+    archive.hiRes = head[kHiResByte] == 1 ? 1 : 0;
     std::uint16_t count = 0;
     if (available >= kDirectoryOffset)
         count = static_cast<std::uint16_t>(head[kCountBytes] | head[kCountBytes + 1] << 8);
     // The rest of the program addresses 4000 rows; a damaged count must not make it go further.
-    count = std::min<std::uint16_t>(count, kDirectoryRows);
+    archive.imageCount = std::min<std::uint16_t>(count, kDirectoryRows);
 
-    // Whatever a short file does not cover stays as it was.
     for (std::size_t row = 0; row < kDirectoryRows; ++row) {
         const std::size_t record = kDirectoryOffset + row * DirectoryEntry::kSize;
+        NameRow& target = archive.rows[row];
         if (record + DirectoryEntry::kSize <= available) {
             std::array<std::uint8_t, DirectoryEntry::kSize> bytes;
             std::memcpy(bytes.data(), head.data() + record, bytes.size());
             const DirectoryEntry entry = DirectoryEntry::decode(bytes);
-            names_[row] = NameRow{entry.name, entry.offset};
+            target = NameRow{entry.name, entry.offset};
             continue;
         }
-        overlay(names_[row].name, head, record + 2, available);
-        overlayOffset(names_[row].offset, head, record + 2 + kNameBytes, available);
+        overlay(target.name, head, record + 2, available);
+        overlayOffset(target.offset, head, record + 2 + kNameBytes, available);
     }
     // The palettes only of a file that holds the whole directory.
     if (available >= kPaletteBankOffset)
         for (std::size_t p = 0; p < kPaletteCount; ++p)
-            overlay(paletteBank[p], head, kPaletteBankOffset + p * kPaletteBytes, available);
-    return count;
+            overlay(archive.palettes[p], head, kPaletteBankOffset + p * kPaletteBytes, available);
+    return report;
 }
 
-bool ResourceStore::readImageHeader(const std::string& fileName, std::uint32_t offset) {
-    FileStream file(resolveExistingFile(fileName), "rb");
-    if (!file)
-        return false;
-    BlockHeaderReader headers(file, file.size());
-    readImageHeader(headers, offset);
-    return true;
+OpenedArchive openHeldArchive(const Archive& archive, bool forUpdate) {
+    OpenedArchive opened;
+    if (!archive.held()) {
+        opened.fault = AccessFault::CannotOpen;
+        return opened;
+    }
+    opened.file = forUpdate ? openForUpdate(archive.path) : FileStream(archive.path, "rb");
+    if (!opened.file) {
+        opened.fault = AccessFault::CannotOpen;
+        return opened;
+    }
+    if (fileStamp(opened.file) != archive.stamp)
+        opened.fault = AccessFault::Changed;
+    return opened;
 }
 
-void ResourceStore::readImageHeader(BlockHeaderReader& headers, std::uint32_t offset) {
-    // An empty row and a block no reader may use both show as the cleared header.
-    const ImageBlock block = headers.read(offset, PaletteUse::AsStored);
-    if (block.usable())
-        imageHeader = block.header;
-    else
-        imageHeader.clear();
+HeldBlock readHeldBlock(FileStream& file, const NameRow& row, PaletteUse palette) {
+    HeldBlock held{readImageBlock(file, row.offset, palette)};
+    const bool headerRead =
+        held.block.fault != BlockFault::InsideHead && held.block.fault != BlockFault::HeaderPastEnd;
+    if (headerRead && nameView(held.block.header.name) != nameView(row.name))
+        held.fault = AccessFault::Changed;
+    return held;
+}
+
+ImageHeader panelHeader(const Archive& archive, const NameRow& row) {
+    OpenedArchive opened = openHeldArchive(archive);
+    if (opened.fault != AccessFault::None)
+        return {};
+    const HeldBlock held = readHeldBlock(opened.file, row, PaletteUse::AsStored);
+    return held.fault == AccessFault::None ? shownHeader(held.block) : ImageHeader{};
 }
 
 } // namespace pixva
