@@ -174,6 +174,8 @@ void Dispatcher::newResource() {
     if (report.outcome == BuildOutcome::TargetNotWritable ||
         report.outcome == BuildOutcome::WriteFailed)
         screen_.failureBeep();
+    if (report.outcome == BuildOutcome::Busy)
+        reportBusy();
     state_.archive = std::move(report.archive);
     // Files the build did not take are easily missed: say how many, and where they are named.
     if (report.leftOut() > 0) {
@@ -223,8 +225,9 @@ void Dispatcher::palette() {
         const bool copyAnswered = namesEqualFolded(prompt(2, " Palette kopieren(j/n)?"), "j");
         // A resource replaced or changed since it was loaded gets no number at all.
         bool changed = openHeldArchive(state_.archive).fault == AccessFault::Changed;
+        bool busy = false;
         forFocusedAndMarked([&](std::uint16_t row) {
-            if (changed)
+            if (changed || busy)
                 return;
             // Only the focused image can take its bitmap's palette.
             PaletteRequest request;
@@ -258,6 +261,9 @@ void Dispatcher::palette() {
             case PaletteFault::Changed:
                 changed = true;
                 break;
+            case PaletteFault::Busy:
+                busy = true;
+                break;
             case PaletteFault::InvalidNumber:
             case PaletteFault::CannotOpen:
             case PaletteFault::Damaged:
@@ -267,6 +273,8 @@ void Dispatcher::palette() {
         });
         if (changed)
             reportChanged();
+        if (busy)
+            reportBusy();
         clearMarks(state_);
     } else {
         screen_.showMessage(MessageCode::PaletteInvalid, number);
@@ -283,6 +291,9 @@ bool Dispatcher::printReport(const MarkSet* marked) {
         return true;
     case PrintFault::Changed:
         reportChanged();
+        return false;
+    case PrintFault::Busy:
+        reportBusy();
         return false;
     case PrintFault::NotReady:
     case PrintFault::Failed:
@@ -308,6 +319,7 @@ void Dispatcher::print() {
 void Dispatcher::exportImages() {
     writePressedLabel(menuItem(CmdExport));
     bool changed = false;
+    bool busy = false;
     {
         BitmapExporter exporter(state_.archive);
         forFocusedAndMarked([&](std::uint16_t row) {
@@ -316,12 +328,15 @@ void Dispatcher::exportImages() {
                 if (outcome.result == ExportResult::Written)
                     screen_.showMessage(MessageCode::Exported, outcome.file);
                 changed = changed || outcome.result == ExportResult::Changed;
+                busy = busy || outcome.result == ExportResult::Busy;
             });
         });
         exporter.finish();
     }
     if (changed)
         reportChanged();
+    if (busy)
+        reportBusy();
     clearMarks(state_);
     pause(400);
     restoreMainScreen();
@@ -349,6 +364,11 @@ void Dispatcher::reportChanged() {
     pause(kChangedPause);
 }
 
+void Dispatcher::reportBusy() {
+    screen_.showMessage(MessageCode::ArchiveLocked, {});
+    pause(kChangedPause);
+}
+
 void Dispatcher::showImage(const NameRow& row, bool clicked) {
     // A resource gone or changed since it was loaded is said over the main screen, before the
     // display takes the screen.
@@ -372,6 +392,9 @@ void Dispatcher::showImage(const NameRow& row, bool clicked) {
         break;
     case ShowResult::Changed:
         reportChanged();
+        break;
+    case ShowResult::Busy:
+        reportBusy();
         break;
     case ShowResult::Unreadable:
         if (!clicked) {

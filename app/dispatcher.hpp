@@ -57,6 +57,8 @@ class Dispatcher {
     void showImage(const NameRow& row, bool clicked);
     /// The message box of a resource no longer on the disk as it was loaded.
     void reportChanged();
+    /// The message box of a resource whose lock another program holds.
+    void reportBusy();
     /// Prints the report of all rows, or of the marked ones, and says how it went.
     bool printReport(const MarkSet* marked);
     /// Rows below the image count that are marked or focused, in ascending order.

@@ -71,4 +71,15 @@ int reportChanged(const CliSession& session) {
     return kExitFailed;
 }
 
+int reportBusy(const std::string& resourceName) {
+    std::cerr << "pixva-cli: " << printable(resourceName)
+              << " is being changed by another process; nothing was done, try again\n";
+    return kExitFailed;
+}
+
+void warnUnlocked(const CliSession& session) {
+    std::cerr << "pixva-cli: warning: " << printable(session.resourceName)
+              << " cannot be locked on its file system; changed without a lock\n";
+}
+
 } // namespace pixva::cli

@@ -42,5 +42,9 @@ struct CliSession {
 /// Says that the session's resource is no longer the file it read, and that nothing was
 /// written; the exit status of a failed operation.
 int reportChanged(const CliSession& session);
+/// Says that another process holds the resource's lock; the exit status of a failed operation.
+int reportBusy(const std::string& resourceName);
+/// Warns that the resource was changed without a lock, its file system keeping none.
+void warnUnlocked(const CliSession& session);
 
 } // namespace pixva::cli

@@ -150,6 +150,8 @@ int runBuild(const Arguments& args) {
             std::cout << printable(resource) << ": " << plural(count, "image", "images") << "\n";
     } else if (outcome.outcome == BuildOutcome::KeptRefused) {
         failure = "--strict: files were refused; " + printable(resource) + " left as it was";
+    } else if (outcome.outcome == BuildOutcome::Busy) {
+        reportBusy(resource);
     } else if (outcome.outcome == BuildOutcome::WriteFailed) {
         failure = printable(resource) + " could not be written completely; " +
                   (fileExists(written) ? "the old file stays" : "nothing was written") + "\n" +

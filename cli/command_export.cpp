@@ -47,6 +47,7 @@ int runExport(const Arguments& args) {
 
     int status = kExitOk;
     bool changedSaid = false;
+    bool busySaid = false;
     BitmapExporter exporter(session->archive, choices);
     for (const std::uint16_t row : *rows) {
         // Reported once known; a written file only once it is on the disk.
@@ -58,6 +59,11 @@ int runExport(const Arguments& args) {
                 if (!changedSaid)
                     reportChanged(*session);
                 changedSaid = true;
+                status = kExitFailed;
+            } else if (result == ExportResult::Busy) {
+                if (!busySaid)
+                    reportBusy(session->resourceName);
+                busySaid = true;
                 status = kExitFailed;
             } else if (result == ExportResult::Exists) {
                 std::cerr << "pixva-cli: " << imageNameUtf8(*session, row)

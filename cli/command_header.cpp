@@ -22,9 +22,11 @@ constexpr const char* kUsage = "header RESOURCE [--modern [-o FILE] [--prefix NA
 constexpr const char* kDefaultPrefix = "PIXVA";
 
 int writeModernHeader(CliSession& session, const ParsedArguments& parsed) {
-    OpenedArchive opened = openHeldArchive(session.archive);
+    OpenedArchive opened = openHeldArchive(session.archive, Access::ReadMany);
     if (opened.fault == AccessFault::Changed)
         return reportChanged(session);
+    if (opened.fault == AccessFault::Busy)
+        return reportBusy(session.resourceName);
     FileStream& resource = opened.file;
     if (!resource) {
         sayLine(Said::NotLoaded);

@@ -200,9 +200,11 @@ int runList(const Arguments& args) {
     if (!session.load(resource))
         return kExitFailed;
     // One open for the size and every row's header, under the name the load found.
-    OpenedArchive opened = openHeldArchive(session.archive);
+    OpenedArchive opened = openHeldArchive(session.archive, Access::ReadMany);
     if (opened.fault == AccessFault::Changed)
         return reportChanged(session);
+    if (opened.fault == AccessFault::Busy)
+        return reportBusy(session.resourceName);
     FileStream& file = opened.file;
     if (!file) {
         sayLine(Said::NotLoaded);

@@ -35,6 +35,7 @@ void sayFault(const PaletteReport& report) {
     case PaletteFault::InvalidNumber:
     case PaletteFault::CannotOpen:
     case PaletteFault::Changed:
+    case PaletteFault::Busy:
     case PaletteFault::Damaged:
     case PaletteFault::WriteFailed:
         break;
@@ -78,6 +79,10 @@ int runPalette(const Arguments& args) {
             session->archive.palettes[paletteNumber] = *report.copied;
         if (report.fault == PaletteFault::Changed)
             return reportChanged(*session);
+        if (report.fault == PaletteFault::Busy)
+            return reportBusy(session->resourceName);
+        if (report.unlocked && i == 0)
+            warnUnlocked(*session);
         sayFault(report);
         if (report.fault == PaletteFault::BitmapMissing) {
             // The number was assigned, but the bitmap to copy from was missing.

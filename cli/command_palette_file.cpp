@@ -96,6 +96,10 @@ int runPaletteImport(const Arguments& args) {
     const PaletteReport report = replacePalette(session->archive, *slot, narrowPalette(*colours));
     if (report.fault == PaletteFault::Changed)
         return reportChanged(*session);
+    if (report.fault == PaletteFault::Busy)
+        return reportBusy(session->resourceName);
+    if (report.unlocked)
+        warnUnlocked(*session);
     if (report.fault != PaletteFault::None) {
         std::cerr << "pixva-cli: palette " << printable(parsed->positional[1]) << " of "
                   << printable(parsed->positional[0]) << " could not be written\n";

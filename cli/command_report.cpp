@@ -49,6 +49,8 @@ int runReport(const Arguments& args) {
             return kExitOk;
         case PrintFault::Changed:
             return reportChanged(*session);
+        case PrintFault::Busy:
+            return reportBusy(session->resourceName);
         case PrintFault::NotReady:
         case PrintFault::Failed:
             break;
@@ -59,6 +61,8 @@ int runReport(const Arguments& args) {
     const ReportText report = reportText(session->archive, request);
     if (report.fault == AccessFault::Changed)
         return reportChanged(*session);
+    if (report.fault == AccessFault::Busy)
+        return reportBusy(session->resourceName);
     const std::string& text = report.text;
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();

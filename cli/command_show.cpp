@@ -31,6 +31,8 @@ constexpr const char* kUsage = "show RESOURCE NAME [--png FILE]";
 int reportNotShown(const CliSession& session, ShowResult result) {
     if (result == ShowResult::Changed)
         return reportChanged(session);
+    if (result == ShowResult::Busy)
+        return reportBusy(session.resourceName);
     std::cerr << "pixva-cli: " << saidText(Said::SvgaFailed) << "\n";
     return kExitFailed;
 }

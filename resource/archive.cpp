@@ -87,18 +87,35 @@ LoadReport loadArchive(const std::string& fileName) {
     return report;
 }
 
-OpenedArchive openHeldArchive(const Archive& archive, bool forUpdate) {
+OpenedArchive openHeldArchive(const Archive& archive, Access access) {
     OpenedArchive opened;
     if (!archive.held()) {
         opened.fault = AccessFault::CannotOpen;
         return opened;
     }
-    opened.file = forUpdate ? openForUpdate(archive.path) : FileStream(archive.path, "rb");
+    const bool update = access == Access::Update;
+    opened.file = update ? openForUpdate(archive.path) : FileStream(archive.path, "rb");
     if (!opened.file) {
         opened.fault = AccessFault::CannotOpen;
         return opened;
     }
-    if (fileStamp(opened.file) != archive.stamp)
+    // Locked before the stamp is compared, so that no writer changes the file in between.
+    if (access != Access::Read) {
+        opened.lock = FileLock(opened.file, update ? LockKind::Write : LockKind::Read);
+        if (opened.lock.state() == LockState::Busy) {
+            opened.fault = AccessFault::Busy;
+            return opened;
+        }
+    }
+    const std::optional<FileStamp> stamp = fileStamp(opened.file);
+    if (stamp != archive.stamp) {
+        opened.fault = AccessFault::Changed;
+        return opened;
+    }
+    // A file renamed over the name after it was opened: the change would be lost with the old
+    // file.
+    const std::optional<FileStamp> named = update ? pathStamp(archive.path) : stamp;
+    if (!named || named->device != stamp->device || named->inode != stamp->inode)
         opened.fault = AccessFault::Changed;
     return opened;
 }

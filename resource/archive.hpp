@@ -3,6 +3,7 @@
 // A resource file as it was read: its directory, palettes and HiRes byte, and the stamp of the
 // file they came from, so that an operation can tell whether the file is still that one.
 
+#include "platform/files/file_lock.hpp"
 #include "platform/files/in_place.hpp"
 #include "resource/directory.hpp"
 #include "resource/format.hpp"
@@ -50,16 +51,29 @@ enum class AccessFault : std::uint8_t {
     None,
     CannotOpen,
     Changed, // the file is no longer the one the archive was read from
+    Busy,    // another process holds its lock
 };
 
-/// The archive's file opened, with the check that it is the file the archive was read from.
+/// What an operation does with the file it opens.
+enum class Access : std::uint8_t {
+    Read,     // one read
+    ReadMany, // many reads under a read lock
+    Update,   // changes in place under a write lock
+};
+
+/// The archive's file opened, locked as its access needs, with the check that it is the file
+/// the archive was read from. The lock lasts as long as this.
 struct OpenedArchive {
     FileStream file;
+    FileLock lock;
     AccessFault fault = AccessFault::None;
+    /// Opened on a file system that keeps no locks.
+    bool unlocked() const { return lock.state() == LockState::Unsupported; }
 };
 
-/// `archive`'s file for reading, or for changing in place; Changed when its stamp differs.
-OpenedArchive openHeldArchive(const Archive& archive, bool forUpdate = false);
+/// `archive`'s file; Changed when its stamp differs, or when for an update its name no longer
+/// leads to the file opened.
+OpenedArchive openHeldArchive(const Archive& archive, Access access = Access::Read);
 
 /// The block of a row at `offset` in the opened file, with the check that it still carries the
 /// row's name; Changed when it does not (another file took the offset).

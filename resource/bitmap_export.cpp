@@ -101,11 +101,9 @@ bool assemblePng(FileStream& resource, std::uint32_t offset, const ImageHeader& 
 } // namespace
 
 BitmapExporter::BitmapExporter(const Archive& archive, ExportChoices choices)
-    : archive_(archive), choices_(std::move(choices)) {
-    OpenedArchive opened = openHeldArchive(archive_);
-    access_ = opened.fault;
-    if (access_ == AccessFault::None) {
-        resource_ = std::move(opened.file);
+    : archive_(archive), choices_(std::move(choices)),
+      opened_(openHeldArchive(archive_, Access::ReadMany)) {
+    if (opened_.fault == AccessFault::None) {
         resourceSize_ = resource_.size();
         resourceIdentity_ = fileIdentity(archive_.path);
     }
@@ -135,9 +133,11 @@ void BitmapExporter::settle() {
 void BitmapExporter::exportImage(const NameRow& row, Reported reported) {
     const auto failed = [&] { report(std::move(reported), ExportResult::Failed); };
     const auto changed = [&] { report(std::move(reported), ExportResult::Changed); };
-    if (access_ == AccessFault::Changed)
+    if (opened_.fault == AccessFault::Changed)
         return changed();
-    if (!resource_)
+    if (opened_.fault == AccessFault::Busy)
+        return report(std::move(reported), ExportResult::Busy);
+    if (opened_.fault != AccessFault::None)
         return failed();
     const std::uint32_t offset = row.offset;
     // One read for the header and as many pixels as the image before had, as the images of a

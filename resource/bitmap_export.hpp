@@ -30,6 +30,7 @@ enum class ExportResult : std::uint8_t {
     Failed,
     Exists,  // the choices keep an existing file
     Changed, // the resource is not the file the archive was read from
+    Busy,    // another process holds the resource's lock
 };
 
 struct ExportOutcome {
@@ -62,8 +63,8 @@ class BitmapExporter {
   private:
     const Archive& archive_;
     ExportChoices choices_;
-    FileStream resource_;
-    AccessFault access_ = AccessFault::None;
+    OpenedArchive opened_; // read-locked while the exporter lives
+    FileStream& resource_ = opened_.file;
     std::uint64_t resourceSize_ = 0;
     std::optional<FileIdentity> resourceIdentity_;
     std::optional<FolderListing> folder_; // listed at the first image that needs it

@@ -5,6 +5,7 @@
 
 #include "resource/builder.hpp"
 
+#include "platform/files/file_lock.hpp"
 #include "platform/files/file_stream.hpp"
 #include "resource/bitmap_list.hpp"
 #include "resource/bitmap_pixels.hpp"
@@ -274,38 +275,38 @@ bool writeImageBlocks(const Archive& archive, const std::vector<PlannedImage>& p
 
 BuildReport build(const BuildRequest& request, const BitmapList& bitmaps, Progress& progress) {
     BuildReport report;
+    // Nothing was replaced: nothing is held, and no archive describes a file that does not exist.
+    const auto notReplaced = [&](BuildOutcome outcome) {
+        report.outcome = outcome;
+        report.archive = Archive{};
+        report.archive.palettes = request.palettes;
+        return report;
+    };
     // A file whose name differs only in letter case is the one replaced, as on a DOS disk.
     const std::string fileName = resolveExistingFile(request.target);
     ReplacingFile target(fileName);
-    if (!target.isOpen()) {
-        report.archive.palettes = request.palettes;
-        return report;
-    }
+    if (!target.isOpen())
+        return notReplaced(BuildOutcome::TargetNotWritable);
     Archive& archive = report.archive;
     archive.palettes = request.palettes;
     archive.hiRes = request.options.hiRes;
     const std::vector<PlannedImage> planned =
         collectBitmaps(request, bitmaps, fileName, progress, report);
     archive.imageCount = static_cast<std::uint16_t>(planned.size());
-    const bool empty = planned.empty() && request.keepTargetWhenEmpty;
-    const bool refused = request.keepTargetWhenRefused && report.leftOut() > 0;
-    if (empty || refused) {
-        // Not written at all: the target stays as it was, and nothing is held.
-        report.outcome = refused ? BuildOutcome::KeptRefused : BuildOutcome::KeptEmpty;
-        report.archive = Archive{};
-        report.archive.palettes = request.palettes;
-        return report;
-    }
-    const bool complete = writeHead(archive, target.stream()) &&
-                          writeImageBlocks(archive, planned, progress, target.stream()) &&
-                          target.commit();
-    if (!complete) {
-        // Nothing was replaced: no archive may describe a file that does not exist.
-        report.outcome = BuildOutcome::WriteFailed;
-        report.archive = Archive{};
-        report.archive.palettes = request.palettes;
-        return report;
-    }
+    if (request.keepTargetWhenRefused && report.leftOut() > 0)
+        return notReplaced(BuildOutcome::KeptRefused);
+    if (planned.empty() && request.keepTargetWhenEmpty)
+        return notReplaced(BuildOutcome::KeptEmpty);
+    if (!writeHead(archive, target.stream()) ||
+        !writeImageBlocks(archive, planned, progress, target.stream()))
+        return notReplaced(BuildOutcome::WriteFailed);
+    // The file replaced stays locked from before the rename until the new one is in place.
+    const FileStream replaced = openForUpdate(fileName);
+    const FileLock lock = replaced ? FileLock(replaced, LockKind::Write) : FileLock();
+    if (lock.state() == LockState::Busy)
+        return notReplaced(BuildOutcome::Busy);
+    if (!target.commit())
+        return notReplaced(BuildOutcome::WriteFailed);
     report.outcome = BuildOutcome::Replaced;
     archive.path = fileName;
     archive.stamp = pathStamp(fileName);

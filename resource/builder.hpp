@@ -34,6 +34,7 @@ enum class BuildOutcome : std::uint8_t {
     KeptEmpty,         // no image packed; the target stays
     KeptRefused,       // files were refused or left out; the target stays
     WriteFailed,       // it could not be written whole; the target stays
+    Busy,              // another process holds the lock of the file it would replace
 };
 
 struct BuildReport {
@@ -53,7 +54,8 @@ struct BuildReport {
 };
 
 /// Scans, logs each file not taken to "pixva.log" when the Log option is on, and writes the
-/// resource; the file replaces its target only when it is complete.
+/// resource; the file replaces its target only when it is complete, and only under the write
+/// lock of the file it replaces, so that no change in place of that file is lost.
 BuildReport build(const BuildRequest& request, const BitmapList& bitmaps, Progress& progress);
 
 } // namespace pixva

@@ -18,12 +18,14 @@ namespace {
 PaletteFault openForChange(const Archive& archive, std::uint8_t number, OpenedArchive& opened) {
     if (number >= kPaletteCount)
         return PaletteFault::InvalidNumber;
-    opened = openHeldArchive(archive, true);
+    opened = openHeldArchive(archive, Access::Update);
     switch (opened.fault) {
     case AccessFault::None:
         return PaletteFault::None;
     case AccessFault::Changed:
         return PaletteFault::Changed;
+    case AccessFault::Busy:
+        return PaletteFault::Busy;
     case AccessFault::CannotOpen:
         break;
     }
@@ -45,7 +47,9 @@ bool writeBankSlot(FileStream& resource, std::uint8_t number, const Palette& pal
 PaletteReport assignPalette(const Archive& archive, const PaletteRequest& request) {
     PaletteReport report;
     OpenedArchive opened;
-    if ((report.fault = openForChange(archive, request.number, opened)) != PaletteFault::None)
+    report.fault = openForChange(archive, request.number, opened);
+    report.unlocked = opened.unlocked();
+    if (report.fault != PaletteFault::None)
         return report;
     FileStream& resource = opened.file;
     const HeldBlock held = readHeldBlock(resource, request.image, PaletteUse::WholeField);
@@ -106,7 +110,9 @@ PaletteReport assignPalette(const Archive& archive, const PaletteRequest& reques
 PaletteReport replacePalette(const Archive& archive, std::uint8_t number, const Palette& palette) {
     PaletteReport report;
     OpenedArchive opened;
-    if ((report.fault = openForChange(archive, number, opened)) != PaletteFault::None)
+    report.fault = openForChange(archive, number, opened);
+    report.unlocked = opened.unlocked();
+    if (report.fault != PaletteFault::None)
         return report;
     FileStream& resource = opened.file;
     // Only a file that is still a resource gets its bank written.

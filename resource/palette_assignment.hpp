@@ -26,6 +26,7 @@ enum class PaletteFault : std::uint8_t {
     CannotOpen,  // the file is gone or cannot be opened
     NotWritable, // it carries no write permission
     Changed,     // it is not the file the archive was read from
+    Busy,        // another process holds its lock
     Damaged,     // an empty or damaged row: nothing is written
     WriteFailed,
     // After the number was written, while copying the palette:
@@ -40,6 +41,8 @@ struct PaletteReport {
     /// The slot as now on the disk, after a copy.
     std::optional<Palette> copied;
     std::string bitmapName; // the file it was copied from
+    /// Changed on a file system that keeps no locks.
+    bool unlocked = false;
     /// The file's stamp after the change; the holder keeps it so its next operation still
     /// finds its file.
     std::optional<FileStamp> stamp;

@@ -48,9 +48,9 @@ ReportText reportText(const Archive& archive, const ReportRequest& request) {
     ReportText report;
     // Opened once for all rows; a file that cannot be opened gives every row zeros, and a row
     // never shows what an earlier row read.
-    OpenedArchive opened = openHeldArchive(archive);
-    if (opened.fault == AccessFault::Changed) {
-        report.fault = AccessFault::Changed;
+    OpenedArchive opened = openHeldArchive(archive, Access::ReadMany);
+    if (opened.fault == AccessFault::Changed || opened.fault == AccessFault::Busy) {
+        report.fault = opened.fault;
         return report;
     }
     const std::size_t rows = std::min<std::size_t>(archive.imageCount, kDirectoryRows);
@@ -80,6 +80,8 @@ PrintFault printReport(Printer& printer, const Archive& archive, const ReportReq
     const ReportText report = reportText(archive, request);
     if (report.fault == AccessFault::Changed)
         return PrintFault::Changed;
+    if (report.fault == AccessFault::Busy)
+        return PrintFault::Busy;
     return printer.print(report.text) ? PrintFault::None : PrintFault::Failed;
 }
 

@@ -27,10 +27,10 @@ struct ReportText {
 
 /// The report's bytes: the title, then one line per row with its block's header (zeros for a
 /// row whose block cannot be read). Changed, and no text, when the file is no longer the one
-/// the archive was read from.
+/// the archive was read from; Busy when another process holds its lock.
 ReportText reportText(const Archive& archive, const ReportRequest& request);
 
-enum class PrintFault : std::uint8_t { None, NotReady, Failed, Changed };
+enum class PrintFault : std::uint8_t { None, NotReady, Failed, Changed, Busy };
 
 /// The report sent to `printer` as one job.
 PrintFault printReport(Printer& printer, const Archive& archive, const ReportRequest& request);

@@ -30,6 +30,7 @@ enum class MessageCode : std::uint16_t {
     FilesLeftOut = 20,    // after a build: how many files were refused or past the limit
     ArchiveChanged = 21,  // the resource on the disk is no longer the one loaded
     ImageUnreadable = 22, // the block of the image shown is damaged
+    ArchiveLocked = 23,   // another program changes the resource just now
 };
 
 } // namespace pixva

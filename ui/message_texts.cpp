@@ -52,13 +52,16 @@ constexpr MessageLine kImageUnreadable[] = {
     {31, 13, "Die Bilddaten sind beschädigt."_cp437, kBlack},
     {32, 15, " Weiter mit beliebiger Taste..."_cp437, kRed}};
 
-constexpr std::array<std::span<const MessageLine>, 23> kTable = {
+constexpr MessageLine kArchiveLocked[] = {{35, 12, "Resource wird gerade von"_cp437, kBlack},
+                                          {31, 13, "einem anderen Programm geändert!"_cp437, kBlack}};
+
+constexpr std::array<std::span<const MessageLine>, 24> kTable = {
     kCreated,       kNotCreated,      kLoading,         kNotLoaded,
     kReadingHeader, kReadingImages,   kSearchMiss,      kPaletteInvalid,
     kPaletteTaken,  kPaletteCopied,   kFileNotFound,    kWrongBitmapFormat,
     kPrinting,      kPrinterNotReady, kExported,        std::span<const MessageLine>{},
     kHeaderWritten, kSvgaFailed,      kSorting,         kChecking,
-    kFilesLeftOut,  kArchiveChanged,  kImageUnreadable,
+    kFilesLeftOut,  kArchiveChanged,  kImageUnreadable, kArchiveLocked,
 };
 
 } // namespace

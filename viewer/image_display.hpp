@@ -13,6 +13,7 @@ enum class ShowResult : std::uint8_t {
     EmptyRow,   // offset 0: nothing to show
     CannotOpen, // the resource is gone
     Changed,    // the resource is not the file the archive was read from
+    Busy,       // another process holds the resource's lock
     Unreadable, // the block is damaged
     NoMode,     // no graphics mode for its size
 };

@@ -31,11 +31,17 @@ std::uint16_t vesaModeFor(std::uint16_t width, std::uint16_t height) {
 } // namespace
 
 ShowResult ImageDrawer::drawImage(const Archive& archive, const NameRow& row) {
-    OpenedArchive opened = openHeldArchive(archive);
-    if (opened.fault == AccessFault::CannotOpen)
+    OpenedArchive opened = openHeldArchive(archive, Access::ReadMany);
+    switch (opened.fault) {
+    case AccessFault::None:
+        break;
+    case AccessFault::CannotOpen:
         return ShowResult::CannotOpen;
-    if (opened.fault == AccessFault::Changed)
+    case AccessFault::Changed:
         return ShowResult::Changed;
+    case AccessFault::Busy:
+        return ShowResult::Busy;
+    }
     FileStream& file = opened.file;
     const HeldBlock held = readHeldBlock(file, row, PaletteUse::LowByte);
     if (held.fault == AccessFault::Changed)

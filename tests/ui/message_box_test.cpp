@@ -73,7 +73,10 @@ const MessageCase kMessages[] = {
      {{31, 12, "Bild kann nicht gelesen werden!", kBox},
       {31, 13, "Die Bilddaten sind beschädigt.", kBox},
       {32, 15, " Weiter mit beliebiger Taste...", kRedOnBox}}},
-    {static_cast<MessageCode>(23), "", {}},
+    {MessageCode::ArchiveLocked,
+     "",
+     {{35, 12, "Resource wird gerade von", kBox}, {31, 13, "einem anderen Programm geändert!", kBox}}},
+    {static_cast<MessageCode>(24), "", {}},
     {static_cast<MessageCode>(0xFFFF), "", {}},
 };
 
@@ -138,7 +141,7 @@ TEST_F(MessageBoxTest, EveryCodeShowsItsTextsInTheirPlaces) {
 TEST_F(MessageBoxTest, TableMatchesTheScreenTexts) {
     // The codes without text are empty.
     EXPECT_TRUE(messageLines(MessageCode::Empty).empty());
-    EXPECT_TRUE(messageLines(static_cast<MessageCode>(23)).empty());
+    EXPECT_TRUE(messageLines(static_cast<MessageCode>(24)).empty());
     ASSERT_EQ(messageLines(MessageCode::SvgaFailed).size(), 3u);
     EXPECT_EQ(messageLines(MessageCode::SvgaFailed)[2].colour, 4);
     EXPECT_EQ(messageLines(MessageCode::PaletteInvalid)[0].text,
