@@ -323,10 +323,13 @@ void Dispatcher::exportImages() {
     {
         BitmapExporter exporter(state_.archive);
         forFocusedAndMarked([&](std::uint16_t row) {
-            exporter.exportImage(state_.archive.rows[row], [&](const ExportOutcome& outcome) {
+            exporter.exportImage(state_.archive.rows[row], [&, row](const ExportOutcome& outcome) {
                 // Said only once the file is on the disk under its name.
                 if (outcome.result == ExportResult::Written)
                     screen_.showMessage(MessageCode::Exported, outcome.file);
+                if (outcome.result == ExportResult::Duplicate)
+                    screen_.showMessage(MessageCode::DuplicateName,
+                                        nameText(state_.archive.rows[row].name));
                 changed = changed || outcome.result == ExportResult::Changed;
                 busy = busy || outcome.result == ExportResult::Busy;
             });

@@ -10,7 +10,7 @@ namespace pixva::cli {
 
 namespace {
 // UTF-8, in the order of Said.
-constexpr std::array<std::string_view, 16> kTexts{
+constexpr std::array<std::string_view, 17> kTexts{
     "Resource konnte nicht erstellt werden!",
     "Resource konnte nicht geladen werden!",
     "Bildheader wird eingelesen! Datei: %s",
@@ -27,8 +27,9 @@ constexpr std::array<std::string_view, 16> kTexts{
     "SVGA-Modus konnte nicht initialisiert werden (VESA-Treiber geladen?).",
     "Bildnamen werden sortiert...",
     "Bitmap-Dateien werden geprüft...",
+    "Bild %s nicht exportiert: doppelter Name!",
 };
-static_assert(kTexts.size() == static_cast<std::size_t>(Said::Checking) + 1);
+static_assert(kTexts.size() == static_cast<std::size_t>(Said::DuplicateName) + 1);
 } // namespace
 
 std::string saidText(Said said, std::string_view cp437Text) {

@@ -26,6 +26,7 @@ enum class Said : std::uint8_t {
     SvgaFailed,
     Sorting,
     Checking,
+    DuplicateName, // an image name
 };
 
 /// The line of `said` in UTF-8, "%s" replaced by `text` (CP437), whose control bytes become "?".

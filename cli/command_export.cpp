@@ -65,6 +65,9 @@ int runExport(const Arguments& args) {
                     reportBusy(session->resourceName);
                 busySaid = true;
                 status = kExitFailed;
+            } else if (result == ExportResult::Duplicate) {
+                sayLine(Said::DuplicateName, nameText(session->archive.rows[row].name));
+                status = kExitFailed;
             } else if (result == ExportResult::Exists) {
                 std::cerr << "pixva-cli: " << imageNameUtf8(*session, row)
                           << " not exported: a file of its name exists\n";

@@ -140,6 +140,10 @@ void BitmapExporter::exportImage(const NameRow& row, Reported reported) {
     if (opened_.fault != AccessFault::None)
         return failed();
     const std::uint32_t offset = row.offset;
+    // One image per name: a name met before, or a second row of one block, writes nothing.
+    if (offset >= kHeadSize && (!exportedOffsets_.insert(offset).second ||
+                                !exportedNames_.emplace(nameView(row.name)).second))
+        return report(std::move(reported), ExportResult::Duplicate);
     // One read for the header and as many pixels as the image before had, as the images of a
     // resource are mostly of one size; the pixels land where that image's rows began.
     const std::size_t landAt = kExportPixelOffset + readAheadRows_;

@@ -28,9 +28,10 @@ struct ExportChoices {
 enum class ExportResult : std::uint8_t {
     Written,
     Failed,
-    Exists,  // the choices keep an existing file
-    Changed, // the resource is not the file the archive was read from
-    Busy,    // another process holds the resource's lock
+    Exists,    // the choices keep an existing file
+    Changed,   // the resource is not the file the archive was read from
+    Busy,      // another process holds the resource's lock
+    Duplicate, // its name or its block came before in this export
 };
 
 struct ExportOutcome {
@@ -54,8 +55,9 @@ class BitmapExporter {
     /// damaged row, a name that is no plain file name, a write-protected target, the resource
     /// itself as the target, or a failed write; Exists when the choices keep an existing file;
     /// Changed when the file or the block at the row's offset is not the one the archive was
-    /// read from. Written files are made durable together, so `reported` may be called later,
-    /// by a following call or by finish(); it is called exactly once, in the order of the calls.
+    /// read from; Duplicate for a name, or a block, that an earlier call of this exporter had.
+    /// Written files are made durable together, so `reported` may be called later, by a
+    /// following call or by finish(); it is called exactly once, in the order of the calls.
     void exportImage(const NameRow& row, Reported reported);
     /// Puts every file still held on the disk and reports each.
     void finish();
@@ -74,6 +76,8 @@ class BitmapExporter {
     std::size_t readAheadRows_ = 0;
     ReplacingBatch batch_;
     std::unordered_set<std::string> held_; // folded names of the files the batch holds
+    std::unordered_set<std::string> exportedNames_;
+    std::unordered_set<std::uint32_t> exportedOffsets_;
 
     /// An image's outcome, kept until those of the images before it are known.
     struct Outcome {

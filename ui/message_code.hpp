@@ -31,6 +31,7 @@ enum class MessageCode : std::uint16_t {
     ArchiveChanged = 21,  // the resource on the disk is no longer the one loaded
     ImageUnreadable = 22, // the block of the image shown is damaged
     ArchiveLocked = 23,   // another program changes the resource just now
+    DuplicateName = 24,   // an image of a name exported before in the same command
 };
 
 } // namespace pixva

@@ -52,16 +52,21 @@ constexpr MessageLine kImageUnreadable[] = {
     {31, 13, "Die Bilddaten sind beschädigt."_cp437, kBlack},
     {32, 15, " Weiter mit beliebiger Taste..."_cp437, kRed}};
 
-constexpr MessageLine kArchiveLocked[] = {{35, 12, "Resource wird gerade von"_cp437, kBlack},
-                                          {31, 13, "einem anderen Programm geändert!"_cp437, kBlack}};
+constexpr MessageLine kArchiveLocked[] = {
+    {35, 12, "Resource wird gerade von"_cp437, kBlack},
+    {31, 13, "einem anderen Programm geändert!"_cp437, kBlack}};
 
-constexpr std::array<std::span<const MessageLine>, 24> kTable = {
+constexpr MessageLine kDuplicateName[] = {{30, 12, "Bild %s nicht exportiert:"_cp437, kBlack},
+                                          {36, 13, "doppelter Name!"_cp437, kBlack}};
+
+constexpr std::array<std::span<const MessageLine>, 25> kTable = {
     kCreated,       kNotCreated,      kLoading,         kNotLoaded,
     kReadingHeader, kReadingImages,   kSearchMiss,      kPaletteInvalid,
     kPaletteTaken,  kPaletteCopied,   kFileNotFound,    kWrongBitmapFormat,
     kPrinting,      kPrinterNotReady, kExported,        std::span<const MessageLine>{},
     kHeaderWritten, kSvgaFailed,      kSorting,         kChecking,
     kFilesLeftOut,  kArchiveChanged,  kImageUnreadable, kArchiveLocked,
+    kDuplicateName,
 };
 
 } // namespace

@@ -75,8 +75,12 @@ const MessageCase kMessages[] = {
       {32, 15, " Weiter mit beliebiger Taste...", kRedOnBox}}},
     {MessageCode::ArchiveLocked,
      "",
-     {{35, 12, "Resource wird gerade von", kBox}, {31, 13, "einem anderen Programm geändert!", kBox}}},
-    {static_cast<MessageCode>(24), "", {}},
+     {{35, 12, "Resource wird gerade von", kBox},
+      {31, 13, "einem anderen Programm geändert!", kBox}}},
+    {MessageCode::DuplicateName,
+     "BILD",
+     {{30, 12, "Bild BILD nicht exportiert:", kBox}, {36, 13, "doppelter Name!", kBox}}},
+    {static_cast<MessageCode>(25), "", {}},
     {static_cast<MessageCode>(0xFFFF), "", {}},
 };
 
@@ -141,7 +145,7 @@ TEST_F(MessageBoxTest, EveryCodeShowsItsTextsInTheirPlaces) {
 TEST_F(MessageBoxTest, TableMatchesTheScreenTexts) {
     // The codes without text are empty.
     EXPECT_TRUE(messageLines(MessageCode::Empty).empty());
-    EXPECT_TRUE(messageLines(static_cast<MessageCode>(24)).empty());
+    EXPECT_TRUE(messageLines(static_cast<MessageCode>(25)).empty());
     ASSERT_EQ(messageLines(MessageCode::SvgaFailed).size(), 3u);
     EXPECT_EQ(messageLines(MessageCode::SvgaFailed)[2].colour, 4);
     EXPECT_EQ(messageLines(MessageCode::PaletteInvalid)[0].text,
