@@ -28,9 +28,14 @@ namespace {
 constexpr const char* kUsage = "show RESOURCE NAME [--png FILE]";
 
 /// Why an image was not shown; the tool does not wait for a key.
-int reportNotShown(const CliSession& session, ShowResult result) {
+int reportNotShown(const CliSession& session, const NameRow& row, ShowResult result) {
     if (result == ShowResult::Changed)
         return reportChanged(session);
+    if (result == ShowResult::Unreadable) {
+        std::cerr << "pixva-cli: " << cp437ToUtf8(withoutControlBytes(nameText(row.name)))
+                  << " cannot be read: its image block is damaged\n";
+        return kExitFailed;
+    }
     if (result == ShowResult::Busy)
         return reportBusy(session.resourceName);
     std::cerr << "pixva-cli: " << saidText(Said::SvgaFailed) << "\n";
@@ -41,7 +46,7 @@ int writePng(CliSession& session, const NameRow& row, const std::string& target)
     Framebuffer framebuffer(readVideoConfig());
     ImageDrawer drawer(framebuffer);
     if (const ShowResult drawn = drawer.drawImage(session.archive, row); drawn != ShowResult::Shown)
-        return reportNotShown(session, drawn);
+        return reportNotShown(session, row, drawn);
     ReplacingFile file(target);
     const auto toFile = [&file](std::span<const std::uint8_t> bytes) {
         return file.stream().write(bytes);
@@ -69,7 +74,7 @@ int showOnTerminal(CliSession& session, const NameRow& row) {
     const ShowResult shown = viewer.showImage(session.archive, row);
     terminal->restore();
     if (shown != ShowResult::Shown)
-        return reportNotShown(session, shown);
+        return reportNotShown(session, row, shown);
     return kExitOk;
 }
 

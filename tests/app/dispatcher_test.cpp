@@ -206,6 +206,21 @@ TEST_F(DispatcherTest, FailedDisplayShowsTheSvgaMessageAndWaitsForOneKey) {
     EXPECT_EQ(h.row(12, 65, 79), "RET- Anzeigen  ");
 }
 
+TEST_F(DispatcherTest, ADamagedBlockSaysTheImageCannotBeReadAndWaitsForOneKey) {
+    h.display.result = ShowResult::Unreadable;
+    h.device.setKeysPerPoll(1);
+    h.device.pushText("xy");
+    h.device.screenAtKey.clear();
+    h.run(CmdShow);
+    ASSERT_FALSE(h.device.screenAtKey.empty());
+    const CellGrid& waiting = h.device.screenAtKey.front();
+    EXPECT_EQ(gridRow(waiting, 12, 31, 61), "Bild kann nicht gelesen werden!");
+    EXPECT_EQ(gridRow(waiting, 13, 31, 60), "Die Bilddaten sind besch\x84" "digt.");
+    for (int row = 11; row <= 15; ++row)
+        EXPECT_EQ(gridRow(waiting, row, 27, 66).find("VESA"), std::string::npos);
+    EXPECT_EQ(h.console.readKey(), 'y') << "exactly one key is read";
+}
+
 TEST_F(DispatcherTest, ClickOnARowFocusesItDrawsTheListAndShowsItsImage) {
     h.state.pointerRow = 4;
     h.run(CmdShowRow);
