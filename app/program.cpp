@@ -20,7 +20,7 @@
 #include "ui/mouse_interface.hpp"
 #include "ui/text_screen.hpp"
 #include "ui/too_small_notice.hpp"
-#include "viewer/svga_viewer.hpp"
+#include "viewer/image_viewer.hpp"
 
 #include <cstdlib>
 #include <memory>
@@ -64,7 +64,7 @@ struct Program {
     TextScreen screen;
     Framebuffer framebuffer;
     TerminalFramePresenter presenter;
-    SvgaViewer viewer;
+    ImageViewer viewer;
     std::unique_ptr<Printer> printer;
     MouseInterface mouse;
     Dispatcher dispatcher;

@@ -16,7 +16,7 @@
 #include "platform/video/terminal_frame_presenter.hpp"
 #include "platform/video/video_environment.hpp"
 #include "viewer/image_drawer.hpp"
-#include "viewer/svga_viewer.hpp"
+#include "viewer/image_viewer.hpp"
 
 #include <iostream>
 #include <memory>
@@ -70,7 +70,7 @@ int showOnTerminal(CliSession& session, const NameRow& row) {
     TerminalFramePresenter presenter(
         terminal->device(), chooseTerminalGraphics(readTerminalEnvironment(), terminal->replies()));
     Framebuffer framebuffer(readVideoConfig());
-    SvgaViewer viewer(framebuffer, console, presenter);
+    ImageViewer viewer(framebuffer, console, presenter);
     const ShowResult shown = viewer.showImage(session.archive, row);
     terminal->restore();
     if (shown != ShowResult::Shown)

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "viewer/svga_viewer.hpp"
+#include "viewer/image_viewer.hpp"
 
 #include "platform/video/frame_image.hpp"
 
 namespace pixva {
 
-SvgaViewer::SvgaViewer(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter)
+ImageViewer::ImageViewer(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter)
     : framebuffer_(framebuffer), console_(console), presenter_(presenter), drawer_(framebuffer) {}
 
-ShowResult SvgaViewer::showImage(const Archive& archive, const NameRow& row) {
+ShowResult ImageViewer::showImage(const Archive& archive, const NameRow& row) {
     if (row.offset == 0)
         return ShowResult::EmptyRow;
     const ShowResult drawn = drawer_.drawImage(archive, row);
@@ -21,7 +21,7 @@ ShowResult SvgaViewer::showImage(const Archive& archive, const NameRow& row) {
     return drawn;
 }
 
-void SvgaViewer::returnToTextMode() {
+void ImageViewer::returnToTextMode() {
     if (framebuffer_.graphicsMode()) {
         presenter_.clearFrame();
         console_.enterGraphicsMode();

@@ -7,7 +7,7 @@
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/scripted_console_device.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "viewer/svga_viewer.hpp"
+#include "viewer/image_viewer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +46,11 @@ class ShowImage : public testing::Test {
         fixture.write(path);
         engine.take(fixture, path);
     }
-    ShowResult show(SvgaViewer& viewer, std::uint32_t offset) {
+    ShowResult show(ImageViewer& viewer, std::uint32_t offset) {
         return viewer.showImage(engine.archive, engine.rowAt(offset));
     }
-    SvgaViewer makeViewer(Framebuffer& framebuffer) {
-        return SvgaViewer(framebuffer, screen.console, presenter);
+    ImageViewer makeViewer(Framebuffer& framebuffer) {
+        return ImageViewer(framebuffer, screen.console, presenter);
     }
     void expectTextModeAfter() {
         EXPECT_TRUE(screen.console.inTextMode());
@@ -74,7 +74,7 @@ TEST_F(ShowImage, ShowsTheWholeModeFrameThroughThePaletteAndWaitsForOneKey) {
     screen.console.write("text");
     screen.device.pushKeys({0x1C0D, 0x3B00});
     Framebuffer framebuffer;
-    SvgaViewer viewer = makeViewer(framebuffer);
+    ImageViewer viewer = makeViewer(framebuffer);
 
     ASSERT_EQ(show(viewer, fixture.offsetOf(0)), ShowResult::Shown);
 
@@ -107,7 +107,7 @@ TEST_F(ShowImage, ShowsTheWholeModeFrameThroughThePaletteAndWaitsForOneKey) {
 TEST_F(ShowImage, EmptyRowLeavesTheScreenAlone) {
     screen.console.write("keep");
     Framebuffer framebuffer;
-    SvgaViewer viewer = makeViewer(framebuffer);
+    ImageViewer viewer = makeViewer(framebuffer);
 
     EXPECT_EQ(viewer.showImage(engine.archive, NameRow{}), ShowResult::EmptyRow);
 
@@ -125,7 +125,7 @@ TEST_F(ShowImage, DeletedResourceFailsBackInTextMode) {
     std::remove(path.c_str());
     screen.device.pushKey(0x1C0D);
     Framebuffer framebuffer;
-    SvgaViewer viewer = makeViewer(framebuffer);
+    ImageViewer viewer = makeViewer(framebuffer);
 
     EXPECT_EQ(viewer.showImage(engine.archive, engine.archive.rows[0]), ShowResult::CannotOpen);
 
@@ -143,7 +143,7 @@ TEST_F(ShowImage, VesaImageWithoutVbeFails) {
     VideoConfig config;
     config.vbePresent = false;
     Framebuffer framebuffer(config);
-    SvgaViewer viewer = makeViewer(framebuffer);
+    ImageViewer viewer = makeViewer(framebuffer);
 
     EXPECT_EQ(show(viewer, fixture.offsetOf(0)), ShowResult::NoMode);
 
@@ -159,7 +159,7 @@ TEST_F(ShowImage, LargestImageShowsTheWholeFrameOfMode105h) {
     write(fixture);
     screen.device.pushKey(' ');
     Framebuffer framebuffer;
-    SvgaViewer viewer = makeViewer(framebuffer);
+    ImageViewer viewer = makeViewer(framebuffer);
 
     ASSERT_EQ(show(viewer, fixture.offsetOf(0)), ShowResult::Shown);
 

@@ -11,9 +11,9 @@
 
 namespace pixva {
 
-class SvgaViewer final : public ImageDisplay {
+class ImageViewer final : public ImageDisplay {
   public:
-    SvgaViewer(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter);
+    ImageViewer(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter);
 
     /// Offset 0 gives EmptyRow and shows nothing. Otherwise draws the image, shows the frame,
     /// waits for one key and returns to text mode 3 with a hidden cursor; after the return to
