@@ -100,10 +100,9 @@ std::optional<std::array<Rgb8, 256>> givenPalette(const std::string& spec) {
         std::cerr << "pixva-cli: cannot read the palette " << printable(spec) << "\n";
         return std::nullopt;
     }
-    std::string error;
-    const auto decoded = decodePaletteFile(bytes, error);
+    const auto decoded = decodePaletteFile(bytes);
     if (!decoded) {
-        std::cerr << "pixva-cli: " << printable(spec) << ": " << error << "\n";
+        std::cerr << "pixva-cli: " << printable(spec) << ": " << decoded.error << "\n";
         return std::nullopt;
     }
     std::copy_n(decoded->begin(), std::min<std::size_t>(decoded->size(), 256), colours.begin());
@@ -155,10 +154,9 @@ int runImport(const Arguments& args) {
     std::vector<std::pair<std::string, std::string>> refused;
     std::set<std::string> taken;
     for (const std::string& input : parsed->positional) {
-        std::string error;
-        auto picture = readPicture(input, error);
+        auto picture = readPicture(input);
         if (!picture) {
-            refused.push_back({input, error});
+            refused.push_back({input, picture.error});
             continue;
         }
         Job job{input, {}, std::move(*picture), {}, {}, {}};

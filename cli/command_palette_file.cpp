@@ -83,10 +83,9 @@ int runPaletteImport(const Arguments& args) {
         std::cerr << "pixva-cli: " << printable(source) << " cannot be read\n";
         return kExitFailed;
     }
-    std::string error;
-    const auto colours = decodePaletteFile(*bytes, error);
+    const auto colours = decodePaletteFile(*bytes);
     if (!colours) {
-        std::cerr << "pixva-cli: " << printable(source) << ": " << error << "\n";
+        std::cerr << "pixva-cli: " << printable(source) << ": " << colours.error << "\n";
         return kExitFailed;
     }
 

@@ -155,7 +155,8 @@ std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string
 }
 } // namespace
 
-std::optional<Picture> readPicture(const std::string& path, std::string& error) {
+namespace {
+std::optional<Picture> readAnyPicture(const std::string& path, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = "cannot be opened";
@@ -183,6 +184,14 @@ std::optional<Picture> readPicture(const std::string& path, std::string& error) 
         return std::nullopt;
     }
     return picture;
+}
+
+} // namespace
+
+Decoded<Picture> readPicture(const std::string& path) {
+    std::string error;
+    std::optional<Picture> picture = readAnyPicture(path, error);
+    return decoded(std::move(picture), std::move(error));
 }
 
 std::vector<std::uint8_t> indexedToRgba(const Picture& picture) {

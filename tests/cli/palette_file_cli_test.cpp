@@ -35,9 +35,8 @@ TEST_F(CliPaletteFiles, ExportAndImportGiveBackEverySlotInEveryFormat) {
         SCOPED_TRACE(name);
         const CliRun out = cli({"palette-export", "OUT.RES", "2", name});
         ASSERT_EQ(out.status, 0) << out.err;
-        std::string error;
-        const auto colours = decodePaletteFile(readFileBytes(work.file(name)), error);
-        ASSERT_TRUE(colours) << error;
+        const auto colours = decodePaletteFile(readFileBytes(work.file(name)));
+        ASSERT_TRUE(colours) << colours.error;
         EXPECT_EQ((*colours)[0], (Rgb8{255, 8, 8})); // 63, 2, 2 widened
 
         const CliRun in = cli({"palette-import", "OUT.RES", std::to_string(target), name});
