@@ -77,6 +77,20 @@ int reportBusy(const std::string& resourceName) {
     return kExitFailed;
 }
 
+int reportAccess(const CliSession& session, AccessFault fault) {
+    switch (fault) {
+    case AccessFault::Changed:
+        return reportChanged(session);
+    case AccessFault::Busy:
+        return reportBusy(session.resourceName);
+    case AccessFault::None:
+    case AccessFault::CannotOpen:
+        break;
+    }
+    sayLine(Said::NotLoaded);
+    return kExitFailed;
+}
+
 void warnUnlocked(const CliSession& session) {
     std::cerr << "pixva-cli: warning: " << printable(session.resourceName)
               << " cannot be locked on its file system; changed without a lock\n";

@@ -44,6 +44,9 @@ struct CliSession {
 int reportChanged(const CliSession& session);
 /// Says that another process holds the resource's lock; the exit status of a failed operation.
 int reportBusy(const std::string& resourceName);
+/// Says why the session's resource could not be opened again (gone, changed, locked); the exit
+/// status of a failed operation.
+int reportAccess(const CliSession& session, AccessFault fault);
 /// Warns that the resource was changed without a lock, its file system keeping none.
 void warnUnlocked(const CliSession& session);
 

@@ -23,15 +23,9 @@ constexpr const char* kDefaultPrefix = "PIXVA";
 
 int writeModernHeader(CliSession& session, const ParsedArguments& parsed) {
     OpenedArchive opened = openHeldArchive(session.archive, Access::ReadMany);
-    if (opened.fault == AccessFault::Changed)
-        return reportChanged(session);
-    if (opened.fault == AccessFault::Busy)
-        return reportBusy(session.resourceName);
+    if (opened.fault != AccessFault::None)
+        return reportAccess(session, opened.fault);
     FileStream& resource = opened.file;
-    if (!resource) {
-        sayLine(Said::NotLoaded);
-        return kExitFailed;
-    }
     // The length taken once and the headers read as the listings read them.
     BlockHeaderReader headers(resource, resource.size());
     std::vector<HeaderImage> images;

@@ -201,15 +201,9 @@ int runList(const Arguments& args) {
         return kExitFailed;
     // One open for the size and every row's header, under the name the load found.
     OpenedArchive opened = openHeldArchive(session.archive, Access::ReadMany);
-    if (opened.fault == AccessFault::Changed)
-        return reportChanged(session);
-    if (opened.fault == AccessFault::Busy)
-        return reportBusy(session.resourceName);
+    if (opened.fault != AccessFault::None)
+        return reportAccess(session, opened.fault);
     FileStream& file = opened.file;
-    if (!file) {
-        sayLine(Said::NotLoaded);
-        return kExitFailed;
-    }
     const std::uint64_t size = file.size();
     ListOutput out;
     if (parsed->has("--json")) {

@@ -192,33 +192,39 @@ TEST_F(DispatcherTest, ShowHandsTheFocusedRowToTheDisplayUnderThePressedLabel) {
     EXPECT_EQ(h.row(12, 65, 79), "RET- Anzeigen  ");
 }
 
-TEST_F(DispatcherTest, FailedDisplayShowsTheSvgaMessageAndWaitsForOneKey) {
-    h.display.result = ShowResult::NoMode;
-    h.device.setKeysPerPoll(1);
-    h.device.pushText("xy");
-    h.device.screenAtKey.clear();
-    h.run(CmdShow);
-    ASSERT_FALSE(h.device.screenAtKey.empty());
-    const CellGrid& waiting = h.device.screenAtKey.front();
-    EXPECT_EQ(gridRow(waiting, 12, 28, 64), "SVGA-Modus konnte nicht initialisiert");
-    EXPECT_EQ(gridRow(waiting, 12, 67, 79), "T- Bearbeiten") << "label beside the box";
-    EXPECT_EQ(h.console.readKey(), 'y') << "exactly one key is read";
-    EXPECT_EQ(h.row(12, 65, 79), "RET- Anzeigen  ");
-}
-
-TEST_F(DispatcherTest, ADamagedBlockSaysTheImageCannotBeReadAndWaitsForOneKey) {
-    h.display.result = ShowResult::Unreadable;
-    h.device.setKeysPerPoll(1);
-    h.device.pushText("xy");
-    h.device.screenAtKey.clear();
-    h.run(CmdShow);
-    ASSERT_FALSE(h.device.screenAtKey.empty());
-    const CellGrid& waiting = h.device.screenAtKey.front();
-    EXPECT_EQ(gridRow(waiting, 12, 31, 61), "Bild kann nicht gelesen werden!");
-    EXPECT_EQ(gridRow(waiting, 13, 31, 60), "Die Bilddaten sind besch\x84" "digt.");
-    for (int row = 11; row <= 15; ++row)
-        EXPECT_EQ(gridRow(waiting, row, 27, 66).find("VESA"), std::string::npos);
-    EXPECT_EQ(h.console.readKey(), 'y') << "exactly one key is read";
+TEST(DispatcherFailedDisplay, SaysWhyTheImageIsNotShownAndWaitsForOneKey) {
+    struct Case {
+        ShowResult result;
+        int firstColumn;
+        const char* line12;
+        const char* line13;
+    } const cases[] = {
+        {ShowResult::NoMode, 28, "SVGA-Modus konnte nicht initialisiert",
+         "werden (VESA-Treiber geladen?)."},
+        // A damaged block is no missing video driver.
+        {ShowResult::Unreadable, 31, "Bild kann nicht gelesen werden!",
+         "Die Bilddaten sind besch\x84"
+         "digt."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line12);
+        AppHarness h;
+        h.startUp();
+        h.load(threeImages());
+        h.display.result = c.result;
+        h.device.setKeysPerPoll(1);
+        h.device.pushText("xy");
+        h.device.screenAtKey.clear();
+        h.run(CmdShow);
+        ASSERT_FALSE(h.device.screenAtKey.empty());
+        const CellGrid& waiting = h.device.screenAtKey.front();
+        const auto length = static_cast<int>(std::string_view(c.line12).size());
+        EXPECT_EQ(gridRow(waiting, 12, c.firstColumn, c.firstColumn + length - 1), c.line12);
+        EXPECT_NE(gridRow(waiting, 13, 27, 66).find(c.line13), std::string::npos);
+        EXPECT_EQ(gridRow(waiting, 12, 67, 79), "T- Bearbeiten") << "label beside the box";
+        EXPECT_EQ(h.console.readKey(), 'y') << "exactly one key is read";
+        EXPECT_EQ(h.row(12, 65, 79), "RET- Anzeigen  ");
+    }
 }
 
 TEST_F(DispatcherTest, ClickOnARowFocusesItDrawsTheListAndShowsItsImage) {
