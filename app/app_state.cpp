@@ -14,4 +14,16 @@ void AppState::clearDirectory() {
     topIndex = 0;
 }
 
+bool AppState::holdLoaded(LoadReport loaded) {
+    if (loaded.fault == LoadFault::None) {
+        options.hiRes = loaded.archive.hiRes;
+        archive = std::move(loaded.archive);
+    }
+    if (loaded.fault == LoadFault::None && archive.imageCount != 0)
+        return true;
+    archive.path.clear();
+    archive.stamp.reset();
+    return false;
+}
+
 } // namespace pixva

@@ -33,6 +33,10 @@ struct AppState {
     /// Empties the directory state: no resource held, every row " " with offset 0, no marks,
     /// no name, focus and page 0.
     void clearDirectory();
+    /// Takes a load's archive over as F3 does: a resource of images is held and its HiRes byte
+    /// taken over; the rows of one of no images are shown, but nothing acts on its file. True
+    /// when a resource is held.
+    bool holdLoaded(LoadReport loaded);
 };
 
 } // namespace pixva

@@ -190,17 +190,10 @@ void Dispatcher::loadResource() {
     LoadReport loaded = loadArchive(name);
     if (loaded.fault == LoadFault::CannotOpen)
         screen_.failureBeep();
-    if (loaded.fault == LoadFault::None) {
-        state_.options.hiRes = loaded.archive.hiRes;
-        state_.archive = std::move(loaded.archive);
-    }
-    if (loaded.fault == LoadFault::None && state_.archive.imageCount != 0) {
+    if (state_.holdLoaded(std::move(loaded))) {
         state_.resourceName = name;
         screen_.showMessage(MessageCode::Loading, "");
     } else {
-        // The rows of a resource of no images are shown, but nothing acts on its file.
-        state_.archive.path.clear();
-        state_.archive.stamp.reset();
         screen_.showMessage(MessageCode::NotLoaded, "");
     }
     pause(400);

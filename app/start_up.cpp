@@ -45,16 +45,9 @@ void InteractiveRun::loadFromCommandLine(const char* argument) {
         LoadReport report = loadArchive(state_.resourceName);
         if (report.fault == LoadFault::CannotOpen)
             screen_.failureBeep();
-        if (report.fault == LoadFault::None) {
-            state_.options.hiRes = report.archive.hiRes;
-            state_.archive = std::move(report.archive);
-            loaded = state_.archive.imageCount != 0;
-        }
+        loaded = state_.holdLoaded(std::move(report));
     }
     if (!loaded) {
-        // The rows of a resource of no images are shown, but nothing acts on its file.
-        state_.archive.path.clear();
-        state_.archive.stamp.reset();
         state_.resourceName.clear();
         screen_.showMessage(MessageCode::NotLoaded, "");
         console_.waitUntilShown(); // a terminal too small at the start must not hide it

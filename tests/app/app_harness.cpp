@@ -65,10 +65,7 @@ void AppHarness::load(const ResourceFixture& fixture, const std::string& name) {
     fixture.write(dir.file(name));
     state.clearDirectory();
     state.resourceName = name;
-    LoadReport loaded = loadArchive(name);
-    ASSERT_EQ(loaded.fault, LoadFault::None);
-    state.options.hiRes = loaded.archive.hiRes;
-    state.archive = std::move(loaded.archive);
+    ASSERT_TRUE(state.holdLoaded(loadArchive(name)));
     ASSERT_EQ(state.archive.imageCount, fixture.images.size());
 }
 
