@@ -3,6 +3,7 @@
 // or the bitmap is logged; a built block holds exactly width x height pixels after the head.
 
 #include "resource/builder.hpp"
+#include "resource/error_log.hpp"
 #include "resource/image_block.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 
