@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -71,6 +72,32 @@ TEST_F(ArchiveLock, AWriterWaitsForTheLockThenFailsAndChangesNothing) {
         EXPECT_EQ(readFileBytes(game()), before);
         EXPECT_EQ(readFileBytes(work.file("IMG030.bmp")), bitmap);
     }
+}
+
+TEST_F(ArchiveLock, AResourceReplacedWhileAWriterWaitsIsNotWritten) {
+    // The writer has loaded the file and waits for its lock when another file takes the name.
+    std::optional<FileStream> held(openForUpdate(game()));
+    std::optional<FileLock> lock(std::in_place, *held, LockKind::Write);
+    ASSERT_EQ(lock->state(), LockState::Held);
+    const std::string errPath = scratch.file("palette.err");
+    const pid_t writer =
+        startCli({"-C", work.path(), "palette", "GAME.RES", "7", "IMG030"}, errPath);
+    ASSERT_GT(writer, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ResourceFixture other = numberedImages(40);
+    other.write(work.file("OTHER.RES"));
+    fs::rename(work.file("OTHER.RES"), game());
+    const auto replacement = readFileBytes(game());
+    lock.reset();
+    held.reset();
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    const std::string err = readFileText(errPath);
+    EXPECT_NE(err.find(std::string("GAME.RES ") + kChanged + "; nothing was written"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(readFileBytes(game()), replacement);
 }
 
 TEST_F(ArchiveLock, ReadersShareTheLockThatKeepsWritersOut) {
