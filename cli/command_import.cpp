@@ -21,36 +21,37 @@ namespace fs = std::filesystem;
 
 /// A palette of 256 colours from a palette file or a slot of a resource; nothing after a
 /// message on stderr.
-std::optional<std::array<Rgb8, 256>> givenPalette(const std::string& spec) {
+std::optional<std::array<Rgb8, 256>> givenPalette(const std::string& given) {
     std::array<Rgb8, 256> colours{};
-    const auto colon = spec.rfind(':');
-    const bool slotForm = !fileExists(spec) && colon != std::string::npos &&
-                          colon + 2 == spec.size() && spec[colon + 1] >= '0' &&
-                          spec[colon + 1] <= '9';
+    const auto colon = given.rfind(':');
+    const bool slotForm = !fileExists(given) && colon != std::string::npos &&
+                          colon + 2 == given.size() && given[colon + 1] >= '0' &&
+                          given[colon + 1] <= '9';
     if (slotForm) {
         CliSession session;
-        if (!session.load(spec.substr(0, colon)))
+        if (!session.load(given.substr(0, colon)))
             return std::nullopt;
-        const Palette& slot = session.archive.palettes[static_cast<std::size_t>(spec.back() - '0')];
+        const Palette& slot =
+            session.archive.palettes[static_cast<std::size_t>(given.back() - '0')];
         // The slot's colours as a bitmap must hold them for the build to give them back.
         for (std::size_t i = 0; i < 256; ++i)
             colours[i] = {toEightBit(slot[3 * i]), toEightBit(slot[3 * i + 1]),
                           toEightBit(slot[3 * i + 2])};
         return colours;
     }
-    FileStream file(spec, "rb");
+    FileStream file(given, "rb");
     if (!file) {
-        std::cerr << "pixva-cli: cannot open the palette " << printable(spec) << "\n";
+        std::cerr << "pixva-cli: cannot open the palette " << printable(given) << "\n";
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
     if (!file.read(bytes)) {
-        std::cerr << "pixva-cli: cannot read the palette " << printable(spec) << "\n";
+        std::cerr << "pixva-cli: cannot read the palette " << printable(given) << "\n";
         return std::nullopt;
     }
     const auto decoded = decodePaletteFile(bytes);
     if (!decoded) {
-        std::cerr << "pixva-cli: " << printable(spec) << ": " << decoded.error << "\n";
+        std::cerr << "pixva-cli: " << printable(given) << ": " << decoded.error << "\n";
         return std::nullopt;
     }
     std::copy_n(decoded->begin(), std::min<std::size_t>(decoded->size(), 256), colours.begin());
