@@ -4,6 +4,7 @@
 #include "platform/files/file_stream.hpp"
 #include "resource/bitmap_pixels.hpp"
 #include "resource/colour_table.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/format.hpp"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ ScanReport BitmapList::scan(const ScanRules& rules, std::string_view excludedNam
     const std::string excluded(excludedName);
     // Compared with what the search found out about each file, so no file is looked up twice.
     const auto excludedIdentity = fileIdentity(excluded);
-    std::vector<FoundFile> found = search_.find("*.bmp");
+    std::vector<FoundFile> found = search_.find(inFolder(rules.folder, "*.bmp"));
     if (rules.sortByName) {
         // Sorted before the limit is applied, so the first 4000 names are the ones taken.
         // Byte-wise, case-sensitive, bytes as unsigned values (strcmp compares that way).
@@ -69,7 +70,8 @@ ScanReport BitmapList::scan(const ScanRules& rules, std::string_view excludedNam
     std::array<std::uint8_t, kFirstReadBytes> start{};
     Palette palette{};
     for (const FoundFile& file : found) {
-        if (file.name == excluded ||
+        const std::string path = inFolder(rules.folder, file.name);
+        if (path == excluded ||
             (excludedIdentity && FileIdentity{file.device, file.inode} == *excludedIdentity))
             continue;
         if (report.taken.size() == kDirectoryRows) {
@@ -88,7 +90,7 @@ ScanReport BitmapList::scan(const ScanRules& rules, std::string_view excludedNam
                 {file.name, {{BitmapFaultKind::SameDosName, 0, first->second}}});
             continue;
         }
-        FileStream bitmap(file.name, "rb");
+        FileStream bitmap(path, "rb");
         if (!bitmap)
             continue; // unreadable files are skipped without a log entry
         // The size the search found, unless the file has become shorter since.

@@ -28,6 +28,7 @@ struct TakenBitmap {
 struct ScanRules {
     SizeLimits limits = kLowResLimits;
     bool sortByName = true;
+    std::string folder; // where the bitmaps are; empty: the current directory
 };
 
 /// A file the scan or the build did not take, with every fault found.
@@ -36,7 +37,7 @@ struct Refusal {
     std::vector<BitmapFault> faults;
 };
 
-/// The files of one scan, each in the order of the table.
+/// The files of one scan by their names in its folder, each in the order of the table.
 struct ScanReport {
     std::vector<std::string> taken; // at most 4000
     std::vector<Refusal> refused;
@@ -47,7 +48,7 @@ class BitmapList {
   public:
     explicit BitmapList(const DirectorySearch& search) : search_(search) {}
 
-    /// The acceptable "*.bmp" files of the current directory (at most 4000) and the refused
+    /// The acceptable "*.bmp" files of the rules' folder (at most 4000) and the refused
     /// ones. Sorted by name first when the rules say so, so the limit takes the first 4000 in
     /// name order; every file past it is named. Of names that differ only in letter case the
     /// first is taken, the others are refused. `excludedName` (the resource being written) is

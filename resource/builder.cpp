@@ -71,7 +71,7 @@ std::vector<PlannedImage> collectBitmaps(const BuildRequest& request, const Bitm
     std::vector<Palette> distinct;
     Archive& archive = report.archive;
     std::uint32_t runningOffset = kHeadSize;
-    const ScanRules rules{sizeLimitsFor(request.options.hiRes), sorted};
+    const ScanRules rules{sizeLimitsFor(request.options.hiRes), sorted, request.folder};
     ScanReport scanned = bitmaps.scan(rules, excludedName, [&](const TakenBitmap& bitmap) {
         // Every bitmap taken is announced, also one that is dropped below.
         progress.stage(Stage::ReadingHeader, bitmap.fileName);
@@ -99,14 +99,14 @@ std::vector<PlannedImage> collectBitmaps(const BuildRequest& request, const Bitm
     });
     const bool logged = request.options.logFile != 0;
     if (logged)
-        logScan(scanned);
+        logScan(request.folder, scanned);
     report.refused = std::move(scanned.refused);
     report.pastLimit = std::move(scanned.pastLimit);
     // Named after the scan's own refusals, in the order of the table.
     for (std::string& fileName : cutShort) {
         const std::vector<BitmapFault> faults{{BitmapFaultKind::ColourTableCut}};
         if (logged)
-            appendLogEntry(fileName, faults);
+            appendLogEntry(request.folder, fileName, faults);
         report.refused.push_back({std::move(fileName), faults});
     }
     return planned;
@@ -238,12 +238,13 @@ bool copyRle8Pixels(FileStream& bitmap, const BmpHeader& planned, BlockBuffers& 
 
 /// Second pass: one block per planned bitmap. False
 /// when a bitmap cannot be read as the first pass found it, or the resource cannot be written.
-bool writeImageBlocks(const Archive& archive, const std::vector<PlannedImage>& planned,
-                      Progress& progress, FileStream& out) {
+bool writeImageBlocks(const std::string& folder, const Archive& archive,
+                      const std::vector<PlannedImage>& planned, Progress& progress,
+                      FileStream& out) {
     BlockBuffers buffers;
     for (std::size_t k = 0; k < planned.size(); ++k) {
         const PlannedImage& image = planned[k];
-        FileStream file(image.fileName, "rb");
+        FileStream file(inFolder(folder, image.fileName), "rb");
         if (!file)
             return false;
         progress.stage(Stage::ReadingImages, image.fileName);
@@ -298,7 +299,7 @@ BuildReport build(const BuildRequest& request, const BitmapList& bitmaps, Progre
     if (planned.empty() && request.keepTargetWhenEmpty)
         return notReplaced(BuildOutcome::KeptEmpty);
     if (!writeHead(archive, target.stream()) ||
-        !writeImageBlocks(archive, planned, progress, target.stream()))
+        !writeImageBlocks(request.folder, archive, planned, progress, target.stream()))
         return notReplaced(BuildOutcome::WriteFailed);
     // The file replaced stays locked from before the rename until the new one is in place.
     const FileStream replaced = openForUpdate(fileName);

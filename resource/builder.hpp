@@ -13,6 +13,8 @@
 namespace pixva {
 
 struct BuildRequest {
+    /// Where the bitmaps and "pixva.log" are; empty: the current directory.
+    std::string folder;
     /// The resource to write; a file whose name differs only in letter case is the one replaced.
     std::string target;
     /// The HiRes byte written and the size limits, the log, the order of the scan.
@@ -42,7 +44,8 @@ struct BuildReport {
     /// Replaced: what the target holds now. Otherwise nothing is held and the palettes are the
     /// request's.
     Archive archive;
-    std::vector<std::string> packed; // file names in directory order
+    // Names of files in the request's folder.
+    std::vector<std::string> packed; // in directory order
     std::vector<Refusal> refused;    // the scan's, then those the build dropped
     std::vector<std::string> pastLimit;
     /// The images of a matching build whose palette found no slot (they have 0).

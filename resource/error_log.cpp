@@ -3,11 +3,12 @@
 
 #include "platform/cp437.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/file_name_case.hpp"
 
 namespace pixva {
 
-void deleteErrorLog() {
-    removeFile(kErrorLogName);
+void deleteErrorLog(const std::string& folder) {
+    removeFile(inFolder(folder, kErrorLogName));
 }
 
 std::string logEntry(const std::string& fileName, const std::vector<BitmapFault>& faults) {
@@ -20,19 +21,20 @@ std::string logEntry(const std::string& fileName, const std::vector<BitmapFault>
     return entry;
 }
 
-void appendLogEntry(const std::string& fileName, const std::vector<BitmapFault>& faults) {
-    FileStream log(kErrorLogName, "at");
+void appendLogEntry(const std::string& folder, const std::string& fileName,
+                    const std::vector<BitmapFault>& faults) {
+    FileStream log(inFolder(folder, kErrorLogName), "at");
     if (!log)
         return;
     log.writeText(logEntry(fileName, faults));
     log.close();
 }
 
-void logScan(const ScanReport& scan) {
+void logScan(const std::string& folder, const ScanReport& scan) {
     for (const Refusal& refusal : scan.refused)
-        appendLogEntry(refusal.fileName, refusal.faults);
+        appendLogEntry(folder, refusal.fileName, refusal.faults);
     for (const std::string& fileName : scan.pastLimit)
-        appendLogEntry(fileName, {{BitmapFaultKind::PastLimit}});
+        appendLogEntry(folder, fileName, {{BitmapFaultKind::PastLimit}});
 }
 
 } // namespace pixva

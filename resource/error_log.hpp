@@ -13,16 +13,19 @@ namespace pixva {
 
 inline constexpr const char* kErrorLogName = "pixva.log";
 
-/// Removes the log, as every program start does.
-void deleteErrorLog();
+/// Removes the log of `folder` (empty: the current directory), as every program start does.
+void deleteErrorLog(const std::string& folder = {});
 
 /// The entry of one file: its first line, one line per fault, the closing empty line.
 std::string logEntry(const std::string& fileName, const std::vector<BitmapFault>& faults);
 
-/// Appends the entry to the log; a log that cannot be written loses it, nothing else.
-void appendLogEntry(const std::string& fileName, const std::vector<BitmapFault>& faults);
+/// Appends the entry of `fileName` to the log of the folder the file is in (empty: the current
+/// directory); a log that cannot be written loses it, nothing else.
+void appendLogEntry(const std::string& folder, const std::string& fileName,
+                    const std::vector<BitmapFault>& faults);
 
-/// The entries of a scan: its refusals in the order met, then the files past the limit.
-void logScan(const ScanReport& scan);
+/// The entries of a scan of `folder`: its refusals in the order met, then the files past the
+/// limit.
+void logScan(const std::string& folder, const ScanReport& scan);
 
 } // namespace pixva

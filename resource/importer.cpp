@@ -62,11 +62,6 @@ std::string uniqueBase(const std::string& base, std::set<std::string>& taken) {
     }
 }
 
-/// `name` in the output folder; the bare name for the current one.
-std::string inFolder(const std::string& directory, const std::string& name) {
-    return directory == "." ? name : directory + "/" + name;
-}
-
 bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
     ReplacingFile file(path);
     return file.isOpen() && file.stream().write(bytes) && file.commit();

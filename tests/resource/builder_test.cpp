@@ -361,6 +361,30 @@ TEST_F(Builder, AResourceNamedLikeABitmapIsNotPackedIntoItself) {
     EXPECT_EQ(fs::file_size("SPRITES.BMP"), kHeadSize + 26 + 16);
 }
 
+TEST_F(Builder, TheBitmapsOfAnotherFolderAreBuiltAndLoggedThere) {
+    fs::create_directory("art");
+    const BitmapRecipe a{.width = 3, .height = 2, .seed = 9};
+    writeBitmap("art/A.BMP", a);
+    writeTextFile("art/B.BMP", "not a bitmap");
+    writeBitmap("art/SPRITES.BMP", {.width = 8, .height = 8});
+    writeBitmap("HERE.BMP", {.width = 4, .height = 4}); // in the current directory: not taken
+    BuildRequest request;
+    request.folder = "art";
+    request.target = "art/SPRITES.BMP"; // the resource itself is never packed
+    const BuildReport report = build(request, engine.bitmaps, engine.progress);
+    ASSERT_EQ(report.outcome, BuildOutcome::Replaced);
+    EXPECT_EQ(report.packed, std::vector<std::string>{"A.BMP"});
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].fileName, "B.BMP");
+    EXPECT_EQ(readFileText("art/pixva.log"),
+              "Datei B.BMP konnte nicht eingelesen werden!\r\nDateikennung unbekannt!\r\n\r\n");
+    EXPECT_FALSE(fs::exists("pixva.log"));
+    const auto file = readFileBytes("art/SPRITES.BMP");
+    EXPECT_EQ(file.size(), kHeadSize + 26 + 6);
+    EXPECT_EQ(blockPixels(file, kHeadSize, 6), bitmapPixels(a));
+    EXPECT_EQ(report.archive.path, "art/SPRITES.BMP");
+}
+
 TEST_F(Builder, ATargetThatCannotBeCreatedIsReportedAndChangesNothing) {
     engine.archive.palettes[0][0] = 17;
     writeBitmap("PIC.BMP", {});

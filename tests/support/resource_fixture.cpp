@@ -180,10 +180,10 @@ std::uint16_t FixtureEngine::build(const std::string& target, bool matchPalettes
 }
 
 std::vector<std::string> FixtureEngine::scan(std::string_view excluded) {
-    const ScanRules rules{sizeLimitsFor(options.hiRes), options.sortByName == 1};
+    const ScanRules rules{sizeLimitsFor(options.hiRes), options.sortByName == 1, {}};
     ScanReport report = bitmaps.scan(rules, excluded);
     if (options.logFile != 0)
-        logScan(report);
+        logScan({}, report);
     return report.taken;
 }
 
