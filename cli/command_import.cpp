@@ -1,126 +1,63 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// pixva-cli import: PNG pictures and true-colour bitmaps made into the 8-bit bitmaps that
-// build packs, with DOS names and one palette each, a shared one or one given.
+// pixva-cli import: pictures made into the 8-bit bitmaps that build packs.
 
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "platform/files/file_stream.hpp"
-#include "resource/file_name_case.hpp"
+#include "resource/importer.hpp"
 #include "resource/palette_file.hpp"
-#include "resource/picture.hpp"
-#include "resource/quantiser.hpp"
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <map>
-#include <set>
 
 namespace pixva::cli {
 
 namespace {
 constexpr const char* kUsage = "import [--palette FILE|RESOURCE:SLOT] [--shared] "
                                "[--transparent INDEX] [-o DIR] [--force] IMAGE...";
-constexpr const char* kMappingName = "import.txt";
-constexpr std::size_t kBaseLength = 8;
-
 namespace fs = std::filesystem;
-
-/// An input and what becomes of it.
-struct Job {
-    std::string input;
-    std::string output; // DOS name, upper case
-    Picture picture;
-    std::vector<std::uint8_t> rgba; // for quantising or remapping
-    std::vector<std::uint8_t> indices;
-    std::array<Rgb8, 256> palette{};
-};
-
-char dosCharacter(char c) {
-    if (c >= 'a' && c <= 'z')
-        return static_cast<char>(c - 'a' + 'A');
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '!' ||
-        c == '#' || c == '$' || c == '%' || c == '&' || c == '(' || c == ')' || c == '@' ||
-        c == '^' || c == '{' || c == '}' || c == '~')
-        return c;
-    return '_';
-}
-
-/// The upper-case base name made from a file name: its stem with every character DOS does not
-/// take replaced by "_", at most 8 characters.
-std::string dosBase(const std::string& input) {
-    std::string stem = fs::path(input).stem().string();
-    std::string base;
-    for (const char c : stem)
-        base.push_back(dosCharacter(c));
-    if (base.empty())
-        base = "IMAGE";
-    return base.substr(0, kBaseLength);
-}
-
-/// A base not yet taken in this call: the name itself, else its start with "~1", "~2", ...
-std::string uniqueBase(const std::string& base, std::set<std::string>& taken) {
-    if (taken.insert(base).second)
-        return base;
-    for (int n = 1;; ++n) {
-        const std::string suffix = "~" + std::to_string(n);
-        const std::string candidate = base.substr(0, kBaseLength - suffix.size()) + suffix;
-        if (taken.insert(candidate).second)
-            return candidate;
-    }
-}
 
 /// A palette of 256 colours from a palette file or a slot of a resource; nothing after a
 /// message on stderr.
-std::optional<std::array<Rgb8, 256>> givenPalette(const std::string& spec) {
+std::optional<std::array<Rgb8, 256>> givenPalette(const std::string& given) {
     std::array<Rgb8, 256> colours{};
-    const auto colon = spec.rfind(':');
-    const bool slotForm = !fileExists(spec) && colon != std::string::npos &&
-                          colon + 2 == spec.size() && spec[colon + 1] >= '0' &&
-                          spec[colon + 1] <= '9';
+    const auto colon = given.rfind(':');
+    const bool slotForm = !fileExists(given) && colon != std::string::npos &&
+                          colon + 2 == given.size() && given[colon + 1] >= '0' &&
+                          given[colon + 1] <= '9';
     if (slotForm) {
         CliSession session;
-        if (!session.load(spec.substr(0, colon)))
+        if (!session.load(given.substr(0, colon)))
             return std::nullopt;
         const Palette& slot =
-            session.store.paletteBank[static_cast<std::size_t>(spec.back() - '0')];
+            session.archive.palettes[static_cast<std::size_t>(given.back() - '0')];
         // The slot's colours as a bitmap must hold them for the build to give them back.
         for (std::size_t i = 0; i < 256; ++i)
             colours[i] = {toEightBit(slot[3 * i]), toEightBit(slot[3 * i + 1]),
                           toEightBit(slot[3 * i + 2])};
         return colours;
     }
-    FileStream file(spec, "rb");
+    FileStream file(given, "rb");
     if (!file) {
-        std::cerr << "pixva-cli: cannot open the palette " << printable(spec) << "\n";
+        std::cerr << "pixva-cli: cannot open the palette " << printable(given) << "\n";
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
     if (!file.read(bytes)) {
-        std::cerr << "pixva-cli: cannot read the palette " << printable(spec) << "\n";
+        std::cerr << "pixva-cli: cannot read the palette " << printable(given) << "\n";
         return std::nullopt;
     }
-    std::string error;
-    const auto decoded = decodePaletteFile(bytes, error);
+    const auto decoded = decodePaletteFile(bytes);
     if (!decoded) {
-        std::cerr << "pixva-cli: " << printable(spec) << ": " << error << "\n";
+        std::cerr << "pixva-cli: " << printable(given) << ": " << decoded.error << "\n";
         return std::nullopt;
     }
     std::copy_n(decoded->begin(), std::min<std::size_t>(decoded->size(), 256), colours.begin());
     return colours;
 }
 
-/// `name` in the output folder; the bare name for the current one.
-std::string inFolder(const std::string& directory, const std::string& name) {
-    return directory == "." ? name : directory + "/" + name;
-}
-
-bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes,
-                LinkAtTarget links = LinkAtTarget::Follow) {
-    ReplacingFile file(path, TemporaryName::NoneWhereOffered, links);
-    return file.isOpen() && file.stream().write(bytes) && file.commit();
-}
 } // namespace
 
 int runImport(const Arguments& args) {
@@ -149,102 +86,22 @@ int runImport(const Arguments& args) {
         if (!palette)
             return kExitFailed;
     }
-    const bool shared = parsed->has("--shared");
-    const bool force = parsed->has("--force");
-
-    // Read everything and choose every name first: nothing is written when the call is bad.
-    std::vector<Job> jobs;
-    std::vector<std::pair<std::string, std::string>> refused;
-    std::set<std::string> taken;
-    for (const std::string& input : parsed->positional) {
-        std::string error;
-        auto picture = readPicture(input, error);
-        if (!picture) {
-            refused.push_back({input, error});
-            continue;
-        }
-        Job job{input, {}, std::move(*picture), {}, {}, {}};
-        job.output = uniqueBase(dosBase(input), taken) + ".BMP";
-        const std::string target = inFolder(directory, job.output);
-        if (!force && (fileExists(target) || !findFileIgnoringCase(target).empty())) {
-            refused.push_back({input, target + " exists (--force replaces it)"});
-            continue;
-        }
-        jobs.push_back(std::move(job));
-    }
-
-    // The indexed PNGs keep their own palette unless one palette is asked for.
-    const bool keepIndexed = !shared && !palette;
-    std::vector<Job*> toQuantise;
-    for (Job& job : jobs) {
-        if (job.picture.indexed && keepIndexed) {
-            job.indices = job.picture.indices;
-            std::copy_n(job.picture.palette.begin(), job.picture.palette.size(),
-                        job.palette.begin());
-            continue;
-        }
-        job.rgba = job.picture.indexed ? indexedToRgba(job.picture) : job.picture.rgba;
-        if (palette) {
-            job.indices = remapToPalette({job.picture.width, job.picture.height, job.rgba},
-                                         *palette, transparent);
-            job.palette = *palette;
-        } else {
-            toQuantise.push_back(&job);
-        }
-    }
-    // One quantiser run for all with --shared, else one a picture.
-    const auto quantise = [&](std::vector<Job*> group) {
-        std::vector<RgbaPicture> pictures;
-        for (const Job* job : group)
-            pictures.push_back({job->picture.width, job->picture.height, job->rgba});
-        std::string error;
-        const auto result = quantisePictures(pictures, transparent, error);
-        for (std::size_t k = 0; k < group.size(); ++k) {
-            if (!result) {
-                refused.push_back({group[k]->input, error});
-                group[k]->output.clear();
-                continue;
-            }
-            group[k]->indices = result->indices[k];
-            group[k]->palette = result->palette;
-        }
-    };
-    if (shared && !toQuantise.empty())
-        quantise(toQuantise);
-    else
-        for (Job* job : toQuantise)
-            quantise({job});
-
-    int status = refused.empty() ? kExitOk : kExitFailed;
-    std::string mapping;
-    for (const Job& job : jobs) {
-        if (job.output.empty())
-            continue;
-        const auto bytes =
-            encodeIndexedBitmap(job.picture.width, job.picture.height, job.indices, job.palette);
-        // A file of the name in other letter case is the one replaced, as on a DOS disk.
-        const std::string target = resolveExistingFile(inFolder(directory, job.output));
-        // The name comes from the image's: a link planted at it is replaced, not written through.
-        if (!writeBytes(target, bytes, LinkAtTarget::Replace)) {
-            refused.push_back({job.input, "cannot write " + target});
-            status = kExitFailed;
-            continue;
-        }
-        std::cout << printable(job.input) << " -> " << job.output << "\n";
-        mapping += job.input + " -> " + job.output + "\n";
-    }
-    if (!mapping.empty() &&
-        !writeBytes(
-            inFolder(directory, kMappingName),
-            std::span(reinterpret_cast<const std::uint8_t*>(mapping.data()), mapping.size()))) {
-        std::cerr << "pixva-cli: cannot write " << printable(inFolder(directory, kMappingName))
-                  << "\n";
-        status = kExitFailed;
-    }
-    for (const auto& [input, reason] : refused)
+    ImportRequest request;
+    request.inputs = parsed->positional;
+    request.directory = directory;
+    request.palette = palette;
+    request.shared = parsed->has("--shared");
+    request.force = parsed->has("--force");
+    request.transparent = transparent;
+    const ImportReport report = importPictures(request);
+    for (const auto& [input, output] : report.imported)
+        std::cout << printable(input) << " -> " << output << "\n";
+    if (report.mappingFailed)
+        std::cerr << "pixva-cli: cannot write " << printable(report.mappingPath) << "\n";
+    for (const auto& [input, reason] : report.refused)
         std::cerr << "pixva-cli: " << printable(input) << " not imported: " << printable(reason)
                   << "\n";
-    return status;
+    return report.complete() ? kExitOk : kExitFailed;
 }
 
 } // namespace pixva::cli

@@ -67,9 +67,9 @@ class JsonListing {
         appendJsonString(out_, resource);
         out_ += ", \"identification\": ";
         appendJsonString(out_, cp437ToUtf8(identification));
-        out_ += session.state.options.hiRes == 1 ? ", \"hires\": true" : ", \"hires\": false";
+        out_ += session.archive.hiRes == 1 ? ", \"hires\": true" : ", \"hires\": false";
         out_ += ", \"count\": ";
-        appendDecimal(out_, session.state.imageCount);
+        appendDecimal(out_, session.archive.imageCount);
         out_ += ", \"size\": ";
         appendDecimal(out_, size);
         out_ += ", \"images\": [";
@@ -102,11 +102,11 @@ class JsonListing {
     }
 
     void tail(const CliSession& session, ListOutput& out) {
-        out_ += session.state.imageCount == 0 ? "]" : "\n]";
+        out_ += session.archive.imageCount == 0 ? "]" : "\n]";
         // The bank as stored: ten palettes of 256 [red, green, blue], each 0 to 63.
         out_ += ", \"palettes\": [";
         for (std::size_t p = 0; p < kPaletteCount; ++p) {
-            const Palette& palette = session.store.paletteBank[p];
+            const Palette& palette = session.archive.palettes[p];
             out_ += p ? ",\n  [" : "\n  [";
             for (std::size_t i = 0; i < 256; ++i) {
                 out_ += i ? ", [" : "[";
@@ -144,10 +144,10 @@ class TableListing {
         // The file name comes from the command line: no byte of it may steer the terminal.
         out_ += printable(resource);
         out_ += ": ";
-        appendDecimal(out_, session.state.imageCount);
-        out_ += session.state.imageCount == 1 ? " image, " : " images, ";
+        appendDecimal(out_, session.archive.imageCount);
+        out_ += session.archive.imageCount == 1 ? " image, " : " images, ";
         appendDecimal(out_, size);
-        out_ += session.state.options.hiRes == 1 ? " bytes, HiRes on\n" : " bytes, HiRes off\n";
+        out_ += session.archive.hiRes == 1 ? " bytes, HiRes on\n" : " bytes, HiRes off\n";
         out_ += "    #  Name         Offset Palette  Width Height  Pixels CenterX CenterY "
                 "Padding\n";
     }
@@ -201,8 +201,8 @@ int listRows(Listing& listing, ListOutput& out, const std::string& resource, Cli
     listing.head(resource, session, size);
     BlockHeaderReader headers(file, size);
     bool damaged = false;
-    for (std::uint16_t row = 0; row < session.state.imageCount; ++row) {
-        const NameRow& entry = session.state.nameTable[row];
+    for (std::uint16_t row = 0; row < session.archive.imageCount; ++row) {
+        const NameRow& entry = session.archive.rows[row];
         const ImageBlock block = readableBlock(headers, entry.offset);
         listing.row({row, nameView(entry.name), entry.offset, block});
         out.rowDone();
@@ -232,11 +232,10 @@ int runList(const Arguments& args) {
     if (!session.load(resource))
         return kExitFailed;
     // One open for the size and every row's header, under the name the load found.
-    FileStream file(resolveExistingFile(resource), "rb");
-    if (!file) {
-        std::cerr << messageText(MessageCode::NotLoaded) << "\n";
-        return kExitFailed;
-    }
+    OpenedArchive opened = openHeldArchive(session.archive, Access::ReadMany);
+    if (opened.fault != AccessFault::None)
+        return reportAccess(session, opened.fault);
+    FileStream& file = opened.file;
     const std::uint64_t size = file.size();
     if (!headAccepted(resource, file, size))
         return kExitFailed;

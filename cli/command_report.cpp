@@ -7,7 +7,8 @@
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
-#include "resource/file_name_case.hpp"
+#include "platform/printer.hpp"
+#include "resource/report.hpp"
 
 #include <iostream>
 #include <memory>
@@ -29,12 +30,11 @@ int runReport(const Arguments& args) {
     if (!session->load(parsed->positional[0]))
         return kExitFailed;
     {
-        FileStream file(resolveExistingFile(parsed->positional[0]), "rb");
-        if (!file) {
-            std::cerr << messageText(MessageCode::NotLoaded) << "\n";
-            return kExitFailed;
-        }
-        if (!headAccepted(parsed->positional[0], file, file.size()))
+        // The games' reader's verdict on the head comes before any row is reported.
+        OpenedArchive opened = openHeldArchive(session->archive, Access::Read);
+        if (opened.fault != AccessFault::None)
+            return reportAccess(*session, opened.fault);
+        if (!headAccepted(session->resourceName, opened.file, opened.file.size()))
             return kExitFailed;
     }
     const std::vector<std::string> names(parsed->positional.begin() + 1, parsed->positional.end());
@@ -42,29 +42,38 @@ int runReport(const Arguments& args) {
     if (!rows)
         return kExitFailed;
     // Named images are reported as if they were the marked ones.
+    MarkSet marks{};
     for (const std::uint16_t row : *rows)
-        session->state.marks[row] = 1;
+        marks[row] = 1;
     const bool all = names.empty();
 
-    const std::string& resource = session->state.resourceName;
     // The report is CP437 throughout; the name typed here is UTF-8.
-    const std::string shown = utf8ToCp437(resource);
+    const std::string shown = utf8ToCp437(session->resourceName);
+    const ReportRequest request{all ? nullptr : &marks, shown};
+    std::unique_ptr<Printer> printer;
+    if (parsed->has("--print")) {
+        printer = makeConfiguredPrinter();
+        sayLine(Said::Printing);
+    }
+    const ReportText report = reportText(session->archive, request);
+    if (report.fault == AccessFault::Changed)
+        return reportChanged(*session);
+    if (report.fault == AccessFault::Busy)
+        return reportBusy(session->resourceName);
     // The report goes out whole, damaged rows marked in it; the status says they were there.
-    const auto damaged = [&] {
-        for (const ResourceStore::DamagedRow& d : session->store.lastReportDamage)
-            nameDamagedRow(*session, d.row, d.fault);
-        return !session->store.lastReportDamage.empty();
-    };
-    if (parsed->has("--print"))
-        return session->store.printReport(resource, all, session->state.imageCount, shown) &&
-                       !damaged()
-                   ? kExitOk
-                   : kExitFailed;
-    const std::string text =
-        session->store.reportText(resource, all, session->state.imageCount, shown);
+    for (const DamagedRow& d : report.damaged)
+        nameDamagedRow(*session, d.row, d.fault);
+    const bool damaged = !report.damaged.empty();
+    if (printer) {
+        if (printReportText(*printer, report.text) == PrintFault::None)
+            return damaged ? kExitFailed : kExitOk;
+        sayLine(Said::PrinterNotReady);
+        return kExitFailed;
+    }
+    const std::string& text = report.text;
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
-    return !damaged() && std::cout ? kExitOk : kExitFailed;
+    return !damaged && std::cout ? kExitOk : kExitFailed;
 }
 
 } // namespace pixva::cli

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/picture.hpp"
 
-#include "resource/colour_table.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/bitmap_check.hpp"
+#include "resource/colour_table.hpp"
 #include "resource/format.hpp"
 
 #include <png.h>
@@ -17,10 +18,11 @@ namespace {
 constexpr std::size_t kPngSignatureBytes = 8;
 
 bool tooLarge(std::uint32_t width, std::uint32_t height, std::string& error) {
-    if (width <= kMaxPictureWidth && height <= kMaxPictureHeight)
+    if (width <= kHiResLimits.width && height <= kHiResLimits.height)
         return false;
-    error =
-        "larger than 1024 x 768 (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+    error = "larger than " + std::to_string(kHiResLimits.width) + " x " +
+            std::to_string(kHiResLimits.height) + " (" + std::to_string(width) + " x " +
+            std::to_string(height) + ")";
     return true;
 }
 
@@ -55,13 +57,13 @@ bool readPng(std::FILE* file, Picture& picture, PngErrors& errors) {
         return false;
     }
     png_init_io(png, file);
-    png_set_user_limits(png, kMaxPictureWidth * 4, kMaxPictureHeight * 4);
+    png_set_user_limits(png, kHiResLimits.width * 4, kHiResLimits.height * 4);
     png_read_info(png, info);
     picture.width = png_get_image_width(png, info);
     picture.height = png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
-    if (picture.width > kMaxPictureWidth || picture.height > kMaxPictureHeight) {
+    if (picture.width > kHiResLimits.width || picture.height > kHiResLimits.height) {
         png_destroy_read_struct(&png, &info, nullptr);
         return true; // the caller refuses it by its size
     }
@@ -153,7 +155,8 @@ std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string
 }
 } // namespace
 
-std::optional<Picture> readPicture(const std::string& path, std::string& error) {
+namespace {
+std::optional<Picture> readAnyPicture(const std::string& path, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = "cannot be opened";
@@ -181,6 +184,14 @@ std::optional<Picture> readPicture(const std::string& path, std::string& error) 
         return std::nullopt;
     }
     return picture;
+}
+
+} // namespace
+
+Decoded<Picture> readPicture(const std::string& path) {
+    std::string error;
+    std::optional<Picture> picture = readAnyPicture(path, error);
+    return decoded(std::move(picture), std::move(error));
 }
 
 std::vector<std::uint8_t> indexedToRgba(const Picture& picture) {

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Print report: the resource's directory and image headers as printer text.
 
+#include "resource/report.hpp"
+
 #include "platform/cp437_literal.hpp"
-#include "platform/files/file_stream.hpp"
 #include "platform/printer.hpp"
 #include "resource/archive_check.hpp"
 #include "resource/decimal_text.hpp"
-#include "resource/file_name_case.hpp"
 #include "resource/image_block.hpp"
-#include "resource/resource_store.hpp"
 
 #include <algorithm>
 #include <string>
@@ -17,8 +16,6 @@
 namespace pixva {
 
 namespace {
-constexpr std::uint16_t kPrintedPause = 200;
-
 // The report goes to the printer as a binary stream: lines end with line feed, carriage return.
 constexpr const char* kTitle =
     "################# PixelVaultMaker V2.20  Resourcen-Info #################\n\r\n\r";
@@ -60,52 +57,56 @@ void appendDamagedLine(std::string& text, std::size_t row, const NameRow& entry)
 
 } // namespace
 
-std::string ResourceStore::reportText(const std::string& fileName, bool all,
-                                      std::uint16_t imageCount, std::string_view shownName) {
-    const std::size_t rows = std::min<std::size_t>(imageCount, kDirectoryRows);
-    std::string text;
-    text.reserve(std::string_view(kTitle).size() + fileName.size() + shownName.size() +
+ReportText reportText(const Archive& archive, const ReportRequest& request) {
+    ReportText report;
+    // Opened once for all rows; a file that cannot be opened shows every row damaged, and a
+    // row never shows what an earlier row read.
+    OpenedArchive opened = openHeldArchive(archive, Access::ReadMany);
+    if (opened.fault == AccessFault::Changed || opened.fault == AccessFault::Busy) {
+        report.fault = opened.fault;
+        return report;
+    }
+    const std::size_t rows = std::min<std::size_t>(archive.imageCount, kDirectoryRows);
+    std::string& text = report.text;
+    text.reserve(std::string_view(kTitle).size() + request.shownName.size() +
                  kLongestLine * (rows + 1));
     text += kTitle;
     text += "Resourcen-Name: ";
-    appendWithoutControlBytes(text, shownName.empty() ? std::string_view(fileName) : shownName);
+    appendWithoutControlBytes(text, request.shownName);
     text += "   Anzahl Bilder: ";
-    appendDecimal(text, imageCount);
+    appendDecimal(text, archive.imageCount);
     text += "\n\r\n\r";
-    // Opened once for all rows; a file that cannot be opened shows every row damaged, and a
-    // row never shows what an earlier row read.
-    FileStream resource(resolveExistingFile(fileName), "rb");
-    BlockHeaderReader headers(resource, resource.size());
-    lastReportDamage.clear();
-    for (std::uint16_t row = 0; row < rows; ++row) {
-        if (!all && marks_[row] == 0)
+    BlockHeaderReader headers(opened.file, opened.file ? opened.file.size() : 0);
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (request.marked && (*request.marked)[row] == 0)
             continue;
-        const ImageBlock block = readableBlock(headers, names_[row].offset);
+        const NameRow& entry = archive.rows[row];
+        const ImageBlock block = readableBlock(headers, entry.offset);
         if (block.usable()) {
-            imageHeader = block.header;
-            appendImageLine(text, row, names_[row], imageHeader);
+            appendImageLine(text, row, entry, block.header);
         } else {
-            imageHeader.clear();
-            appendDamagedLine(text, row, names_[row]);
-            lastReportDamage.push_back({row, block.fault});
+            appendDamagedLine(text, row, entry);
+            report.damaged.push_back({static_cast<std::uint16_t>(row), block.fault});
         }
     }
-    return text;
+    return report;
 }
 
-bool ResourceStore::printReport(const std::string& fileName, bool all, std::uint16_t imageCount,
-                                std::string_view shownName) {
-    feedback_.showMessage(MessageCode::Printing, {});
-    if (!printer_.ready()) {
-        feedback_.showMessage(MessageCode::PrinterNotReady, {});
-        return false;
-    }
-    if (!printer_.print(reportText(fileName, all, imageCount, shownName))) {
-        feedback_.showMessage(MessageCode::PrinterNotReady, {});
-        return false;
-    }
-    feedback_.pause(kPrintedPause);
-    return true;
+PrintFault printReport(Printer& printer, const Archive& archive, const ReportRequest& request) {
+    if (!printer.ready())
+        return PrintFault::NotReady;
+    const ReportText report = reportText(archive, request);
+    if (report.fault == AccessFault::Changed)
+        return PrintFault::Changed;
+    if (report.fault == AccessFault::Busy)
+        return PrintFault::Busy;
+    return printer.print(report.text) ? PrintFault::None : PrintFault::Failed;
+}
+
+PrintFault printReportText(Printer& printer, const std::string& text) {
+    if (!printer.ready())
+        return PrintFault::NotReady;
+    return printer.print(text) ? PrintFault::None : PrintFault::Failed;
 }
 
 } // namespace pixva

@@ -144,6 +144,10 @@ bool FileStream::sync() {
     return !writeError_;
 }
 
+int FileStream::descriptor() const {
+    return file_ ? fileno(file_) : -1;
+}
+
 bool FileStream::close() {
     if (!file_)
         return !writeError_;

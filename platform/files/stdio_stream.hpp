@@ -51,6 +51,8 @@ class FileStream {
     bool sync();
     /// Flushes and closes; false when any write so far, or the flush, failed.
     bool close();
+    /// The open file's descriptor, -1 when none is open; for locks and positioned writes.
+    int descriptor() const;
 
   private:
     friend class ReplacingFile; // writes its temporary through a stream

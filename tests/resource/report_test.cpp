@@ -4,6 +4,8 @@
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
+#include "resource/report.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,15 +30,20 @@ class Report : public ::testing::Test {
     void use(const ResourceFixture& f) {
         fixture = f;
         fixture.write(kResource);
-        engine.take(fixture);
+        engine.take(fixture, kResource);
+    }
+    /// The file as rewritten by the test is the one held.
+    void rewrite(const std::vector<std::uint8_t>& bytes) {
+        writeFileBytes(kResource, bytes);
+        engine.archive.stamp = pathStamp(kResource);
     }
     std::string text(bool all) {
-        return engine.store.reportText(kResource, all, engine.imageCount);
+        return reportText(engine.archive, {all ? nullptr : &engine.marks, kResource}).text;
     }
 
     TempWorkDir dir;
     ResourceFixture fixture;
-    FixtureStore engine;
+    FixtureEngine engine;
 };
 
 TEST_F(Report, TheLineOfAnImageHasItsSevenFields) {
@@ -69,15 +76,15 @@ TEST_F(Report, WhichRowsArePrinted) {
     const std::string marked = text(false);
     EXPECT_EQ(lineCount(marked), 1u);
     EXPECT_NE(marked.find("Nr.:   3         C"), std::string::npos);
-    engine.imageCount = 0;
+    engine.archive.imageCount = 0;
     EXPECT_EQ(text(true), head(kResource, 0));
 }
 
 TEST_F(Report, TheLastRowOfAFullDirectory) {
     ResourceFixture f;
     use(f);
-    engine.imageCount = 4000;
-    engine.names[3999].name = makeName("ABCDEFGH"); // an empty row: offset 0
+    engine.archive.imageCount = 4000;
+    engine.archive.rows[3999].name = makeName("ABCDEFGH"); // an empty row: offset 0
     engine.marks[3999] = 1;
     EXPECT_EQ(text(false),
               head(kResource, 4000) + "Nr.:4000  ABCDEFGH  Offs:         0" + kDamaged);
@@ -93,7 +100,7 @@ TEST_F(Report, ARowWhoseHeaderCannotBeReadIsMarkedDamaged) {
     for (const std::uint32_t past : {5000u, 13u}) {
         SCOPED_TRACE(past);
         auto bytes = fixture.bytes();
-        engine.names[1].offset = static_cast<std::uint32_t>(bytes.size()) - 26 + past;
+        engine.archive.rows[1].offset = static_cast<std::uint32_t>(bytes.size()) - 26 + past;
         const std::string t = text(true);
         EXPECT_NE(t.find("Pal:3  Pixel: 64000"), std::string::npos);
         EXPECT_EQ(t.substr(t.size() - kDamaged.size()), kDamaged);
@@ -130,7 +137,7 @@ TEST_F(Report, ARowWhosePixelsNoReaderCanTakeIsMarkedDamaged) {
         use(f);
         auto bytes = fixture.bytes();
         bytes.resize(bytes.size() - c.cut);
-        writeFileBytes(kResource, bytes);
+        rewrite(bytes);
         const std::string t = text(true);
         EXPECT_NE(t.find("Nr.:   1      HAUS  Offs:     71702  Pal:0  Pixel:     6"),
                   std::string::npos)
@@ -161,12 +168,9 @@ TEST_F(Report, PrintingSendsTheTextAsOneJob) {
     ResourceFixture f;
     f.images = {patternImage("HAUS", 3, 2)};
     use(f);
-    ASSERT_TRUE(engine.store.printReport(kResource, true, 1));
+    ASSERT_EQ(printReport(engine.printer, engine.archive, {nullptr, kResource}), PrintFault::None);
     ASSERT_EQ(engine.printer.jobs.size(), 1u);
     EXPECT_EQ(engine.printer.jobs[0], text(true));
-    ASSERT_EQ(engine.feedback.messages.size(), 1u);
-    EXPECT_EQ(engine.feedback.messages[0].code, MessageCode::Printing);
-    EXPECT_EQ(engine.feedback.pauses, std::vector<std::uint16_t>{200});
 }
 
 TEST_F(Report, APrinterThatIsNotReadyOrFailsIsReported) {
@@ -177,17 +181,15 @@ TEST_F(Report, APrinterThatIsNotReadyOrFailsIsReported) {
         bool ready;
         bool accepts;
         std::size_t jobs;
+        PrintFault fault;
     };
-    for (const Case c : {Case{false, true, 0}, Case{true, false, 1}}) {
+    for (const Case c :
+         {Case{false, true, 0, PrintFault::NotReady}, Case{true, false, 1, PrintFault::Failed}}) {
         engine.printer.isReady = c.ready;
         engine.printer.accepts = c.accepts;
         engine.printer.jobs.clear();
-        engine.feedback = FixtureFeedback{};
-        EXPECT_FALSE(engine.store.printReport(kResource, true, 1));
+        EXPECT_EQ(printReport(engine.printer, engine.archive, {nullptr, kResource}), c.fault);
         EXPECT_EQ(engine.printer.jobs.size(), c.jobs);
-        ASSERT_EQ(engine.feedback.messages.size(), 2u);
-        EXPECT_EQ(engine.feedback.messages[0].code, MessageCode::Printing);
-        EXPECT_EQ(engine.feedback.messages[1].code, MessageCode::PrinterNotReady);
     }
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/resource_fixture.hpp"
 
+#include "platform/files/file_stream.hpp"
 #include "resource/byte_codec.hpp"
+#include "resource/error_log.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -145,21 +147,68 @@ std::string readFileText(const std::string& path) {
     return {b.begin(), b.end()};
 }
 
-bool FixtureFeedback::said(MessageCode code) const {
-    return std::any_of(messages.begin(), messages.end(),
-                       [code](const Message& m) { return m.code == code; });
-}
-
-FixtureStore::FixtureStore() : store(options, names, marks, bitmaps, feedback, printer) {
-    blankRows(names);
-}
-
-void FixtureStore::take(const ResourceFixture& fixture) {
-    fixture.fillNameTable(names);
-    imageCount = static_cast<std::uint16_t>(fixture.images.size());
-    store.paletteBank = fixture.palettes;
+void FixtureEngine::take(const ResourceFixture& fixture, const std::string& path) {
+    archive = Archive{};
+    fixture.fillNameTable(archive.rows);
+    archive.imageCount = static_cast<std::uint16_t>(fixture.images.size());
+    archive.palettes = fixture.palettes;
+    archive.hiRes = fixture.hiRes;
+    archive.path = path;
+    archive.stamp = pathStamp(path);
     options.hiRes = fixture.hiRes;
-    store.applySizeLimits();
+}
+
+std::uint16_t FixtureEngine::load(const std::string& name) {
+    LoadReport report = loadArchive(name);
+    lastLoad = report.fault;
+    if (report.fault != LoadFault::None)
+        return 0;
+    options.hiRes = report.archive.hiRes;
+    archive = std::move(report.archive);
+    return archive.imageCount;
+}
+
+std::uint16_t FixtureEngine::build(const std::string& target, bool matchPalettes) {
+    BuildRequest request;
+    request.target = target;
+    request.options = options;
+    request.matchPalettes = matchPalettes;
+    request.palettes = archive.palettes;
+    lastBuild = pixva::build(request, bitmaps, progress);
+    archive = lastBuild.archive;
+    return lastBuild.replaced() ? archive.imageCount : 0;
+}
+
+std::vector<std::string> FixtureEngine::scan(std::string_view excluded) {
+    const ScanRules rules{sizeLimitsFor(options.hiRes), options.sortByName == 1, {}};
+    ScanReport report = bitmaps.scan(rules, excluded);
+    if (options.logFile != 0)
+        logScan({}, report);
+    return report.taken;
+}
+
+NameRow FixtureEngine::rowAt(std::uint32_t offset) const {
+    for (const NameRow& row : archive.rows)
+        if (row.offset == offset && offset != 0)
+            return row;
+    NameRow row{makeName(""), offset};
+    FileStream file(archive.path, "rb");
+    file.readAt(offset, row.name);
+    return row;
+}
+
+PaletteReport FixtureEngine::assign(std::uint32_t offset, std::uint8_t number, bool copy) {
+    PaletteRequest request;
+    request.image = rowAt(offset);
+    request.number = number;
+    request.copyFromBitmap = copy;
+    request.limits = sizeLimitsFor(options.hiRes);
+    const PaletteReport report = assignPalette(archive, request);
+    if (report.stamp)
+        archive.stamp = report.stamp;
+    if (report.copied)
+        archive.palettes[number] = *report.copied;
+    return report;
 }
 
 } // namespace pixva::test
