@@ -44,6 +44,8 @@ test_packages=(
     file
     lintian
     debootstrap
+    # The test that each palette slot goes out in one system call traces the writer.
+    strace
     man-db
     bash-completion
     zsh
@@ -57,6 +59,9 @@ test_packages=(
     kitty
     libsixel-bin
 )
+
+# The reader's 32-bit build is tested where the 64-bit compiler can make one.
+if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then test_packages+=(gcc-multilib); fi
 
 mode=${1:-all}
 (($# <= 1)) || mode=bad

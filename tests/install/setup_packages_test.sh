@@ -31,6 +31,7 @@ checks=(
     "FrameOnTerminal: sixel2png"
     "BitmapHeaders: convert python3 python3:PIL"
     "RealTerminal: Xvfb xdotool xwd convert xterm kitty"
+    "SlotWrite: strace"
 )
 
 # Tool: the package setup.sh installs for it, "essential" where every Debian has it (the
@@ -53,7 +54,7 @@ declare -A package=(
     [file]=file [lintian]=lintian [debootstrap]=debootstrap
     [man]=man-db
     [zsh]=zsh [fish]=fish
-    [git]=git
+    [git]=git [strace]=strace
     [cupsd]=cups [lpadmin]=cups-client [lpstat]=cups-client
     [sixel2png]=libsixel-bin
     [Xvfb]=xvfb [xdotool]=xdotool [xwd]=x11-apps [xterm]=xterm [kitty]=kitty
