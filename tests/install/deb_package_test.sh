@@ -40,11 +40,9 @@ pixva_deb=${pixva_deb[0]} dev_deb=${dev_deb[0]}
 status=0
 lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$pixva_deb" "$dev_deb" \
     >"$tmp/lintian.out" 2>"$tmp/lintian.err" || status=$?
-case $status in
-    0) ;;
-    1) fail "lintian --pedantic: $(grep -E '^[EWIPX]: ' "$tmp/lintian.out")" ;;
-    *) fail "lintian did not run ($status): $(cat "$tmp/lintian.err")" ;;
-esac
+tags=$(grep -E '^[EWIPX]: ' "$tmp/lintian.out" || true)
+[ -z "$tags" ] || fail "lintian --pedantic: $tags"
+[ "$status" -eq 0 ] || fail "lintian failed ($status): $(cat "$tmp/lintian.out" "$tmp/lintian.err")"
 
 root=$tmp/root dev=$tmp/dev
 dpkg-deb -x "$pixva_deb" "$root"
