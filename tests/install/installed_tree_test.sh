@@ -70,9 +70,11 @@ leftover=$(find "$tmp/stage" -mindepth 1 -maxdepth 1 ! -name usr)
 # pixva::archive, with the compiler of this build folder, and converts an image of an archive
 # made by the installed pixva-cli byte for byte as the example built in this tree does.
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+werror=
+[ "$(cache_value PIXVA_WERROR)" != ON ] || werror=-Werror
 cp -r "$tmp/prefix/share/doc/pixva-dev/examples/reader" "$tmp/game"
 cmake -S "$tmp/game" -B "$tmp/game/build" -DCMAKE_C_COMPILER="$(cache_value CMAKE_C_COMPILER)" \
-    -DCMAKE_PREFIX_PATH="$tmp/prefix" -DCMAKE_C_FLAGS=-Werror >"$tmp/game.log" 2>&1 ||
+    -DCMAKE_PREFIX_PATH="$tmp/prefix" -DCMAKE_C_FLAGS="$werror" >"$tmp/game.log" 2>&1 ||
     fail "configuring the installed example: $(cat "$tmp/game.log")"
 found=$(sed -n 's/^pixva_DIR:[A-Z]*=//p' "$tmp/game/build/CMakeCache.txt")
 [ "$found" = "$tmp/prefix/share/cmake/pixva" ] || fail "the installed example found pixva in $found"
