@@ -216,5 +216,6 @@ for package in pixva pixva-dev; do
     status=$(in_root dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null || true)
     [ -z "$status" ] || [ "$status" = not-installed ] || fail "$package is $status after the purge"
 done
-left=$(while read -r path; do [ ! -e "$fresh_root$path" ] || echo "$path"; done <"$alone")
+left=$(while read -r path; do [ ! -e "$fresh_root$path" ] || echo "$path"; done <"$alone"
+    find "$fresh_root/var/lib/dpkg/info" \( -name 'pixva.*' -o -name 'pixva-dev.*' \) -printf '/var/lib/dpkg/info/%f\n')
 [ -z "$left" ] || fail "left behind by the purge: $left"
