@@ -15,23 +15,26 @@ foreach(name copyright changelog lintian-overrides)
   string(REGEX REPLACE "^# SPDX-License-Identifier:[^\n]*\n" "" template "${template}")
   file(CONFIGURE OUTPUT ${debian_dir}/${name} CONTENT "${template}" @ONLY)
 endforeach()
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
 add_custom_command(OUTPUT ${debian_dir}/changelog.Debian.gz
                    COMMAND ${CMAKE_COMMAND} -E copy ${debian_dir}/changelog
                            ${debian_dir}/changelog.Debian
                    COMMAND ${GZIP_EXECUTABLE} -9nf ${debian_dir}/changelog.Debian
                    DEPENDS ${debian_dir}/changelog VERBATIM)
 add_custom_target(pixva_debian_changelog ALL DEPENDS ${debian_dir}/changelog.Debian.gz)
-foreach(component_docdir programs:${CMAKE_INSTALL_DOCDIR} archive:${PIXVA_INSTALL_DEV_DOCDIR})
-  string(REPLACE ":" ";" component_docdir ${component_docdir})
-  list(GET component_docdir 0 component)
-  list(GET component_docdir 1 docdir)
+
+# Only the packages get these files; an installation of everything leaves them out.
+function(pixva_debian_files component package docdir)
   install(FILES ${debian_dir}/copyright ${debian_dir}/changelog.Debian.gz DESTINATION ${docdir}
           COMPONENT ${component} EXCLUDE_FROM_ALL)
-endforeach()
-install(FILES ${debian_dir}/lintian-overrides RENAME pixva
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT programs EXCLUDE_FROM_ALL)
-install(FILES ${debian_dir}/lintian-overrides RENAME pixva-dev
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT archive EXCLUDE_FROM_ALL)
+  install(FILES ${debian_dir}/lintian-overrides RENAME ${package}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component}
+          EXCLUDE_FROM_ALL)
+endfunction()
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME pixva)
+set(CPACK_DEBIAN_ARCHIVE_PACKAGE_NAME pixva-dev)
+pixva_debian_files(programs ${CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME} ${CMAKE_INSTALL_DOCDIR})
+pixva_debian_files(archive ${CPACK_DEBIAN_ARCHIVE_PACKAGE_NAME} ${PIXVA_INSTALL_DEV_DOCDIR})
 
 # cpack strips the programs; as Debian's own packages they lose the compilers' notes as well.
 install(CODE "
@@ -60,7 +63,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 
 # Descriptions: the synopsis, then lines of at most 80 columns.
-set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME pixva)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
     "packs 256-colour sprites into a resource and maintains it in a text screen
@@ -72,7 +74,6 @@ does the same for scripts and Makefiles.")
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS libcups2)
 
-set(CPACK_DEBIAN_ARCHIVE_PACKAGE_NAME pixva-dev)
 set(CPACK_DEBIAN_ARCHIVE_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_ARCHIVE_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_ARCHIVE_PACKAGE_SHLIBDEPS OFF)
