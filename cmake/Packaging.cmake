@@ -23,7 +23,8 @@ add_custom_command(OUTPUT ${debian_dir}/changelog.Debian.gz
                    DEPENDS ${debian_dir}/changelog VERBATIM)
 add_custom_target(pixva_debian_changelog ALL DEPENDS ${debian_dir}/changelog.Debian.gz)
 
-# Only the packages get these files; an installation of everything leaves them out.
+# The packages' own files are components of their own, so that neither an installation of
+# everything nor one of the archive component installs them.
 function(pixva_debian_files component package docdir)
   install(FILES ${debian_dir}/copyright ${debian_dir}/changelog.Debian.gz DESTINATION ${docdir}
           COMPONENT ${component} EXCLUDE_FROM_ALL)
@@ -31,10 +32,15 @@ function(pixva_debian_files component package docdir)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component}
           EXCLUDE_FROM_ALL)
 endfunction()
-set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME pixva)
-set(CPACK_DEBIAN_ARCHIVE_PACKAGE_NAME pixva-dev)
-pixva_debian_files(programs ${CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME} ${CMAKE_INSTALL_DOCDIR})
-pixva_debian_files(archive ${CPACK_DEBIAN_ARCHIVE_PACKAGE_NAME} ${PIXVA_INSTALL_DEV_DOCDIR})
+# One package a group: pixva of the programs, pixva-dev of the archive reader.
+set(CPACK_DEBIAN_PIXVA_PACKAGE_NAME pixva)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME pixva-dev)
+set(CPACK_COMPONENT_PROGRAMS_GROUP pixva)
+set(CPACK_COMPONENT_PROGRAMS_DEBIAN_GROUP pixva)
+set(CPACK_COMPONENT_ARCHIVE_GROUP dev)
+set(CPACK_COMPONENT_ARCHIVE_DEBIAN_GROUP dev)
+pixva_debian_files(programs_debian ${CPACK_DEBIAN_PIXVA_PACKAGE_NAME} ${CMAKE_INSTALL_DOCDIR})
+pixva_debian_files(archive_debian ${CPACK_DEBIAN_DEV_PACKAGE_NAME} ${PIXVA_INSTALL_DEV_DOCDIR})
 
 # cpack strips the programs; as Debian's own packages they lose the compilers' notes as well.
 install(CODE "
@@ -53,7 +59,7 @@ set(CPACK_PACKAGE_CONTACT ${PIXVA_MAINTAINER})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL programs archive)
+set(CPACK_COMPONENTS_ALL programs programs_debian archive archive_debian)
 # The installation runs with the packaged prefix and a staging DESTDIR, so files that name
 # their prefix, as pixva.pc does, name /usr.
 set(CPACK_SET_DESTDIR ON)
@@ -63,22 +69,22 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 
 # Descriptions: the synopsis, then lines of at most 80 columns.
-set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
+set(CPACK_DEBIAN_PIXVA_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PIXVA_DESCRIPTION
     "packs 256-colour sprites into a resource and maintains it in a text screen
 pixva packs the 256-colour BMP sprites of one directory into a sprite archive
 and lets you browse and maintain it in an 80x25 colour text screen; pixva-cli
 does the same for scripts and Makefiles.")
 # The shared libraries the programs link come from dpkg-shlibdeps; libcups2 is named by hand
 # because it is only loaded when a report is printed.
-set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS libcups2)
+set(CPACK_DEBIAN_PIXVA_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PIXVA_PACKAGE_DEPENDS libcups2)
 
-set(CPACK_DEBIAN_ARCHIVE_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_ARCHIVE_PACKAGE_ARCHITECTURE all)
-set(CPACK_DEBIAN_ARCHIVE_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_ARCHIVE_PACKAGE_SUGGESTS pixva)
-set(CPACK_DEBIAN_ARCHIVE_DESCRIPTION
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS pixva)
+set(CPACK_DEBIAN_DEV_DESCRIPTION
     "single-file C reader of PixelVaultMaker sprite archives
 pixva_archive.h reads the sprite archives that pixva builds: it opens an
 archive from a file or from memory, finds images by index or name and reads

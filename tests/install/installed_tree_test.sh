@@ -47,6 +47,20 @@ check_tree() { # ROOT: the installed prefix
     done
 }
 
+# The Debian packages' own files stay in the packages.
+debian_only=(
+    share/doc/pixva/copyright
+    share/doc/pixva/changelog.Debian.gz
+    share/doc/pixva-dev/copyright
+    share/doc/pixva-dev/changelog.Debian.gz
+    share/lintian
+)
+check_no_debian_files() { # ROOT
+    for f in "${debian_only[@]}"; do
+        [ ! -e "$1/$f" ] || fail "$f is installed under $1"
+    done
+}
+
 # pkg-config names the include folder of the prefix the tree was installed for: PC_FILE PREFIX
 check_pkg_config() {
     local folder
@@ -56,9 +70,19 @@ check_pkg_config() {
 
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 check_tree "$tmp/prefix"
+check_no_debian_files "$tmp/prefix"
 check_pkg_config "$tmp/prefix/share/pkgconfig/pixva.pc" "$tmp/prefix"
 read -r cflags < <(PKG_CONFIG_PATH=$tmp/prefix/share/pkgconfig pkg-config --cflags pixva) || true
 [ "$cflags" = "-I$tmp/prefix/include" ] || fail "pkg-config --cflags pixva: $cflags"
+
+# The archive component is the reader for games and nothing else.
+cmake --install "$build" --prefix "$tmp/reader" --component archive >/dev/null
+reader_files=$(cd "$tmp/reader" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
+[ "$reader_files" = "include/pixva_archive.h share/cmake/pixva/pixvaConfig.cmake \
+share/cmake/pixva/pixvaConfigVersion.cmake share/cmake/pixva/pixvaTargets.cmake \
+share/doc/pixva-dev/examples/reader/CMakeLists.txt share/doc/pixva-dev/examples/reader/archive_to_ppm.c \
+share/doc/pixva-dev/format.md share/pkgconfig/pixva.pc " ] ||
+    fail "the archive component installs $reader_files"
 
 DESTDIR=$tmp/stage cmake --install "$build" --prefix /usr >/dev/null
 check_tree "$tmp/stage/usr"
