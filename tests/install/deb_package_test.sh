@@ -37,8 +37,10 @@ shopt -u nullglob
     fail "cpack made ${debs[*]##*/}, not pixva_*_$arch.deb and pixva-dev_*_all.deb"
 pixva_deb=${pixva_deb[0]} dev_deb=${dev_deb[0]}
 
+# lintian leaves its caches in TMPDIR: they go with the test's own folder.
+mkdir "$tmp/lintian"
 status=0
-lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$pixva_deb" "$dev_deb" \
+TMPDIR=$tmp/lintian lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$pixva_deb" "$dev_deb" \
     >"$tmp/lintian.out" 2>"$tmp/lintian.err" || status=$?
 tags=$(grep -E '^[EWIPX]: ' "$tmp/lintian.out" || true)
 [ -z "$tags" ] || fail "lintian --pedantic: $tags"
