@@ -21,7 +21,7 @@ checks=(
     "setup_script: bash grep dirname cat"
     "installed_tree: cmake iconv awk od"
     "archive_reader_installed: cmake pkg-config cc"
-    "deb_package: cpack dpkg-deb dpkg-shlibdeps dpkg objdump ldd file lintian debootstrap"
+    "deb_package: cpack dpkg-deb dpkg-shlibdeps dpkg objdump ldd ldconfig file lintian debootstrap"
     "man_pages: man awk"
     "completion: bash zsh fish"
     "spdx: git"
@@ -41,7 +41,7 @@ declare -A package=(
     [sudo]=optional
     [apt-get]=essential [awk]=essential [bash]=essential [cat]=essential [dirname]=essential
     [dpkg]=essential [dpkg-deb]=essential [dpkg-query]=essential [grep]=essential
-    [iconv]=essential [ldd]=essential [mount]=essential [od]=essential [sh]=essential
+    [iconv]=essential [ldconfig]=essential [ldd]=essential [mount]=essential [od]=essential [sh]=essential
     [unshare]=essential
     [cc]=build-essential [gcc]=build-essential [g++]=build-essential [make]=build-essential
     [objdump]=binutils
