@@ -116,7 +116,7 @@ names=" $(sed -E 's/ *\([^)]*\)//g; s/,/ /g' <<<"$depends") "
 # The libraries opened only when needed (printing, quantising, drawing) have no linker record;
 # the package of each soname the sources open must be named by hand.
 while read -r soname; do
-    library=$(ldconfig -p | awk -v s="$soname" '$1 == s { print $NF; exit }')
+    library=$(ldconfig -p | awk -v s="$soname" '$1 == s && !found { print $NF; found = 1 }')
     [ -n "$library" ] || fail "$soname, which the programs open, is not installed here"
     owner=$(dpkg -S "$library" 2>/dev/null || dpkg -S "$(readlink -f "$library")" 2>/dev/null) ||
         fail "no package owns $library"
@@ -161,7 +161,7 @@ for list in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
     [ -s "$list" ] && { sources=$list; break; }
 done
 case $sources in
-    *.sources) mirror=$(sed -n 's/^URIs: *//p' "$sources" | awk '{ print $1; exit }') ;;
+    *.sources) mirror=$(sed -n 's/^URIs: *//p' "$sources" | awk 'NR == 1 { print $1 }') ;;
     ?*) mirror=$(awk '$1 == "deb" { print ($2 ~ /^\[/ ? $3 : $2); exit }' "$sources") ;;
 esac
 [ -n "${mirror:-}" ] || skip_fresh_root "no Debian mirror in /etc/apt"
