@@ -7,6 +7,7 @@
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/archive_check.hpp"
 #include "resource/file_name_case.hpp"
 #include "resource/image_block.hpp"
 #include "resource/modern_c_header.hpp"
@@ -32,7 +33,7 @@ int writeModernHeader(CliSession& session, const ParsedArguments& parsed) {
     images.reserve(session.archive.imageCount);
     for (std::uint16_t row = 0; row < session.archive.imageCount; ++row) {
         const NameRow& entry = session.archive.rows[row];
-        const ImageBlock block = headers.read(entry.offset, PaletteUse::WholeField);
+        const ImageBlock block = readableBlock(headers, entry.offset);
         if (!block.usable()) {
             std::cerr << "pixva-cli: image " << imageNameUtf8(session, row)
                       << " has no readable block; no header written\n";

@@ -77,10 +77,19 @@ int runPalette(const Arguments& args) {
             session->archive.stamp = report.stamp;
         if (report.copied)
             session->archive.palettes[paletteNumber] = *report.copied;
-        if (report.fault == PaletteFault::Changed)
-            return reportChanged(*session);
-        if (report.fault == PaletteFault::Busy)
-            return reportBusy(session->resourceName);
+        if (report.fault == PaletteFault::Changed || report.fault == PaletteFault::Busy) {
+            if (i == 0)
+                return report.fault == PaletteFault::Changed ? reportChanged(*session)
+                                                             : reportBusy(session->resourceName);
+            // The images before this one may have their number: "nothing" would be untrue.
+            std::cerr << "pixva-cli: " << printable(session->resourceName)
+                      << (report.fault == PaletteFault::Changed
+                              ? " has changed since it was read; "
+                              : " is being changed by another process; ")
+                      << imageNameUtf8(*session, row)
+                      << " and the images after it keep their palette\n";
+            return kExitFailed;
+        }
         if (report.unlocked && i == 0)
             warnUnlocked(*session);
         sayFault(report);

@@ -108,7 +108,8 @@ OpenedArchive openHeldArchive(const Archive& archive, Access access) {
         }
     }
     const std::optional<FileStamp> stamp = fileStamp(opened.file);
-    if (stamp != archive.stamp) {
+    // A file whose stamp cannot be taken is no file this program has seen.
+    if (!stamp || stamp != archive.stamp) {
         opened.fault = AccessFault::Changed;
         return opened;
     }

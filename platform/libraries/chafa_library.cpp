@@ -40,9 +40,7 @@ bool load(ChafaLibrary& api) {
 } // namespace
 
 const ChafaLibrary* chafaLibrary() {
-    static ChafaLibrary api;
-    static const bool loaded = load(api); // the library stays loaded for the process
-    return loaded ? &api : nullptr;
+    return loadedOnce<ChafaLibrary, load>();
 }
 
 } // namespace pixva

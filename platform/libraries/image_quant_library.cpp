@@ -29,9 +29,7 @@ bool load(ImageQuantLibrary& api) {
 } // namespace
 
 const ImageQuantLibrary* imageQuantLibrary() {
-    static ImageQuantLibrary api;
-    static const bool loaded = load(api); // the library stays loaded for the process
-    return loaded ? &api : nullptr;
+    return loadedOnce<ImageQuantLibrary, load>();
 }
 
 } // namespace pixva

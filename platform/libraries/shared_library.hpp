@@ -27,4 +27,12 @@ class SharedLibrary {
     bool complete_ = true;
 };
 
+/// The functions `load` binds into an `Api`, loaded once on first use; nullptr when `load`
+/// found the library or one of its symbols missing.
+template <typename Api, bool (*load)(Api&)> const Api* loadedOnce() {
+    static Api api;
+    static const bool loaded = load(api); // the library stays loaded for the process
+    return loaded ? &api : nullptr;
+}
+
 } // namespace pixva

@@ -23,9 +23,7 @@ bool load(CupsLibrary& api) {
 } // namespace
 
 const CupsLibrary* cupsLibrary() {
-    static CupsLibrary api;
-    static const bool loaded = load(api); // the library stays loaded for the process
-    return loaded ? &api : nullptr;
+    return loadedOnce<CupsLibrary, load>();
 }
 
 } // namespace pixva

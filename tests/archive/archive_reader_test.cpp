@@ -159,15 +159,7 @@ struct Damage {
     unsigned index = 1;
 };
 
-void put16(std::vector<std::uint8_t>& b, std::size_t at, unsigned v) {
-    b.at(at) = static_cast<std::uint8_t>(v);
-    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
-constexpr std::size_t kEntry1Offset = 22 + 16 + 12;
+const std::size_t kEntry1Offset = entryOffsetField(1);
 
 TEST_P(ArchiveReader, GivesOneErrorPerKindOfDamage) {
     const ResourceFixture fixture = awkwardArchive();

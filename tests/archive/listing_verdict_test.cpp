@@ -32,18 +32,6 @@ ResourceFixture fiveImages() {
     return f;
 }
 
-void put16(std::vector<std::uint8_t>& b, std::size_t at, unsigned v) {
-    b.at(at) = static_cast<std::uint8_t>(v);
-    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
-std::size_t entryOffset(unsigned row) {
-    return kDirectoryOffset + row * DirectoryEntry::kSize + 12;
-}
-
 struct DamagedRow {
     unsigned row;
     pixva_error reader;
@@ -74,22 +62,24 @@ const std::vector<Damage>& damages() {
         {"other identification", [](auto& b, auto&) { b[0] = 'p'; }, PIXVA_ERROR_IDENTIFICATION,
          kNotLoaded},
         {"offset 0",
-         [](auto& b, auto&) { put32(b, entryOffset(1), 0); },
+         [](auto& b, auto&) { put32(b, entryOffsetField(1), 0); },
          PIXVA_OK,
          "",
          {{1, PIXVA_ERROR_OFFSET, "image offset inside the head"}}},
         {"offset inside the palette bank",
-         [](auto& b, auto&) { put32(b, entryOffset(1), kPaletteBankOffset + 5); },
+         [](auto& b, auto&) { put32(b, entryOffsetField(1), kPaletteBankOffset + 5); },
          PIXVA_OK,
          "",
          {{1, PIXVA_ERROR_OFFSET, "image offset inside the head"}}},
         {"offset at the end",
-         [](auto& b, auto&) { put32(b, entryOffset(3), static_cast<std::uint32_t>(b.size())); },
+         [](auto& b, auto&) {
+             put32(b, entryOffsetField(3), static_cast<std::uint32_t>(b.size()));
+         },
          PIXVA_OK,
          "",
          {{3, PIXVA_ERROR_OFFSET, "image offset outside the archive"}}},
         {"offset 0xFFFFFFFF",
-         [](auto& b, auto&) { put32(b, entryOffset(0), 0xFFFFFFFFu); },
+         [](auto& b, auto&) { put32(b, entryOffsetField(0), 0xFFFFFFFFu); },
          PIXVA_OK,
          "",
          {{0, PIXVA_ERROR_OFFSET, "image offset outside the archive"}}},
@@ -150,7 +140,7 @@ const std::vector<Damage>& damages() {
         {"two rows",
          [](auto& b, auto& f) {
              put16(b, f.offsetOf(0) + 10, 12);
-             put32(b, entryOffset(3), 0);
+             put32(b, entryOffsetField(3), 0);
          },
          PIXVA_OK,
          "",
@@ -375,7 +365,7 @@ TEST(ArchiveRule, TheEngineAndTheReaderAgreeOnRandomDamage) {
                 put16(bytes, 20, edgy(size) & 0xFFFF); // count
                 break;
             case 1:
-                put32(bytes, entryOffset(image), edgy(size));
+                put32(bytes, entryOffsetField(image), edgy(size));
                 break;
             case 2:
                 put16(bytes, block + 10, edgy(size) & 0xFFFF); // palette
@@ -409,9 +399,9 @@ TEST(ArchiveRule, TheEngineAndTheReaderAgreeOnRandomDamage) {
             pixva_image image{};
             const pixva_error reader = pixva_archive_image(&archive, row, &image);
             const std::uint32_t offset = static_cast<std::uint32_t>(
-                bytes[entryOffset(row)] | bytes[entryOffset(row) + 1] << 8 |
-                bytes[entryOffset(row) + 2] << 16 |
-                static_cast<std::uint32_t>(bytes[entryOffset(row) + 3]) << 24);
+                bytes[entryOffsetField(row)] | bytes[entryOffsetField(row) + 1] << 8 |
+                bytes[entryOffsetField(row) + 2] << 16 |
+                static_cast<std::uint32_t>(bytes[entryOffsetField(row) + 3]) << 24);
             const std::span<const std::uint8_t> from =
                 offset < bytes.size() ? std::span<const std::uint8_t>(bytes).subspan(offset)
                                       : std::span<const std::uint8_t>();

@@ -11,7 +11,6 @@
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <dlfcn.h>
 #include <filesystem>
@@ -37,7 +36,7 @@ std::string installedLibrary(const char* soname) {
 }
 
 /// An RGBA picture of more six-bit colours than a palette holds, or of one colour.
-void writeRgbaPng(const std::string& path, bool manyColours) {
+void writePictureToImport(const std::string& path, bool manyColours) {
     const std::uint32_t w = 64, h = 48;
     std::vector<std::uint8_t> rgba(w * h * 4, 255);
     if (manyColours)
@@ -45,12 +44,7 @@ void writeRgbaPng(const std::string& path, bool manyColours) {
             rgba[4 * i] = static_cast<std::uint8_t>(4 * (i % w));
             rgba[4 * i + 1] = static_cast<std::uint8_t>(5 * (i / w));
         }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
+    writeRgbaPng(path, w, h, rgba);
 }
 
 class LibraryLoading : public CliTest {
@@ -60,8 +54,8 @@ class LibraryLoading : public CliTest {
         fixture.write(resource);
         writeBitmap(work.file("A.BMP"), patternBitmap(4, 3, 1));
         writeBitmap(work.file("B.BMP"), patternBitmap(2, 2, 2));
-        writeRgbaPng(work.file("photo.png"), true);
-        writeRgbaPng(work.file("flat.png"), false);
+        writePictureToImport(work.file("photo.png"), true);
+        writePictureToImport(work.file("flat.png"), false);
     }
 
     /// pixva-cli -C work ARGS in a mount namespace of its own where the file of each of

@@ -25,8 +25,8 @@ class ReadOnlyResource : public CliTest {
         fixture.write(resource);
     }
 
-    // The decision to skip is made here: a skip in a helper of the test body would only
-    // leave the helper, and the body would run on and fail.
+    // The decision to skip is made here: a skip in a function the test body calls would only
+    // leave that function, and the body would run on and fail.
     void SetUp() override {
         unshare_ = findProgram("unshare").value_or("");
         if (unshare_.empty())

@@ -118,6 +118,20 @@ std::uint16_t storedPaletteNumber(const std::vector<std::uint8_t>& file, std::ui
     return static_cast<std::uint16_t>(file.at(offset + 10) | (file.at(offset + 11) << 8));
 }
 
+void put16(std::vector<std::uint8_t>& file, std::size_t at, unsigned value) {
+    file.at(at) = static_cast<std::uint8_t>(value);
+    file.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value) {
+    put16(file, at, value & 0xFFFF);
+    put16(file, at + 2, value >> 16);
+}
+
+std::size_t entryOffsetField(unsigned row) {
+    return kDirectoryOffset + row * DirectoryEntry::kSize + 2 + kNameBytes;
+}
+
 Palette storedPalette(const std::vector<std::uint8_t>& file, std::size_t slot) {
     const std::size_t begin = kPaletteBankOffset + 768 * slot;
     if (file.size() < begin + 768)

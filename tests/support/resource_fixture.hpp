@@ -64,6 +64,12 @@ std::uint16_t storedPaletteNumber(const std::vector<std::uint8_t>& file, std::ui
 /// Palette `slot` of the bank in a resource file's bytes.
 Palette storedPalette(const std::vector<std::uint8_t>& file, std::size_t slot);
 
+/// Stores `value` little-endian at `at` of a resource file's bytes, as a test damages a field.
+void put16(std::vector<std::uint8_t>& file, std::size_t at, unsigned value);
+void put32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value);
+/// Where the block offset of directory row `row` lies in a resource file.
+std::size_t entryOffsetField(unsigned row);
+
 std::vector<std::uint8_t> readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::string readFileText(const std::string& path);
