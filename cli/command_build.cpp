@@ -7,8 +7,12 @@
 #include "cli/json_text.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
+#include "platform/directory_search.hpp"
 #include "platform/files/file_stream.hpp"
 #include "platform/files/folder_watch.hpp"
+#include "resource/bitmap_list.hpp"
+#include "resource/builder.hpp"
+#include "resource/error_log.hpp"
 #include "resource/file_name_case.hpp"
 #include "resource/manifest.hpp"
 
@@ -83,10 +87,10 @@ bool writeWholeFile(const std::string& path, const std::string& text) {
            file.commit();
 }
 
-std::string buildJson(const std::string& resource, const ResourceStore::BuildOutcome& outcome) {
+std::string buildJson(const std::string& resource, const BuildReport& outcome) {
     std::ostringstream out;
     out << "{\"file\": " << jsonString(resource)
-        << ", \"written\": " << (outcome.replaced ? "true" : "false") << ",\n \"packed\": [";
+        << ", \"written\": " << (outcome.replaced() ? "true" : "false") << ",\n \"packed\": [";
     for (std::size_t i = 0; i < outcome.packed.size(); ++i)
         out << (i ? ", " : "") << jsonString(outcome.packed[i]);
     out << "],\n \"refused\": [";
@@ -94,10 +98,8 @@ std::string buildJson(const std::string& resource, const ResourceStore::BuildOut
         const auto& refusal = outcome.refused[i];
         out << (i ? ",\n  " : "\n  ") << "{\"file\": " << jsonString(refusal.fileName)
             << ", \"reasons\": [";
-        std::istringstream lines(refusal.reasons);
-        std::string line;
-        for (bool first = true; std::getline(lines, line); first = false)
-            out << (first ? "" : ", ") << jsonString(cp437ToUtf8(line));
+        for (std::size_t k = 0; k < refusal.faults.size(); ++k)
+            out << (k ? ", " : "") << jsonString(cp437ToUtf8(faultText(refusal.faults[k])));
         out << "]}";
     }
     out << "],\n \"past_limit\": [";
@@ -121,7 +123,7 @@ int buildOnce(const ParsedArguments& arguments, const std::string& folder) {
         ReplacingFile probe(written);
         if (!probe.isOpen()) {
             std::cerr << "pixva-cli: " << printable(resource) << " cannot be written\n"
-                      << messageText(MessageCode::NotCreated) << "\n";
+                      << saidText(Said::NotCreated) << "\n";
             return kExitFailed;
         }
     }
@@ -135,36 +137,37 @@ int buildOnce(const ParsedArguments& arguments, const std::string& folder) {
         return kExitFailed;
     }
 
-    CliSession session;
-    session.store.deleteErrorLog(); // as a program start does
-    Options& options = session.state.options;
-    options.hiRes = parsed->has("--hires") ? 1 : 0;
-    options.logFile = parsed->has("--no-log") ? 0 : 1;
-    options.sortByName = parsed->has("--no-sort") ? 0 : 1;
-    session.store.applySizeLimits();
-    session.store.matchPalettes = parsed->has("--match-palettes");
-    session.store.keepTargetWhenEmpty = true;
-    session.store.keepTargetWhenRefused = parsed->has("--strict");
+    deleteErrorLog(); // as a program start does
+    BuildRequest request;
+    request.target = resource;
+    request.options.hiRes = parsed->has("--hires") ? 1 : 0;
+    request.options.logFile = parsed->has("--no-log") ? 0 : 1;
+    request.options.sortByName = parsed->has("--no-sort") ? 0 : 1;
+    request.matchPalettes = parsed->has("--match-palettes");
+    request.keepTargetWhenEmpty = true;
+    request.keepTargetWhenRefused = parsed->has("--strict");
     for (const ManifestImage& image : manifest.manifest->images)
         if (image.hotspot)
-            session.store.hotspots[foldedName(image.bitmap)] = *image.hotspot;
+            request.hotspots[foldedName(image.bitmap)] = *image.hotspot;
 
-    const std::uint16_t count = session.store.buildResource(resource);
-    session.feedback.finishProgress();
-    const ResourceStore::BuildOutcome& outcome = session.store.lastBuild;
-    const bool logged = options.logFile == 1 && fileExists(kErrorLogName);
+    const DirectorySearch search;
+    const BitmapList bitmaps(search);
+    StderrProgress progress;
+    const BuildReport outcome = build(request, bitmaps, progress);
+    progress.finish();
+    const std::uint16_t count = outcome.archive.imageCount;
+    const bool logged = request.options.logFile == 1 && fileExists(kErrorLogName);
     const std::string seeLog = logged ? std::string(" (see ") + kErrorLogName + ")" : "";
 
     if (parsed->has("--json"))
         std::cout << buildJson(resource, outcome);
-    if (outcome.replaced)
-        for (const std::string& name : session.store.paletteMisfits)
+    if (outcome.replaced())
+        for (const std::string& name : outcome.paletteMisfits)
             std::cerr << "pixva-cli: no palette slot left for " << screenText(name)
                       << "; it keeps palette 0\n";
-    const bool refusals = !outcome.refused.empty() || !outcome.pastLimit.empty();
     int status = kExitFailed;
     std::string failure;
-    if (outcome.replaced) {
+    if (outcome.replaced()) {
         status = kExitOk;
         if (parsed->values.count("--deps") &&
             !writeWholeFile(parsed->values.at("--deps"),
@@ -174,12 +177,14 @@ int buildOnce(const ParsedArguments& arguments, const std::string& folder) {
         }
         if (!parsed->has("--json"))
             std::cout << printable(resource) << ": " << plural(count, "image", "images") << "\n";
-    } else if (session.store.keepTargetWhenRefused && refusals) {
+    } else if (outcome.outcome == BuildOutcome::KeptRefused) {
         failure = "--strict: files were refused; " + printable(resource) + " left as it was";
-    } else if (outcome.writeFailed) {
+    } else if (outcome.outcome == BuildOutcome::Busy) {
+        reportBusy(resource);
+    } else if (outcome.outcome == BuildOutcome::WriteFailed) {
         failure = printable(resource) + " could not be written completely; " +
                   (fileExists(written) ? "the old file stays" : "nothing was written") + "\n" +
-                  messageText(MessageCode::NotCreated);
+                  saidText(Said::NotCreated);
     } else {
         failure = "no image packed; " + printable(resource) +
                   (fileExists(written) ? " left as it was" : " not written");

@@ -57,7 +57,7 @@ int runExport(const Arguments& args) {
         readFolderManifest(choices.directory.empty() ? "." : choices.directory);
     std::vector<std::string> replacedSources;
     const auto importedSource = [&](std::uint16_t row) -> const ManifestImage* {
-        const std::string name = nameText(session->state.nameTable[row].name);
+        const std::string name = nameText(session->archive.rows[row].name);
         const std::string leaf = choices.png ? name + ".png" : bitmapFileName(name);
         const std::string path = choices.directory.empty() ? leaf : choices.directory + "/" + leaf;
         if (!force || choices.png || !manifest.manifest || findFileIgnoringCase(path).empty())
@@ -66,16 +66,34 @@ int runExport(const Arguments& args) {
     };
 
     int status = kExitOk;
-    BitmapExporter exporter(session->store, session->state.resourceName, choices);
+    bool changedSaid = false;
+    bool busySaid = false;
+    BitmapExporter exporter(session->archive, choices);
     for (const std::uint16_t row : *rows) {
         const ManifestImage* imported = importedSource(row);
         const std::string source = imported ? imported->source : std::string();
         // Reported once known; a written file only once it is on the disk.
         exporter.exportImage(
-            session->state.nameTable[row].offset, [&, row, source](ExportResult result) {
+            session->archive.rows[row], [&, row, source](const ExportOutcome& outcome) {
+                const ExportResult result = outcome.result;
                 if (result == ExportResult::Written && !source.empty())
                     replacedSources.push_back(source);
-                if (result == ExportResult::Exists) {
+                if (result == ExportResult::Written) {
+                    sayLine(Said::Exported, outcome.file);
+                } else if (result == ExportResult::Changed) {
+                    if (!changedSaid)
+                        reportChanged(*session);
+                    changedSaid = true;
+                    status = kExitFailed;
+                } else if (result == ExportResult::Busy) {
+                    if (!busySaid)
+                        reportBusy(session->resourceName);
+                    busySaid = true;
+                    status = kExitFailed;
+                } else if (result == ExportResult::Duplicate) {
+                    sayLine(Said::DuplicateName, nameText(session->archive.rows[row].name));
+                    status = kExitFailed;
+                } else if (result == ExportResult::Exists) {
                     std::cerr << "pixva-cli: " << imageNameUtf8(*session, row)
                               << " not exported: a file of its name exists and differs; it is kept "
                                  "(--force replaces it)\n";

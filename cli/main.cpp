@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli: the resource engine's operations for scripts and Makefiles.
 
-#include "cli/cli_session.hpp"
+#include "cli/cli_texts.hpp"
 #include "cli/command.hpp"
 #include "platform/files/file_stream.hpp"
 

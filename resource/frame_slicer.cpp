@@ -105,9 +105,9 @@ SliceReport slicePicture(const Picture& picture, const SliceRequest& request) {
                        std::to_string(restY) + " down";
         return report;
     }
-    if (w > kMaxPictureWidth || h > kMaxPictureHeight) {
+    if (w > kHiResLimits.width || h > kHiResLimits.height) {
         report.error = "a frame of " + size(w, h) + " is larger than " +
-                       size(kMaxPictureWidth, kMaxPictureHeight);
+                       size(kHiResLimits.width, kHiResLimits.height);
         return report;
     }
     for (std::uint32_t top = 0; top < picture.height; top += h)

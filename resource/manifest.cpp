@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace pixva {
 
@@ -142,9 +143,6 @@ std::string readImage(const Json& value, ManifestImage& image) {
     return {};
 }
 
-std::string inFolder(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder == "." ? name : folder + "/" + name;
-}
 } // namespace
 
 const ManifestImage* Manifest::findBitmap(std::string_view bitmap) const {
@@ -285,10 +283,17 @@ ManifestRead readFolderManifest(const std::string& folder) {
 }
 
 std::string missingManifestBitmap(const Manifest& manifest, const std::string& folder) {
-    for (const ManifestImage& image : manifest.images)
-        if (findFileIgnoringCase(inFolder(folder, image.bitmap)).empty())
-            return inFolder(folder, kManifestName) + ":" + std::to_string(image.line) + ": " +
-                   image.bitmap + " is gone";
+    for (const ManifestImage& image : manifest.images) {
+        const std::string path = inFolder(folder, image.bitmap);
+        // A link planted at the name is no loss of the bitmap: --force replaces it.
+        std::error_code error;
+        if (!findFileIgnoringCase(path).empty() ||
+            std::filesystem::symlink_status(path, error).type() ==
+                std::filesystem::file_type::symlink)
+            continue;
+        return inFolder(folder, kManifestName) + ":" + std::to_string(image.line) + ": " +
+               image.bitmap + " is gone";
+    }
     return {};
 }
 

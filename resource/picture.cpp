@@ -2,6 +2,7 @@
 #include "resource/picture.hpp"
 
 #include "platform/files/file_stream.hpp"
+#include "resource/bitmap_check.hpp"
 #include "resource/colour_table.hpp"
 #include "resource/format.hpp"
 
@@ -161,8 +162,9 @@ std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string
 }
 } // namespace
 
-std::optional<Picture> readPicture(const std::string& path, std::string& error,
-                                   const PictureLimits& limits) {
+namespace {
+std::optional<Picture> readAnyPicture(const std::string& path, std::string& error,
+                                      const PictureLimits& limits) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = "cannot be opened";
@@ -190,6 +192,14 @@ std::optional<Picture> readPicture(const std::string& path, std::string& error,
         return std::nullopt;
     }
     return picture;
+}
+
+} // namespace
+
+Decoded<Picture> readPicture(const std::string& path, const PictureLimits& limits) {
+    std::string error;
+    std::optional<Picture> picture = readAnyPicture(path, error, limits);
+    return decoded(std::move(picture), std::move(error));
 }
 
 std::vector<std::uint8_t> indexedToRgba(const Picture& picture) {

@@ -3,6 +3,8 @@
 // Pictures that the import turns into 8-bit bitmaps: PNG of every colour type and 24- or
 // 32-bit bitmaps, read whole into memory; and the classic 8-bit bitmap the import writes.
 
+#include "resource/bitmap_check.hpp"
+#include "resource/decoded.hpp"
 #include "resource/indexed_png.hpp"
 
 #include <array>
@@ -14,16 +16,12 @@
 
 namespace pixva {
 
-/// The largest picture the import takes: the builder's HiRes limit.
-inline constexpr std::uint32_t kMaxPictureWidth = 1024;
-inline constexpr std::uint32_t kMaxPictureHeight = 768;
-
-/// The largest picture a read takes: one sprite by default; a strip or sheet that is cut into
-/// frames may be larger, each frame is held to the sprite limit.
+/// The largest picture a read takes: one sprite (the builder's HiRes limit) by default; a strip
+/// or sheet that is cut into frames may be larger, each frame is held to the sprite limit.
 struct PictureLimits {
-    std::uint32_t width = kMaxPictureWidth;
-    std::uint32_t height = kMaxPictureHeight;
-    std::uint64_t pixels = std::uint64_t{kMaxPictureWidth} * kMaxPictureHeight;
+    std::uint32_t width = kHiResLimits.width;
+    std::uint32_t height = kHiResLimits.height;
+    std::uint64_t pixels = std::uint64_t{kHiResLimits.width} * kHiResLimits.height;
 };
 /// Strips and sheets: 64 Mi bytes of RGBA at most.
 inline constexpr PictureLimits kSheetLimits{65535, 65535, 16u << 20};
@@ -40,10 +38,9 @@ struct Picture {
     std::vector<std::uint8_t> rgba;
 };
 
-/// The picture in `path` (PNG or 24/32-bit bitmap, known by its first bytes); nothing, and a
-/// reason in English in `error`, for anything else or a picture larger than the limits.
-std::optional<Picture> readPicture(const std::string& path, std::string& error,
-                                   const PictureLimits& limits = {});
+/// The picture in `path` (PNG or 24/32-bit bitmap, known by its first bytes); no picture, and
+/// the reason, for anything else or a picture larger than `limits`.
+Decoded<Picture> readPicture(const std::string& path, const PictureLimits& limits = {});
 
 /// An indexed picture as red, green, blue, alpha pixels (its transparency kept).
 std::vector<std::uint8_t> indexedToRgba(const Picture& picture);

@@ -19,6 +19,8 @@ build_packages=(
     libpng-dev
     libimagequant-dev
     libcups2-dev
+    # The import folder's manifest is JSON.
+    nlohmann-json3-dev
 )
 # What the tests need besides, one package a line. The CUPS scheduler is here only: the
 # printer tests start one of their own and skip where it is missing.
@@ -35,11 +37,17 @@ test_packages=(
     cups-bsd
     dpkg-dev
     fakeroot
+    # objdump reads which libraries the packaged programs load; git lists the files whose
+    # licence lines are checked.
+    binutils
+    git
     # cpack's Debian generator reads the programs' type with file(1); lintian judges the
     # packages and debootstrap makes the fresh root they are installed into.
     file
     lintian
     debootstrap
+    # The test that each palette slot goes out in one system call traces the writer.
+    strace
     man-db
     bash-completion
     zsh
@@ -52,7 +60,12 @@ test_packages=(
     x11-apps
     kitty
     libsixel-bin
+    # The game example that draws the archive's images with SDL2, and its test.
+    libsdl2-dev
 )
+
+# The reader's 32-bit build is tested where the 64-bit compiler can make one.
+if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then test_packages+=(gcc-multilib); fi
 
 mode=${1:-all}
 (($# <= 1)) || mode=bad

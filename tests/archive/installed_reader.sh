@@ -45,7 +45,7 @@ cc -std=c99 -Wall -Wextra -Werror -pedantic $(pkg-config --cflags pixva) "$prefi
 sdl_example=$prefix/share/doc/pixva-dev/examples/sdl2
 grep -q "SPDX-License-Identifier: MIT" "$sdl_example/sdl_animation.c"
 if pkg-config --exists sdl2; then
-    cmake -S "$sdl_example" -B "$prefix/sdl_build" >/dev/null
+    cmake -S "$sdl_example" -B "$prefix/sdl_build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
     cmake --build "$prefix/sdl_build" >/dev/null
     "$prefix/sdl_build/sdl_animation" 2>/dev/null && exit 1 || test $? -eq 2
 fi

@@ -131,8 +131,9 @@ TEST(CliBuildTruth, ExitStatusAndMessagesOfEveryCase) {
          {"-R.RES: 1 image\n"},
          [](const TempDir& w) {
              ASSERT_TRUE(fs::exists(w.file("-R.RES")));
+             TempDir scratch;
              const CliRun exported = runCli(
-                 {"-C", w.path(), "export", "--force", "--", "-R.RES", "-X"}, w.path() + "/..");
+                 {"-C", w.path(), "export", "--force", "--", "-R.RES", "-X"}, scratch.path());
              EXPECT_EQ(exported.status, 0) << exported.err;
          }},
         {"a resource path of any length",

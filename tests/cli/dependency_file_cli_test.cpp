@@ -17,50 +17,50 @@ struct DepsCase {
     const char* label;
     std::string startIn; // below the test's folder; "" for the folder itself
     std::vector<std::string> args;
-    std::string ruleHead; // "TARGET: PREREQUISITE" of the one bitmap A.BMP
-    std::string bitmap;   // the bitmap as the rule names it
+    std::string target; // the resource as the rule names it
+    std::string bitmap; // the one bitmap A.BMP as the rule names it
 };
 
 TEST(DependencyFile, NamesTheFilesAsSeenFromTheStartDirectory) {
     TempDir root;
     const std::string absoluteTarget = root.file("out/ABS.RES");
     const DepsCase cases[] = {
-        {"no -C", "sprites", {"build", "GAME.RES"}, "GAME.RES: A.BMP", "A.BMP"},
-        {"-C .", "sprites", {"-C", ".", "build", "GAME.RES"}, "GAME.RES: A.BMP", "A.BMP"},
+        {"no -C", "sprites", {"build", "GAME.RES"}, "GAME.RES", "A.BMP"},
+        {"-C .", "sprites", {"-C", ".", "build", "GAME.RES"}, "GAME.RES", "A.BMP"},
         {"-C into a folder",
          "",
          {"-C", "sprites", "build", "GAME.RES"},
-         "sprites/GAME.RES: sprites/A.BMP",
+         "sprites/GAME.RES",
          "sprites/A.BMP"},
         {"a trailing slash is not doubled",
          "",
          {"-C", "sprites//", "build", "GAME.RES"},
-         "sprites/GAME.RES: sprites/A.BMP",
+         "sprites/GAME.RES",
          "sprites/A.BMP"},
         {"-C up and down",
          "out",
          {"-C", "../sprites", "build", "GAME.RES"},
-         "../sprites/GAME.RES: ../sprites/A.BMP",
+         "../sprites/GAME.RES",
          "../sprites/A.BMP"},
         {"a blank escaped in the folder's name",
          "",
          {"-C", "my sprites", "build", "GAME.RES"},
-         "my\\ sprites/GAME.RES: my\\ sprites/A.BMP",
+         "my\\ sprites/GAME.RES",
          "my\\ sprites/A.BMP"},
         {"a resource in a subfolder of -C",
          "",
          {"-C", "sprites", "build", "sub/GAME.RES"},
-         "sprites/sub/GAME.RES: sprites/A.BMP",
+         "sprites/sub/GAME.RES",
          "sprites/A.BMP"},
         {"an absolute resource keeps its path",
          "",
          {"-C", "sprites", "build", absoluteTarget},
-         absoluteTarget + ": sprites/A.BMP",
+         absoluteTarget,
          "sprites/A.BMP"},
         {"an absolute -C",
          "out",
          {"-C", root.file("sprites"), "build", "GAME.RES"},
-         root.file("sprites/GAME.RES") + ": " + root.file("sprites/A.BMP"),
+         root.file("sprites/GAME.RES"),
          root.file("sprites/A.BMP")},
     };
     for (const DepsCase& c : cases) {
@@ -79,7 +79,8 @@ TEST(DependencyFile, NamesTheFilesAsSeenFromTheStartDirectory) {
         // The file itself is written where every other file of the command goes: in -C.
         const std::string folder = c.args.front() == "-C" ? c.args[1] : ".";
         const fs::path depsFile = fs::path(start) / folder / "GAME.d";
-        EXPECT_EQ(readFileText(depsFile.string()), c.ruleHead + "\n\n" + c.bitmap + ":\n");
+        EXPECT_EQ(readFileText(depsFile.string()),
+                  c.target + ": " + c.bitmap + "\n\n" + c.bitmap + ":\n");
         fs::remove(depsFile);
     }
 }

@@ -11,7 +11,6 @@
 #include "resource/indexed_png.hpp"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,17 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-/// Writes an RGBA PNG through libpng's simple interface.
-void writeRgbaPng(const std::string& path, std::uint32_t width, std::uint32_t height,
-                  const Bytes& rgba) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
-}
 
 /// A true-colour bitmap: 24 or 32 bits, bottom-up, rows padded to 4 bytes.
 void writeTrueColourBitmap(const std::string& path, std::uint32_t width, std::uint32_t height,
