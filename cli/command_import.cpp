@@ -5,11 +5,13 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
-#include "resource/file_name_case.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/colour_rounding.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/palette_file.hpp"
 #include "resource/picture.hpp"
 #include "resource/quantiser.hpp"
+#include "resource/transparency.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -21,7 +23,8 @@ namespace pixva::cli {
 
 namespace {
 constexpr const char* kUsage = "import [--palette FILE|RESOURCE:SLOT] [--shared] "
-                               "[--transparent INDEX] [-o DIR] [--force] IMAGE...";
+                               "[--transparent INDEX] [--alpha-threshold N] [--matte RRGGBB] "
+                               "[-o DIR] [--force] IMAGE...";
 constexpr const char* kMappingName = "import.txt";
 constexpr std::size_t kBaseLength = 8;
 
@@ -35,7 +38,24 @@ struct Job {
     std::vector<std::uint8_t> rgba; // for quantising or remapping
     std::vector<std::uint8_t> indices;
     std::array<Rgb8, 256> palette{};
+    AlphaCounts counts;
 };
+
+/// A number from 0 to 255 in decimal digits.
+std::optional<std::uint8_t> byteValue(const std::string& text) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) > 255)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(std::stoi(text));
+}
+
+/// ": N transparent, M partly transparent made opaque" where a picture had any of them.
+std::string countsText(const AlphaCounts& counts) {
+    if (counts.transparent == 0 && counts.madeOpaque == 0)
+        return "";
+    return ": " + std::to_string(counts.transparent) + " transparent, " +
+           std::to_string(counts.madeOpaque) + " partly transparent made opaque";
+}
 
 char dosCharacter(char c) {
     if (c >= 'a' && c <= 'z')
@@ -124,18 +144,31 @@ bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
 
 int runImport(const Arguments& args) {
     const auto parsed =
-        parseArguments(args, {"--shared", "--force"}, {"--palette", "--transparent", "-o"});
+        parseArguments(args, {"--shared", "--force"},
+                       {"--palette", "--transparent", "--alpha-threshold", "--matte", "-o"});
     if (!parsed)
         return usageError("bad arguments", kUsage);
     if (parsed->positional.empty())
         return usageError("import needs at least one image", kUsage);
     std::uint8_t transparent = 0;
-    if (parsed->values.count("--transparent")) {
-        const std::string& text = parsed->values.at("--transparent");
-        if (text.empty() || text.size() > 3 ||
-            text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) > 255)
+    const bool transparentGiven = parsed->values.count("--transparent") != 0;
+    if (transparentGiven) {
+        const auto index = byteValue(parsed->values.at("--transparent"));
+        if (!index)
             return usageError("the transparent index is a number from 0 to 255", kUsage);
-        transparent = static_cast<std::uint8_t>(std::stoi(text));
+        transparent = *index;
+    }
+    AlphaRule alphaRule;
+    if (parsed->values.count("--alpha-threshold")) {
+        const auto threshold = byteValue(parsed->values.at("--alpha-threshold"));
+        if (!threshold)
+            return usageError("the alpha threshold is a number from 0 to 255", kUsage);
+        alphaRule.threshold = *threshold;
+    }
+    if (parsed->values.count("--matte")) {
+        alphaRule.matte = parseHexColour(parsed->values.at("--matte"));
+        if (!alphaRule.matte)
+            return usageError("the matte is a colour of six hexadecimal digits, RRGGBB", kUsage);
     }
     const std::string directory = parsed->values.count("-o") ? parsed->values.at("-o") : ".";
     if (!fs::is_directory(directory)) {
@@ -162,7 +195,7 @@ int runImport(const Arguments& args) {
             refused.push_back({input, error});
             continue;
         }
-        Job job{input, {}, std::move(*picture), {}, {}, {}};
+        Job job{input, {}, std::move(*picture), {}, {}, {}, {}};
         job.output = uniqueBase(dosBase(input), taken) + ".BMP";
         const std::string target = inFolder(directory, job.output);
         if (!force && (fileExists(target) || !findFileIgnoringCase(target).empty())) {
@@ -177,12 +210,23 @@ int runImport(const Arguments& args) {
     std::vector<Job*> toQuantise;
     for (Job& job : jobs) {
         if (job.picture.indexed && keepIndexed) {
-            job.indices = job.picture.indices;
-            std::copy_n(job.picture.palette.begin(), job.picture.palette.size(),
-                        job.palette.begin());
+            const auto& alpha = job.picture.paletteAlpha;
+            // A picture without transparency keeps every index unless an index is asked for.
+            if (!transparentGiven && std::ranges::all_of(alpha, [](auto a) { return a == 255; })) {
+                job.indices = job.picture.indices;
+                std::copy_n(job.picture.palette.begin(), job.picture.palette.size(),
+                            job.palette.begin());
+                continue;
+            }
+            IndexedResult mapped = mapIndexedTransparency(job.picture.indices, job.picture.palette,
+                                                          alpha, alphaRule, transparent);
+            job.indices = std::move(mapped.indices);
+            job.palette = mapped.palette;
+            job.counts = mapped.counts;
             continue;
         }
         job.rgba = job.picture.indexed ? indexedToRgba(job.picture) : job.picture.rgba;
+        job.counts = applyAlphaRule(job.rgba, alphaRule);
         if (palette) {
             job.indices = remapToPalette({job.picture.width, job.picture.height, job.rgba},
                                          *palette, transparent);
@@ -216,9 +260,14 @@ int runImport(const Arguments& args) {
 
     int status = refused.empty() ? kExitOk : kExitFailed;
     std::string mapping;
-    for (const Job& job : jobs) {
+    AlphaCounts total;
+    for (Job& job : jobs) {
         if (job.output.empty())
             continue;
+        // The build divides by 4: each colour is written so that this gives its nearest value.
+        for (Rgb8& colour : job.palette)
+            for (std::uint8_t& channel : colour)
+                channel = channelForBuild(channel);
         const auto bytes =
             encodeIndexedBitmap(job.picture.width, job.picture.height, job.indices, job.palette);
         // A file of the name in other letter case is the one replaced, as on a DOS disk.
@@ -228,7 +277,8 @@ int runImport(const Arguments& args) {
             status = kExitFailed;
             continue;
         }
-        std::cout << printable(job.input) << " -> " << job.output << "\n";
+        std::cout << printable(job.input) << " -> " << job.output << countsText(job.counts) << "\n";
+        total += job.counts;
         mapping += job.input + " -> " + job.output + "\n";
     }
     if (!mapping.empty() &&
@@ -239,6 +289,8 @@ int runImport(const Arguments& args) {
                   << "\n";
         status = kExitFailed;
     }
+    if (const std::string text = countsText(total); !text.empty())
+        std::cout << "all pictures" << text << "\n";
     for (const auto& [input, reason] : refused)
         std::cerr << "pixva-cli: " << printable(input) << " not imported: " << printable(reason)
                   << "\n";

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/quantiser.hpp"
 
+#include "resource/colour_rounding.hpp"
+
 #include <libimagequant.h>
 
 #include <map>
@@ -25,11 +27,17 @@ bool isTransparent(std::span<const std::uint8_t> rgba, std::size_t pixel) {
     return rgba[4 * pixel + 3] == kTransparentAlpha;
 }
 
-/// Red, green and blue in one number, each with its lowest `dropped` bits cleared.
-std::uint32_t colourKey(const std::uint8_t* pixel, int dropped) {
-    const auto keep = static_cast<std::uint8_t>(0xFF << dropped);
-    return static_cast<std::uint32_t>(pixel[0] & keep) << 16 |
-           static_cast<std::uint32_t>(pixel[1] & keep) << 8 | (pixel[2] & keep);
+/// Red, green and blue in one number.
+std::uint32_t colourKey(const std::uint8_t* pixel) {
+    return static_cast<std::uint32_t>(pixel[0]) << 16 | static_cast<std::uint32_t>(pixel[1]) << 8 |
+           pixel[2];
+}
+
+/// Red, green and blue each rounded to the nearest of the resource's six bits and widened by 4,
+/// in one number.
+std::uint32_t sixBitKey(const std::uint8_t* pixel) {
+    const auto six = [](std::uint8_t v) { return std::uint32_t{nearestSixBit(v)} * 4; };
+    return six(pixel[0]) << 16 | six(pixel[1]) << 8 | six(pixel[2]);
 }
 
 /// The index among the quantiser's colours moved past the transparent entry.
@@ -54,8 +62,8 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
     for (const RgbaPicture& p : pictures)
         for (std::size_t i = 0; i < static_cast<std::size_t>(p.width) * p.height; ++i)
             if (!isTransparent(p.rgba, i)) {
-                ++counts[colourKey(&p.rgba[4 * i], 0)];
-                sixBitColours[colourKey(&p.rgba[4 * i], kDroppedBits)] = 0;
+                ++counts[colourKey(&p.rgba[4 * i])];
+                sixBitColours[sixBitKey(&p.rgba[4 * i])] = 0;
             }
     QuantisedPictures out;
     if (sixBitColours.size() <= kOpaqueColours) {
@@ -70,9 +78,8 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
         for (const RgbaPicture& p : pictures) {
             std::vector<std::uint8_t> indices(static_cast<std::size_t>(p.width) * p.height);
             for (std::size_t i = 0; i < indices.size(); ++i)
-                indices[i] = isTransparent(p.rgba, i)
-                                 ? transparent
-                                 : sixBitColours.at(colourKey(&p.rgba[4 * i], kDroppedBits));
+                indices[i] = isTransparent(p.rgba, i) ? transparent
+                                                      : sixBitColours.at(sixBitKey(&p.rgba[4 * i]));
             out.indices.push_back(std::move(indices));
         }
         return out;
@@ -121,7 +128,9 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
     for (unsigned i = 0; i < palette->count && i < kOpaqueColours; ++i) {
         const liq_color c = palette->entries[i];
         // Rounded to the six bits the resource keeps, so the bitmap shows what the resource will.
-        const auto six = [](unsigned char v) { return static_cast<std::uint8_t>(v / 4 * 4); };
+        const auto six = [](unsigned char v) {
+            return static_cast<std::uint8_t>(nearestSixBit(v) * 4);
+        };
         out.palette[finalIndex(static_cast<std::uint8_t>(i), transparent)] = {six(c.r), six(c.g),
                                                                               six(c.b)};
     }

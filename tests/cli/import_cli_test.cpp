@@ -8,6 +8,7 @@
 #include "tests/support/temp_dir.hpp"
 
 #include "resource/byte_codec.hpp"
+#include "resource/colour_rounding.hpp"
 #include "resource/indexed_png.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 namespace pixva::test {
 namespace {
@@ -31,6 +34,30 @@ void writeRgbaPng(const std::string& path, std::uint32_t width, std::uint32_t he
     image.height = height;
     image.format = PNG_FORMAT_RGBA;
     ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
+}
+
+/// Writes an 8-bit palette PNG with a tRNS chunk of `alpha` (none when empty).
+void writePalettePng(const std::string& path, std::uint32_t width, std::uint32_t height,
+                     const Bytes& indices, const std::vector<Rgb8>& colours, const Bytes& alpha) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> plte;
+    for (const Rgb8& c : colours)
+        plte.push_back({c[0], c[1], c[2]});
+    png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+    if (!alpha.empty())
+        png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < height; ++y)
+        png_write_row(png, indices.data() + static_cast<std::size_t>(y) * width);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
 }
 
 /// A true-colour bitmap: 24 or 32 bits, bottom-up, rows padded to 4 bytes.
@@ -102,8 +129,10 @@ TEST_F(CliImport, AnIndexedPngKeepsItsIndicesThroughBuildAndExport) {
     EXPECT_EQ(readFileText(work.file("import.txt")), "hero sprite.png -> HERO_SPR.BMP\n");
     const EightBit bitmap = readEightBit(work.file("HERO_SPR.BMP"));
     EXPECT_EQ(bitmap.pixels, indices);
+    // Each colour is written so that the build's division by 4 gives its nearest 6-bit value.
     for (std::size_t i = 0; i < colours.size(); ++i)
-        ASSERT_EQ(bitmap.colours[i], colours[i]) << i;
+        for (std::size_t c = 0; c < 3; ++c)
+            ASSERT_EQ(bitmap.colours[i][c] / 4, nearestSixBit(colours[i][c])) << i;
 
     ASSERT_EQ(cli({"build", "OUT.RES"}).status, 0);
     fs::remove(work.file("HERO_SPR.BMP"));
@@ -219,6 +248,135 @@ TEST_F(CliImport, TrueColourBitmapsAndGivenPalettes) {
     const EightBit image = readEightBit(work.file("out/RGB24.BMP"));
     EXPECT_EQ(image.pixels[0], 1);
     EXPECT_EQ(image.colours[1], (Rgb8{252, 0, 0}));
+}
+
+TEST_F(CliImport, AlphaBecomesTransparentOrOpaqueByThresholdAndMatte) {
+    const Bytes alphas{0, 1, 127, 128, 254, 255};
+    const Rgb8 colour{200, 100, 40};
+    Bytes rgba;
+    for (const std::uint8_t a : alphas)
+        rgba.insert(rgba.end(), {colour[0], colour[1], colour[2], a});
+    writeRgbaPng(work.file("glow.png"), 6, 1, rgba);
+    struct Case {
+        const char* matte;
+        std::optional<Rgb8> over;
+    };
+    for (const Case c :
+         {Case{nullptr, std::nullopt}, {"000000", Rgb8{0, 0, 0}}, {"FF00FF", Rgb8{255, 0, 255}}}) {
+        SCOPED_TRACE(c.matte ? c.matte : "no matte");
+        std::vector<std::string> args{"import", "--force", "glow.png"};
+        if (c.matte)
+            args.insert(args.begin() + 1, {"--matte", c.matte});
+        const CliRun run = cli(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "glow.png -> GLOW.BMP: 3 transparent, 2 partly transparent made opaque\n"
+                           "all pictures: 3 transparent, 2 partly transparent made opaque\n");
+        const EightBit image = readEightBit(work.file("GLOW.BMP"));
+        for (std::size_t i = 0; i < alphas.size(); ++i) {
+            SCOPED_TRACE(int{alphas[i]});
+            if (alphas[i] < 128) {
+                EXPECT_EQ(image.pixels[i], 0);
+                continue;
+            }
+            ASSERT_NE(image.pixels[i], 0);
+            const Rgb8 shown = image.colours[image.pixels[i]];
+            const double a = alphas[i] / 255.0;
+            for (std::size_t k = 0; k < 3; ++k) {
+                const double expected = c.over ? colour[k] * a + (*c.over)[k] * (1 - a) : colour[k];
+                // In the archive's six bits: within rounding of the composite.
+                EXPECT_NEAR(shown[k] / 4, expected * 63 / 255, 0.75) << k;
+            }
+        }
+    }
+    // The threshold moves the line; 0 keeps every pixel.
+    const CliRun none = cli({"import", "--force", "--alpha-threshold", "0", "glow.png"});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(std::ranges::count(readEightBit(work.file("GLOW.BMP")).pixels, 0), 0);
+    const CliRun most = cli({"import", "--force", "--alpha-threshold", "255", "glow.png"});
+    ASSERT_EQ(most.status, 0) << most.err;
+    EXPECT_EQ(std::ranges::count(readEightBit(work.file("GLOW.BMP")).pixels, 0), 5);
+}
+
+TEST_F(CliImport, IndexedPngsGiveEveryTransparentEntryTheTransparentIndexAndNoOpaquePixel) {
+    std::vector<Rgb8> colours(256);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = {static_cast<std::uint8_t>(4 * (i % 64)), static_cast<std::uint8_t>(255 - i),
+                      static_cast<std::uint8_t>(i / 64 * 40)};
+    struct Case {
+        const char* name;
+        Bytes indices;
+        std::map<std::size_t, std::uint8_t> alpha; // tRNS values other than 255
+    };
+    const std::vector<Case> cases{
+        {"entry 0 transparent", {0, 1, 2, 0, 255, 7}, {{0, 0}}},
+        {"entry 5 transparent", {0, 5, 5, 0}, {{5, 0}}},
+        {"two transparent entries", {3, 5, 1, 2, 5, 255}, {{3, 0}, {5, 40}}},
+        {"opaque pixels on both indices", {0, 255, 9, 255, 0}, {{9, 0}}},
+    };
+    for (const Case& c : cases) {
+        Bytes alpha(256, 255);
+        for (const auto& [entry, value] : c.alpha)
+            alpha[entry] = value;
+        const auto width = static_cast<std::uint32_t>(c.indices.size());
+        writePalettePng(work.file("sprite.png"), width, 1, c.indices, colours, alpha);
+        for (const std::uint8_t transparent : {std::uint8_t{0}, std::uint8_t{255}}) {
+            SCOPED_TRACE(std::string(c.name) + ", --transparent " + std::to_string(transparent));
+            const CliRun run = cli(
+                {"import", "--force", "--transparent", std::to_string(transparent), "sprite.png"});
+            ASSERT_EQ(run.status, 0) << run.err;
+            std::size_t clear = 0;
+            const EightBit image = readEightBit(work.file("SPRITE.BMP"));
+            for (std::size_t i = 0; i < c.indices.size(); ++i) {
+                const std::uint8_t entry = c.indices[i];
+                if (alpha[entry] < 128) {
+                    EXPECT_EQ(image.pixels[i], transparent) << i;
+                    ++clear;
+                    continue;
+                }
+                EXPECT_NE(image.pixels[i], transparent) << i;
+                for (std::size_t k = 0; k < 3; ++k)
+                    EXPECT_EQ(image.colours[image.pixels[i]][k] / 4,
+                              nearestSixBit(colours[entry][k]))
+                        << i;
+            }
+            EXPECT_NE(run.out.find(": " + std::to_string(clear) + " transparent"),
+                      std::string::npos)
+                << run.out;
+        }
+    }
+}
+
+TEST_F(CliImport, ColoursAreRoundedToTheNearestSixBitValueInTheArchive) {
+    // 130 and 254 are 32 and 63 widened by 255 / 63; cutting 7 would give 1.
+    writePalettePng(work.file("tint.png"), 2, 1, {0, 1}, {{0, 0, 0}, {7, 130, 254}}, {});
+    ASSERT_EQ(cli({"import", "tint.png"}).status, 0);
+    ASSERT_EQ(cli({"build", "OUT.RES"}).status, 0);
+    const Palette slot = storedPalette(readFileBytes(work.file("OUT.RES")), 0);
+    EXPECT_EQ(slot[3], 2);
+    EXPECT_EQ(slot[4], 32);
+    EXPECT_EQ(slot[5], 63);
+}
+
+TEST_F(CliImport, BadTransparencyOptionsAreUsageErrorsThatWriteNothing) {
+    writeRgbaPng(work.file("a.png"), 1, 1, {1, 2, 3, 255});
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--alpha-threshold", "256"},
+          {"--alpha-threshold", "-1"},
+          {"--alpha-threshold", ""},
+          {"--matte", "FF00F"},
+          {"--matte", "FF00FG"},
+          {"--matte", "#FF00FF"},
+          {"--transparent", "256"}}) {
+        SCOPED_TRACE(options[0] + " " + options[1]);
+        std::vector<std::string> args{"import"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back("a.png");
+        const CliRun run = cli(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("usage:"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(work.file("A.BMP")));
+        EXPECT_FALSE(fs::exists(work.file("import.txt")));
+    }
 }
 
 TEST_F(CliImport, RefusedInputsAreListedWithTheirReasonsAndNothingIsOverwritten) {
