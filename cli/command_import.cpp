@@ -41,14 +41,6 @@ struct Job {
     AlphaCounts counts;
 };
 
-/// A number from 0 to 255 in decimal digits.
-std::optional<std::uint8_t> byteValue(const std::string& text) {
-    if (text.empty() || text.size() > 3 ||
-        text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) > 255)
-        return std::nullopt;
-    return static_cast<std::uint8_t>(std::stoi(text));
-}
-
 /// ": N transparent, M partly transparent made opaque" where a picture had any of them.
 std::string countsText(const AlphaCounts& counts) {
     if (counts.transparent == 0 && counts.madeOpaque == 0)
@@ -153,14 +145,14 @@ int runImport(const Arguments& args) {
     std::uint8_t transparent = 0;
     const bool transparentGiven = parsed->values.count("--transparent") != 0;
     if (transparentGiven) {
-        const auto index = byteValue(parsed->values.at("--transparent"));
+        const auto index = byteNumber(parsed->values.at("--transparent"));
         if (!index)
             return usageError("the transparent index is a number from 0 to 255", kUsage);
         transparent = *index;
     }
     AlphaRule alphaRule;
     if (parsed->values.count("--alpha-threshold")) {
-        const auto threshold = byteValue(parsed->values.at("--alpha-threshold"));
+        const auto threshold = byteNumber(parsed->values.at("--alpha-threshold"));
         if (!threshold)
             return usageError("the alpha threshold is a number from 0 to 255", kUsage);
         alphaRule.threshold = *threshold;

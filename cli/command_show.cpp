@@ -7,6 +7,7 @@
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
+#include "platform/files/file_stream.hpp"
 #include "platform/terminal/terminal_session.hpp"
 #include "platform/text_console.hpp"
 #include "platform/video/frame_image.hpp"
@@ -14,7 +15,6 @@
 #include "platform/video/framebuffer.hpp"
 #include "platform/video/terminal_frame_presenter.hpp"
 #include "platform/video/video_environment.hpp"
-#include "platform/files/file_stream.hpp"
 #include "ui/message_texts.hpp"
 #include "viewer/image_drawer.hpp"
 #include "viewer/svga_viewer.hpp"
@@ -26,7 +26,7 @@ namespace pixva::cli {
 
 namespace {
 
-constexpr const char* kUsage = "show RESOURCE NAME [--png FILE]";
+constexpr const char* kUsage = "show RESOURCE NAME [--png FILE [--transparent INDEX]]";
 
 /// Message 17 without its "press a key" line: the tool does not wait.
 void reportSvgaFailure() {
@@ -41,7 +41,8 @@ void reportSvgaFailure() {
     std::cerr << "pixva-cli: " << cp437ToUtf8(text) << "\n";
 }
 
-int writePng(CliSession& session, std::uint32_t offset, const std::string& target) {
+int writePng(CliSession& session, std::uint32_t offset, const std::string& target,
+             std::optional<std::uint8_t> transparent) {
     Framebuffer framebuffer(readVideoConfig());
     ImageDrawer drawer(framebuffer);
     if (!drawer.drawImage(session.store, session.state.resourceName, offset)) {
@@ -52,7 +53,7 @@ int writePng(CliSession& session, std::uint32_t offset, const std::string& targe
     const auto toFile = [&file](std::span<const std::uint8_t> bytes) {
         return file.stream().write(bytes);
     };
-    if (!file.isOpen() || !writeIndexedPng(framebuffer, toFile) || !file.commit()) {
+    if (!file.isOpen() || !writeIndexedPng(framebuffer, toFile, transparent) || !file.commit()) {
         std::cerr << "pixva-cli: cannot write " << printable(target) << "\n";
         return kExitFailed;
     }
@@ -83,9 +84,17 @@ int showOnTerminal(CliSession& session, std::uint32_t offset) {
 } // namespace
 
 int runShow(const Arguments& args) {
-    const auto parsed = parseArguments(args, {}, {"--png"});
+    const auto parsed = parseArguments(args, {}, {"--png", "--transparent"});
     if (!parsed)
         return usageError("bad arguments", kUsage);
+    std::optional<std::uint8_t> transparent;
+    if (const auto index = parsed->values.find("--transparent"); index != parsed->values.end()) {
+        transparent = byteNumber(index->second);
+        if (!transparent)
+            return usageError("the transparent index is a number from 0 to 255", kUsage);
+        if (!parsed->values.count("--png"))
+            return usageError("--transparent needs --png FILE", kUsage);
+    }
     if (parsed->positional.size() != 2)
         return usageError("show needs a resource and one image name", kUsage);
 
@@ -104,7 +113,7 @@ int runShow(const Arguments& args) {
 
     const auto png = parsed->values.find("--png");
     if (png != parsed->values.end())
-        return writePng(*session, offset, png->second);
+        return writePng(*session, offset, png->second, transparent);
     return showOnTerminal(*session, offset);
 }
 

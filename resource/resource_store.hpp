@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ struct ExportChoices {
     std::string directory;     // empty: the current directory
     bool png = false;          // NAME.png, indexed with the palette widened, instead of NAME.bmp
     bool keepExisting = false; // refuse to replace a file of the name
+    std::optional<std::uint8_t> transparentIndex; // a PNG's entry made transparent by tRNS
 };
 
 enum class ExportResult { Written, Failed, Exists };
