@@ -7,8 +7,8 @@
 #include "cli/json_text.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
-#include "resource/file_name_case.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/file_name_case.hpp"
 
 #include <iostream>
 #include <sstream>
@@ -58,7 +58,11 @@ bool writeWholeFile(const std::string& path, const std::string& text) {
            file.commit();
 }
 
-std::string buildJson(const std::string& resource, const ResourceStore::BuildOutcome& outcome) {
+constexpr const char* kPaletteHint =
+    "import --palettes N makes at most N palettes, chosen so that each picture fits one";
+
+std::string buildJson(const std::string& resource, const ResourceStore::BuildOutcome& outcome,
+                      const std::vector<std::string>* misfits) {
     std::ostringstream out;
     out << "{\"file\": " << jsonString(resource)
         << ", \"written\": " << (outcome.replaced ? "true" : "false") << ",\n \"packed\": [";
@@ -78,7 +82,17 @@ std::string buildJson(const std::string& resource, const ResourceStore::BuildOut
     out << "],\n \"past_limit\": [";
     for (std::size_t i = 0; i < outcome.pastLimit.size(); ++i)
         out << (i ? ", " : "") << jsonString(outcome.pastLimit[i]);
-    out << "]}\n";
+    out << "]";
+    if (misfits) {
+        // Only with --match-palettes: the images left on palette 0 for want of a slot.
+        out << ",\n \"palette_misfits\": [";
+        for (std::size_t i = 0; i < misfits->size(); ++i)
+            out << (i ? ", " : "") << jsonString(cp437ToUtf8((*misfits)[i]));
+        out << "]";
+        if (!misfits->empty())
+            out << ",\n \"hint\": " << jsonString(kPaletteHint);
+    }
+    out << "}\n";
     return out.str();
 }
 } // namespace
@@ -127,12 +141,19 @@ int runBuild(const Arguments& args) {
     const std::string seeLog = logged ? std::string(" (see ") + kErrorLogName + ")" : "";
 
     if (parsed->has("--json"))
-        std::cout << buildJson(resource, outcome);
-    if (outcome.replaced)
-        for (const std::string& name : session.store.paletteMisfits)
+        std::cout << buildJson(resource, outcome,
+                               session.store.matchPalettes ? &session.store.paletteMisfits
+                                                           : nullptr);
+    const std::vector<std::string>& misfits = session.store.paletteMisfits;
+    const bool strict = session.store.keepTargetWhenRefused;
+    if (outcome.replaced || strict)
+        for (const std::string& name : misfits)
             std::cerr << "pixva-cli: no palette slot left for " << screenText(name)
-                      << "; it keeps palette 0\n";
-    const bool refusals = !outcome.refused.empty() || !outcome.pastLimit.empty();
+                      << (outcome.replaced ? "; it keeps palette 0\n" : "\n");
+    if (!misfits.empty())
+        std::cerr << "pixva-cli: hint: " << kPaletteHint << "\n";
+    const bool refusals =
+        !outcome.refused.empty() || !outcome.pastLimit.empty() || !misfits.empty();
     int status = kExitFailed;
     std::string failure;
     if (outcome.replaced) {
@@ -145,8 +166,12 @@ int runBuild(const Arguments& args) {
         }
         if (!parsed->has("--json"))
             std::cout << printable(resource) << ": " << plural(count, "image", "images") << "\n";
-    } else if (session.store.keepTargetWhenRefused && refusals) {
-        failure = "--strict: files were refused; " + printable(resource) + " left as it was";
+    } else if (strict && refusals) {
+        failure = std::string("--strict: ") +
+                  (outcome.refused.empty() && outcome.pastLimit.empty()
+                       ? "images lack a palette of their own; "
+                       : "files were refused; ") +
+                  printable(resource) + " left as it was";
     } else if (outcome.writeFailed) {
         failure = printable(resource) + " could not be written completely; " +
                   (fileExists(written) ? "the old file stays" : "nothing was written") + "\n" +
@@ -167,7 +192,14 @@ int runBuild(const Arguments& args) {
     std::cerr << "pixva-cli: " << plural(outcome.packed.size(), "image", "images") << " packed, "
               << plural(outcome.refused.size(), "file", "files") << " refused"
               << (outcome.refused.empty() ? "" : seeLog) << ", " << outcome.pastLimit.size()
-              << " past the limit\n";
+              << " past the limit"
+              << (misfits.empty()
+                      ? ""
+                      : ", " + plural(misfits.size(), "image", "images") +
+                            (misfits.size() == 1 ? " without a palette slot of its own"
+                                                 : " without a palette slot of their own") +
+                            seeLog)
+              << "\n";
     return status;
 }
 

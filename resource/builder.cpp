@@ -5,11 +5,11 @@
 
 #include "resource/resource_store.hpp"
 
+#include "platform/files/file_stream.hpp"
 #include "resource/bitmap_list.hpp"
 #include "resource/bitmap_pixels.hpp"
 #include "resource/colour_table.hpp"
 #include "resource/file_name_case.hpp"
-#include "platform/files/file_stream.hpp"
 
 #include <algorithm>
 #include <array>
@@ -91,6 +91,7 @@ std::vector<PlannedImage> collectBitmaps(ResourceStore& store, BitmapList& bitma
             store.paletteBank[*slot] = bitmap.palette;
         } else {
             store.paletteMisfits.push_back(nameText(store.names()[row].name));
+            store.logPaletteMisfit(bitmap.fileName);
         }
         planned.push_back({bitmap.fileName, header, paletteNumber});
     });
@@ -276,7 +277,8 @@ std::uint16_t ResourceStore::buildResource(const std::string& typedName) {
     const auto count = static_cast<std::uint16_t>(planned.size());
     const bool unwanted =
         (count == 0 && keepTargetWhenEmpty) ||
-        (keepTargetWhenRefused && (!lastBuild.refused.empty() || !lastBuild.pastLimit.empty()));
+        (keepTargetWhenRefused &&
+         (!lastBuild.refused.empty() || !lastBuild.pastLimit.empty() || !paletteMisfits.empty()));
     if (unwanted) {
         // Not written at all: the target, the directory and the palettes stay as they were.
         blankRows(names_, count);

@@ -20,12 +20,17 @@ std::string loggedName(const std::string& fileName) {
 
 constexpr std::string_view kPastLimitReason = "Mehr als 4000 Bilder: Datei bleibt draußen!"_cp437;
 
+constexpr std::string_view kMisfitReason =
+    "Keine eigene Palette mehr frei: Das Bild bekommt Palette 0!\n"
+    "Mit pixva-cli import --palettes N entstehen höchstens N Paletten, die passen.\n"_cp437;
+
 /// Appends one entry: the first line, the reasons, the closing empty line.
-void appendEntry(const std::string& fileName, const std::string& reasons) {
+void appendEntry(const std::string& fileName, const std::string& reasons,
+                 std::string_view what = " konnte nicht eingelesen werden!\n") {
     FileStream log(kErrorLogName, "at");
     if (!log)
         return; // a log that cannot be written loses the entry, nothing else
-    std::string entry = "Datei " + loggedName(fileName) + " konnte nicht eingelesen werden!\n";
+    std::string entry = "Datei " + loggedName(fileName) + std::string(what);
     entry += reasons;
     entry += "\n";
     log.writeText(entry);
@@ -77,6 +82,13 @@ bool ResourceStore::logFilePastLimit(const std::string& fileName) {
     if (options_.logFile == 0)
         return false;
     appendEntry(fileName, std::string(kPastLimitReason) + "\n");
+    return true;
+}
+
+bool ResourceStore::logPaletteMisfit(const std::string& fileName) {
+    if (options_.logFile == 0)
+        return false;
+    appendEntry(fileName, std::string(kMisfitReason), ":\n");
     return true;
 }
 

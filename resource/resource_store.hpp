@@ -61,6 +61,8 @@ class ResourceStore {
     bool logRejectedFile(const std::string& fileName, std::string_view reason);
     /// One entry for a file that the scan did not take because 4000 were taken before it.
     bool logFilePastLimit(const std::string& fileName);
+    /// One entry for a bitmap packed with palette 0 because no slot was left for its own.
+    bool logPaletteMisfit(const std::string& fileName);
 
     bool assignPalette(const std::string& fileName, std::uint32_t offset, std::uint8_t number,
                        bool copyPalette);
