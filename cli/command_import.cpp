@@ -5,10 +5,12 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
+#include "cli/json_text.hpp"
 #include "platform/files/file_stream.hpp"
 #include "resource/colour_rounding.hpp"
 #include "resource/file_name_case.hpp"
 #include "resource/palette_file.hpp"
+#include "resource/palette_groups.hpp"
 #include "resource/picture.hpp"
 #include "resource/quantiser.hpp"
 #include "resource/transparency.hpp"
@@ -22,9 +24,10 @@
 namespace pixva::cli {
 
 namespace {
-constexpr const char* kUsage = "import [--palette FILE|RESOURCE:SLOT] [--shared] "
-                               "[--transparent INDEX] [--alpha-threshold N] [--matte RRGGBB] "
-                               "[-o DIR] [--force] IMAGE...";
+constexpr const char* kUsage =
+    "import [--palette FILE|RESOURCE:SLOT | --shared | --palettes N | --group-by-folder] "
+    "[--transparent INDEX] [--alpha-threshold N] [--matte RRGGBB] [-o DIR] [--force] [--json] "
+    "IMAGE...";
 constexpr const char* kMappingName = "import.txt";
 constexpr std::size_t kBaseLength = 8;
 
@@ -39,6 +42,7 @@ struct Job {
     std::vector<std::uint8_t> indices;
     std::array<Rgb8, 256> palette{};
     AlphaCounts counts;
+    std::optional<std::size_t> group; // the palette shared with the others of its group
 };
 
 /// ": N transparent, M partly transparent made opaque" where a picture had any of them.
@@ -135,9 +139,9 @@ bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
 } // namespace
 
 int runImport(const Arguments& args) {
-    const auto parsed =
-        parseArguments(args, {"--shared", "--force"},
-                       {"--palette", "--transparent", "--alpha-threshold", "--matte", "-o"});
+    const auto parsed = parseArguments(
+        args, {"--shared", "--force", "--group-by-folder", "--json"},
+        {"--palette", "--palettes", "--transparent", "--alpha-threshold", "--matte", "-o"});
     if (!parsed)
         return usageError("bad arguments", kUsage);
     if (parsed->positional.empty())
@@ -162,8 +166,25 @@ int runImport(const Arguments& args) {
         if (!alphaRule.matte)
             return usageError("the matte is a colour of six hexadecimal digits, RRGGBB", kUsage);
     }
+    std::size_t paletteCount = 0; // 0: one palette a picture
+    if (parsed->values.count("--palettes")) {
+        const auto count = byteNumber(parsed->values.at("--palettes"));
+        if (!count || *count < 1 || *count > kPaletteCount)
+            return usageError("the number of palettes is a number from 1 to 10", kUsage);
+        paletteCount = *count;
+    }
+    const bool byFolder = parsed->has("--group-by-folder");
+    const int paletteChoices = (parsed->values.count("--palette") ? 1 : 0) +
+                               (parsed->has("--shared") ? 1 : 0) + (paletteCount ? 1 : 0) +
+                               (byFolder ? 1 : 0);
+    if (paletteChoices > 1)
+        return usageError(
+            "--palette, --shared, --palettes and --group-by-folder exclude one another", kUsage);
+    const bool json = parsed->has("--json");
     const std::string directory = parsed->values.count("-o") ? parsed->values.at("-o") : ".";
-    if (!fs::is_directory(directory)) {
+    std::error_code statError;
+    const bool folderMissing = !fs::exists(directory, statError);
+    if (!folderMissing && !fs::is_directory(directory, statError)) {
         std::cerr << "pixva-cli: " << printable(directory) << " is no folder\n";
         return kExitFailed;
     }
@@ -173,7 +194,8 @@ int runImport(const Arguments& args) {
         if (!palette)
             return kExitFailed;
     }
-    const bool shared = parsed->has("--shared");
+    const bool shared = parsed->has("--shared") || paletteCount == 1;
+    const bool grouped = byFolder || paletteCount > 1;
     const bool force = parsed->has("--force");
 
     // Read everything and choose every name first: nothing is written when the call is bad.
@@ -187,7 +209,7 @@ int runImport(const Arguments& args) {
             refused.push_back({input, error});
             continue;
         }
-        Job job{input, {}, std::move(*picture), {}, {}, {}, {}};
+        Job job{input, {}, std::move(*picture), {}, {}, {}, {}, {}};
         job.output = uniqueBase(dosBase(input), taken) + ".BMP";
         const std::string target = inFolder(directory, job.output);
         if (!force && (fileExists(target) || !findFileIgnoringCase(target).empty())) {
@@ -198,7 +220,7 @@ int runImport(const Arguments& args) {
     }
 
     // The indexed PNGs keep their own palette unless one palette is asked for.
-    const bool keepIndexed = !shared && !palette;
+    const bool keepIndexed = !shared && !palette && !grouped;
     std::vector<Job*> toQuantise;
     for (Job& job : jobs) {
         if (job.picture.indexed && keepIndexed) {
@@ -244,7 +266,41 @@ int runImport(const Arguments& args) {
             group[k]->palette = result->palette;
         }
     };
-    if (shared && !toQuantise.empty())
+    if (grouped && !toQuantise.empty()) {
+        std::vector<RgbaPicture> pictures;
+        for (const Job* job : toQuantise)
+            pictures.push_back({job->picture.width, job->picture.height, job->rgba});
+        std::string error;
+        std::optional<PaletteGroups> groups;
+        if (byFolder) {
+            std::map<std::string, std::size_t> folders;
+            std::vector<std::size_t> groupOf;
+            for (const Job* job : toQuantise) {
+                const std::string folder = fs::path(job->input).lexically_normal().parent_path();
+                groupOf.push_back(folders.emplace(folder, folders.size()).first->second);
+            }
+            if (folders.size() > kPaletteCount) {
+                std::cerr << "pixva-cli: the pictures lie in " << folders.size()
+                          << " folders; a resource holds at most " << kPaletteCount
+                          << " palettes\n";
+                return kExitFailed;
+            }
+            groups = quantiseGroups(pictures, groupOf, transparent, error);
+        } else {
+            groups = choosePaletteGroups(pictures, paletteCount, transparent, error);
+        }
+        for (std::size_t k = 0; k < toQuantise.size(); ++k) {
+            Job& job = *toQuantise[k];
+            if (!groups) {
+                refused.push_back({job.input, error});
+                job.output.clear();
+                continue;
+            }
+            job.group = groups->groupOf[k];
+            job.indices = std::move(groups->indices[k]);
+            job.palette = groups->palettes[groups->groupOf[k]];
+        }
+    } else if (shared && !toQuantise.empty())
         quantise(toQuantise);
     else
         for (Job* job : toQuantise)
@@ -252,7 +308,14 @@ int runImport(const Arguments& args) {
 
     int status = refused.empty() ? kExitOk : kExitFailed;
     std::string mapping;
+    std::string imported; // the JSON objects of the pictures written
     AlphaCounts total;
+    const bool anyOutput =
+        std::ranges::any_of(jobs, [](const Job& job) { return !job.output.empty(); });
+    if (folderMissing && anyOutput && !fs::create_directories(directory, statError)) {
+        std::cerr << "pixva-cli: cannot create the folder " << printable(directory) << "\n";
+        return kExitFailed;
+    }
     for (Job& job : jobs) {
         if (job.output.empty())
             continue;
@@ -269,9 +332,19 @@ int runImport(const Arguments& args) {
             status = kExitFailed;
             continue;
         }
-        std::cout << printable(job.input) << " -> " << job.output << countsText(job.counts) << "\n";
+        const std::string group =
+            job.group ? " (palette " + std::to_string(*job.group) + ")" : std::string();
+        if (!json)
+            std::cout << printable(job.input) << " -> " << job.output << group
+                      << countsText(job.counts) << "\n";
+        imported +=
+            std::string(imported.empty() ? "\n  " : ",\n  ") +
+            "{\"input\": " + jsonString(job.input) + ", \"output\": " + jsonString(job.output) +
+            ", \"palette\": " + (job.group ? std::to_string(*job.group) : std::string("null")) +
+            ", \"transparent\": " + std::to_string(job.counts.transparent) +
+            ", \"made_opaque\": " + std::to_string(job.counts.madeOpaque) + "}";
         total += job.counts;
-        mapping += job.input + " -> " + job.output + "\n";
+        mapping += job.input + " -> " + job.output + group + "\n";
     }
     if (!mapping.empty() &&
         !writeBytes(
@@ -281,8 +354,18 @@ int runImport(const Arguments& args) {
                   << "\n";
         status = kExitFailed;
     }
-    if (const std::string text = countsText(total); !text.empty())
+    if (const std::string text = countsText(total); !text.empty() && !json)
         std::cout << "all pictures" << text << "\n";
+    if (json) {
+        std::string refusals;
+        for (const auto& [input, reason] : refused)
+            refusals += std::string(refusals.empty() ? "\n  " : ",\n  ") +
+                        "{\"input\": " + jsonString(input) + ", \"reason\": " + jsonString(reason) +
+                        "}";
+        std::cout << "{\"imported\": [" << imported << "],\n \"refused\": [" << refusals
+                  << "],\n \"transparent\": " << total.transparent
+                  << ", \"made_opaque\": " << total.madeOpaque << "}\n";
+    }
     for (const auto& [input, reason] : refused)
         std::cerr << "pixva-cli: " << printable(input) << " not imported: " << printable(reason)
                   << "\n";

@@ -225,11 +225,7 @@ TEST_F(CliImport, TrueColourBitmapsAndGivenPalettes) {
     writeTrueColourBitmap(work.file("rgb32.bmp"), 3, 2, 32, rgb);
     const CliRun run = cli({"import", "--palette", "four.gpl", "--transparent", "0", "-o", "out",
                             "rgb24.bmp", "rgb32.bmp"});
-    EXPECT_EQ(run.status, 1) << "the folder does not exist yet";
-    fs::create_directory(work.file("out"));
-    const CliRun again =
-        cli({"import", "--palette", "four.gpl", "-o", "out", "rgb24.bmp", "rgb32.bmp"});
-    ASSERT_EQ(again.status, 0) << again.err;
+    ASSERT_EQ(run.status, 0) << "-o creates the folder: " << run.err;
     for (const char* name : {"out/RGB24.BMP", "out/RGB32.BMP"}) {
         SCOPED_TRACE(name);
         const EightBit image = readEightBit(work.file(name));
@@ -376,6 +372,149 @@ TEST_F(CliImport, BadTransparencyOptionsAreUsageErrorsThatWriteNothing) {
         EXPECT_NE(run.err.find("usage:"), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(work.file("A.BMP")));
         EXPECT_FALSE(fs::exists(work.file("import.txt")));
+    }
+}
+
+/// A 16 x 16 sprite of 60 colours of one family (red, green or blue the strongest), with three
+/// clear pixels; `variant` shifts the colours within the family.
+Bytes familySprite(std::size_t family, std::size_t variant) {
+    Bytes rgba;
+    for (std::size_t i = 0; i < 256; ++i) {
+        const std::size_t j = i % 60;
+        std::array<std::uint8_t, 3> c{};
+        c[family] = static_cast<std::uint8_t>(140 + (j % 10) * 10);
+        c[(family + 1) % 3] = static_cast<std::uint8_t>((j / 10) * 16 + variant * 4);
+        c[(family + 2) % 3] = 30;
+        rgba.insert(rgba.end(), {c[0], c[1], c[2], static_cast<std::uint8_t>(i < 3 ? 0 : 255)});
+    }
+    return rgba;
+}
+
+/// The mean squared error per opaque channel of a written bitmap against its source.
+double meanSquaredError(const EightBit& image, const Bytes& rgba) {
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        if (rgba[4 * i + 3] == 0)
+            continue;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double d =
+                static_cast<double>(image.colours[image.pixels[i]][k]) - rgba[4 * i + k];
+            sum += d * d;
+            ++n;
+        }
+    }
+    return sum / static_cast<double>(n);
+}
+
+TEST_F(CliImport, PalettesAreSharedWithinColourFamiliesAndFitTheResourcesSlots) {
+    std::vector<std::string> names;
+    std::vector<Bytes> sprites;
+    for (std::size_t k = 0; k < 12; ++k) {
+        // The families interleaved, so that the order of the inputs does not group them.
+        sprites.push_back(familySprite(k % 3, k / 3));
+        names.push_back("s" + std::to_string(k) + ".png");
+        writeRgbaPng(work.file(names.back()), 16, 16, sprites.back());
+    }
+    std::vector<std::string> args{"import", "--palettes", "3", "--json"};
+    args.insert(args.end(), names.begin(), names.end());
+    const CliRun run = cli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string mapping = readFileText(work.file("import.txt"));
+    std::vector<std::string> groups;
+    for (std::size_t k = 0; k < 12; ++k) {
+        const std::string line = names[k] + " -> S" + std::to_string(k) + ".BMP (palette ";
+        const auto at = mapping.find(line);
+        ASSERT_NE(at, std::string::npos) << mapping;
+        groups.push_back(mapping.substr(at + line.size(), 1));
+        EXPECT_NE(run.out.find("\"input\": \"" + names[k] + "\", \"output\": \"S" +
+                               std::to_string(k) + ".BMP\", \"palette\": " + groups.back()),
+                  std::string::npos)
+            << run.out;
+    }
+    for (std::size_t k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(groups[k], groups[k % 3]); // one palette a family
+        if (k < 3) {
+            EXPECT_NE(groups[k], groups[(k + 1) % 3]);
+        }
+        const EightBit image = readEightBit(work.file("S" + std::to_string(k) + ".BMP"));
+        EXPECT_EQ(image.colours,
+                  readEightBit(work.file("S" + std::to_string(k % 3) + ".BMP")).colours);
+    }
+    const CliRun built = cli({"build", "OUT.RES", "--match-palettes", "--strict"});
+    EXPECT_EQ(built.status, 0) << built.err;
+
+    // Against a palette a picture and one for everything: as good as the first, far better
+    // than the second.
+    for (const char* folder : {"own", "one"}) {
+        std::vector<std::string> again{"import", "-o", folder};
+        if (std::string(folder) == "one")
+            again.insert(again.end(), {"--palettes", "1"});
+        again.insert(again.end(), names.begin(), names.end());
+        ASSERT_EQ(cli(again).status, 0);
+    }
+    for (std::size_t k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        const std::string bmp = "S" + std::to_string(k) + ".BMP";
+        const double grouped = meanSquaredError(readEightBit(work.file(bmp)), sprites[k]);
+        const double own = meanSquaredError(readEightBit(work.file("own/" + bmp)), sprites[k]);
+        const double shared = meanSquaredError(readEightBit(work.file("one/" + bmp)), sprites[k]);
+        EXPECT_LE(grouped, own + 1.0);
+        EXPECT_LT(grouped * 2, shared);
+    }
+}
+
+TEST_F(CliImport, GroupByFolderGivesEachFolderOnePalette) {
+    for (const char* folder : {"level1", "level2"})
+        fs::create_directory(work.file(folder));
+    writeRgbaPng(work.file("level1/a.png"), 16, 16, familySprite(0, 0));
+    writeRgbaPng(work.file("level1/b.png"), 16, 16, familySprite(1, 0));
+    writeRgbaPng(work.file("level2/c.png"), 16, 16, familySprite(2, 0));
+    const CliRun run =
+        cli({"import", "--group-by-folder", "level1/a.png", "level2/c.png", "level1/b.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "level1/a.png -> A.BMP (palette 0): 3 transparent, 0 partly transparent "
+                       "made opaque\n"
+                       "level2/c.png -> C.BMP (palette 1): 3 transparent, 0 partly transparent "
+                       "made opaque\n"
+                       "level1/b.png -> B.BMP (palette 0): 3 transparent, 0 partly transparent "
+                       "made opaque\n"
+                       "all pictures: 9 transparent, 0 partly transparent made opaque\n");
+    EXPECT_EQ(readEightBit(work.file("A.BMP")).colours, readEightBit(work.file("B.BMP")).colours);
+    EXPECT_NE(readEightBit(work.file("A.BMP")).colours, readEightBit(work.file("C.BMP")).colours);
+
+    // More folders than palette slots: refused, nothing written.
+    std::vector<std::string> args{"import", "--group-by-folder", "-o", "out"};
+    for (int k = 0; k < 11; ++k) {
+        const std::string folder = "f" + std::to_string(k);
+        fs::create_directory(work.file(folder));
+        writeRgbaPng(work.file(folder + "/p.png"), 1, 1, {1, 2, 3, 255});
+        args.push_back(folder + "/p.png");
+    }
+    const CliRun many = cli(args);
+    EXPECT_EQ(many.status, 1);
+    EXPECT_NE(many.err.find("11 folders"), std::string::npos) << many.err;
+    EXPECT_FALSE(fs::exists(work.file("out")));
+}
+
+TEST_F(CliImport, BadPaletteChoicesAreUsageErrorsThatWriteNothing) {
+    writeRgbaPng(work.file("a.png"), 1, 1, {1, 2, 3, 255});
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--palettes", "0"},
+                                                    {"--palettes", "11"},
+                                                    {"--palettes", "three"},
+                                                    {"--palettes", "3", "--shared"},
+                                                    {"--palettes", "3", "--group-by-folder"},
+                                                    {"--shared", "--palette", "x.gpl"},
+                                                    {"--group-by-folder", "--shared"}}) {
+        SCOPED_TRACE(options[0] + " " + options[1]);
+        std::vector<std::string> args{"import", "-o", "out"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back("a.png");
+        const CliRun run = cli(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("usage:"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(work.file("out")));
     }
 }
 

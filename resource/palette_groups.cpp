@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "resource/palette_groups.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+namespace pixva {
+
+namespace {
+constexpr int kMaxRounds = 8;
+
+/// The opaque colours of a picture with their counts.
+struct Histogram {
+    std::vector<Rgb8> colours;
+    std::vector<std::uint32_t> counts;
+};
+
+Histogram histogramOf(const RgbaPicture& picture) {
+    std::map<std::uint32_t, std::uint32_t> counts;
+    const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint8_t* p = &picture.rgba[4 * i];
+        if (p[3] != 0)
+            ++counts[std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]];
+    }
+    Histogram out;
+    for (const auto& [key, count] : counts) {
+        out.colours.push_back({static_cast<std::uint8_t>(key >> 16),
+                               static_cast<std::uint8_t>(key >> 8),
+                               static_cast<std::uint8_t>(key)});
+        out.counts.push_back(count);
+    }
+    return out;
+}
+
+long squaredDistance(const Rgb8& a, const Rgb8& b) {
+    long sum = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+        const long d = long{a[c]} - long{b[c]};
+        sum += d * d;
+    }
+    return sum;
+}
+
+/// How badly `palette` (without its transparent entry) shows the picture of `histogram`.
+double errorUnder(const Histogram& histogram, const std::array<Rgb8, 256>& palette,
+                  std::uint8_t transparent) {
+    double error = 0;
+    for (std::size_t k = 0; k < histogram.colours.size(); ++k) {
+        long best = std::numeric_limits<long>::max();
+        for (std::size_t e = 0; e < palette.size() && best > 0; ++e)
+            if (e != transparent)
+                best = std::min(best, squaredDistance(histogram.colours[k], palette[e]));
+        error += static_cast<double>(best) * histogram.counts[k];
+    }
+    return error;
+}
+
+std::array<double, 3> meanColour(const Histogram& histogram) {
+    std::array<double, 3> sum{};
+    double total = 0;
+    for (std::size_t k = 0; k < histogram.colours.size(); ++k) {
+        for (std::size_t c = 0; c < 3; ++c)
+            sum[c] += static_cast<double>(histogram.colours[k][c]) * histogram.counts[k];
+        total += histogram.counts[k];
+    }
+    for (double& v : sum)
+        v = total > 0 ? v / total : 0;
+    return sum;
+}
+
+double meanDistance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    double sum = 0;
+    for (std::size_t c = 0; c < 3; ++c)
+        sum += (a[c] - b[c]) * (a[c] - b[c]);
+    return sum;
+}
+
+/// Groups numbered from 0 in the order of their first picture, without gaps.
+std::vector<std::size_t> renumbered(const std::vector<std::size_t>& groupOf) {
+    std::map<std::size_t, std::size_t> number;
+    std::vector<std::size_t> out;
+    for (const std::size_t g : groupOf)
+        out.push_back(number.emplace(g, number.size()).first->second);
+    return out;
+}
+} // namespace
+
+std::optional<PaletteGroups> quantiseGroups(std::span<const RgbaPicture> pictures,
+                                            const std::vector<std::size_t>& groupOf,
+                                            std::uint8_t transparent, std::string& error) {
+    PaletteGroups out;
+    out.groupOf = groupOf;
+    out.indices.resize(pictures.size());
+    const std::size_t groups =
+        groupOf.empty() ? 0 : *std::max_element(groupOf.begin(), groupOf.end()) + 1;
+    for (std::size_t g = 0; g < groups; ++g) {
+        std::vector<RgbaPicture> members;
+        std::vector<std::size_t> which;
+        for (std::size_t p = 0; p < pictures.size(); ++p)
+            if (groupOf[p] == g) {
+                members.push_back(pictures[p]);
+                which.push_back(p);
+            }
+        const auto quantised = quantisePictures(members, transparent, error);
+        if (!quantised)
+            return std::nullopt;
+        out.palettes.push_back(quantised->palette);
+        for (std::size_t k = 0; k < which.size(); ++k)
+            out.indices[which[k]] = quantised->indices[k];
+    }
+    return out;
+}
+
+std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pictures,
+                                                 std::size_t maxGroups, std::uint8_t transparent,
+                                                 std::string& error) {
+    const std::size_t count = pictures.size();
+    std::vector<std::size_t> groupOf(count, 0);
+    if (count <= maxGroups) {
+        for (std::size_t p = 0; p < count; ++p)
+            groupOf[p] = p;
+        return quantiseGroups(pictures, groupOf, transparent, error);
+    }
+    std::vector<Histogram> histograms;
+    std::vector<std::array<double, 3>> means;
+    for (const RgbaPicture& picture : pictures) {
+        histograms.push_back(histogramOf(picture));
+        means.push_back(meanColour(histograms.back()));
+    }
+    // Seeds far apart: the largest picture first, then each time the one farthest from all
+    // seeds chosen.
+    std::vector<std::size_t> seeds{0};
+    for (std::size_t p = 1; p < count; ++p)
+        if (histograms[p].counts.size() > histograms[seeds[0]].counts.size())
+            seeds[0] = p;
+    std::vector<double> nearestSeed(count, std::numeric_limits<double>::max());
+    while (seeds.size() < maxGroups) {
+        std::size_t farthest = 0;
+        for (std::size_t p = 0; p < count; ++p) {
+            nearestSeed[p] = std::min(nearestSeed[p], meanDistance(means[p], means[seeds.back()]));
+            if (nearestSeed[p] > nearestSeed[farthest])
+                farthest = p;
+        }
+        seeds.push_back(farthest);
+    }
+    for (std::size_t p = 0; p < count; ++p) {
+        std::size_t best = 0;
+        for (std::size_t s = 1; s < seeds.size(); ++s)
+            if (meanDistance(means[p], means[seeds[s]]) <
+                meanDistance(means[p], means[seeds[best]]))
+                best = s;
+        groupOf[p] = best;
+    }
+    groupOf = renumbered(groupOf);
+
+    std::optional<PaletteGroups> current = quantiseGroups(pictures, groupOf, transparent, error);
+    if (!current)
+        return std::nullopt;
+    const auto totalError = [&](PaletteGroups& groups) {
+        groups.error = 0;
+        for (std::size_t p = 0; p < count; ++p)
+            groups.error +=
+                errorUnder(histograms[p], groups.palettes[groups.groupOf[p]], transparent);
+    };
+    totalError(*current);
+    for (int round = 0; round < kMaxRounds; ++round) {
+        // Each picture to the palette that shows it best.
+        std::vector<std::size_t> moved = current->groupOf;
+        for (std::size_t p = 0; p < count; ++p) {
+            double best = std::numeric_limits<double>::max();
+            for (std::size_t g = 0; g < current->palettes.size(); ++g) {
+                const double e = errorUnder(histograms[p], current->palettes[g], transparent);
+                if (e < best) {
+                    best = e;
+                    moved[p] = g;
+                }
+            }
+        }
+        if (moved == current->groupOf)
+            break;
+        std::optional<PaletteGroups> next =
+            quantiseGroups(pictures, renumbered(moved), transparent, error);
+        if (!next)
+            return std::nullopt;
+        totalError(*next);
+        // Re-quantising after a move can lose more than the move won; stop at the better one.
+        if (next->error >= current->error)
+            break;
+        current = std::move(next);
+    }
+    return current;
+}
+
+} // namespace pixva
