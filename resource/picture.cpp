@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/picture.hpp"
 
-#include "resource/colour_table.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/bitmap_picture.hpp"
+#include "resource/colour_table.hpp"
 #include "resource/format.hpp"
 
 #include <png.h>
@@ -15,14 +16,6 @@ namespace pixva {
 
 namespace {
 constexpr std::size_t kPngSignatureBytes = 8;
-
-bool tooLarge(std::uint32_t width, std::uint32_t height, std::string& error) {
-    if (width <= kMaxPictureWidth && height <= kMaxPictureHeight)
-        return false;
-    error =
-        "larger than 1024 x 768 (" + std::to_string(width) + " x " + std::to_string(height) + ")";
-    return true;
-}
 
 /// libpng reports through longjmp; the message is kept for the caller.
 struct PngErrors {
@@ -55,7 +48,9 @@ bool readPng(std::FILE* file, Picture& picture, PngErrors& errors) {
         return false;
     }
     png_init_io(png, file);
-    png_set_user_limits(png, kMaxPictureWidth * 4, kMaxPictureHeight * 4);
+    // Any size the format allows is read up to the header, so that a picture too large is
+    // refused with its size rather than by libpng's limit.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
     picture.width = png_get_image_width(png, info);
     picture.height = png_get_image_height(png, info);
@@ -111,10 +106,8 @@ std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string
         error = "not a PNG or bitmap file";
         return std::nullopt;
     }
-    if (header->biBitCount == 8) {
-        error = "already an 8-bit bitmap: build takes it as it is";
-        return std::nullopt;
-    }
+    if (header->biBitCount == 8)
+        return readEightBitPicture(file, *header, error);
     if ((header->biBitCount != 24 && header->biBitCount != 32) ||
         header->biCompression != kUncompressed) {
         error = "a bitmap of " + std::to_string(header->biBitCount) +
@@ -125,7 +118,7 @@ std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string
     Picture picture;
     picture.width = header->biWidth;
     picture.height = bitmapHeight(*header);
-    if (tooLarge(picture.width, picture.height, error))
+    if (pictureTooLarge(picture.width, picture.height, error))
         return std::nullopt;
     const std::size_t pixelBytes = header->biBitCount / 8u;
     const std::size_t stride = (picture.width * pixelBytes + 3) / 4 * 4;
@@ -153,6 +146,15 @@ std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string
 }
 } // namespace
 
+bool pictureTooLarge(std::uint32_t width, std::uint32_t height, std::string& error) {
+    if (width <= kMaxPictureWidth && height <= kMaxPictureHeight)
+        return false;
+    error = "larger than " + std::to_string(kMaxPictureWidth) + " x " +
+            std::to_string(kMaxPictureHeight) + " (" + std::to_string(width) + " x " +
+            std::to_string(height) + ")";
+    return true;
+}
+
 std::optional<Picture> readPicture(const std::string& path, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
@@ -174,7 +176,7 @@ std::optional<Picture> readPicture(const std::string& path, std::string& error) 
         error = "damaged PNG" + (errors.message.empty() ? "" : ": " + errors.message);
         return std::nullopt;
     }
-    if (tooLarge(picture.width, picture.height, error))
+    if (pictureTooLarge(picture.width, picture.height, error))
         return std::nullopt;
     if (picture.indexed && picture.palette.empty()) {
         error = "palette PNG without a palette";

@@ -30,6 +30,10 @@ struct Picture {
     std::vector<std::uint8_t> rgba;
 };
 
+/// Whether a picture of that size is past the limits, with the reason, its size and the limit in
+/// `error` when it is.
+bool pictureTooLarge(std::uint32_t width, std::uint32_t height, std::string& error);
+
 /// The picture in `path` (PNG or 24/32-bit bitmap, known by its first bytes); nothing, and a
 /// reason in English in `error`, for anything else or a picture larger than 1024 x 768.
 std::optional<Picture> readPicture(const std::string& path, std::string& error);

@@ -518,6 +518,73 @@ TEST_F(CliImport, BadPaletteChoicesAreUsageErrorsThatWriteNothing) {
     }
 }
 
+TEST_F(CliImport, EightBitBitmapsAreTakenAsTheyAreOrRemapped) {
+    // Bottom-up, top-down, 12-byte header and RLE8: the same picture each time.
+    const Bytes pixels{0, 1, 2, 1, 2, 0};
+    const std::vector<Rgb> table{{0, 0, 0}, {7, 130, 254}, {255, 0, 0}};
+    const std::vector<std::uint8_t> runs = rle8Runs(3, 2, pixels);
+    struct Case {
+        const char* name;
+        BitmapRecipe recipe;
+    };
+    const std::vector<Case> cases{
+        {"up.bmp", {.width = 3, .height = 2, .pixels = pixels, .palette = table}},
+        {"down.bmp", {.width = 3, .height = -2, .pixels = pixels, .palette = table}},
+        {"core.bmp", {.width = 3, .height = 2, .pixels = pixels, .palette = table, .biSize = 12}},
+        {"runs.bmp",
+         {.width = 3,
+          .height = 2,
+          .pixels = pixels,
+          .palette = table,
+          .biCompression = kRle8,
+          .pixelData = runs}},
+    };
+    std::vector<std::string> args{"import", "-o", "out"};
+    for (const Case& c : cases) {
+        writeBitmap(work.file(c.name), c.recipe);
+        args.push_back(c.name);
+    }
+    const CliRun run = cli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"out/UP.BMP", "out/DOWN.BMP", "out/CORE.BMP", "out/RUNS.BMP"}) {
+        SCOPED_TRACE(name);
+        const EightBit image = readEightBit(work.file(name));
+        EXPECT_EQ(image.pixels, pixels);
+        // Rounded: the build makes (2, 32, 63) of it, where cutting gave (1, 32, 63).
+        EXPECT_EQ(image.colours[1], (Rgb8{8, 130, 254}));
+        EXPECT_EQ(image.colours[2], (Rgb8{255, 0, 0}));
+    }
+
+    // Under --shared the bitmap shares the palette of the other pictures.
+    writeRgbaPng(work.file("green.png"), 2, 1, {0, 200, 0, 255, 0, 100, 0, 255});
+    const CliRun shared = cli({"import", "--shared", "-o", "both", "up.bmp", "green.png"});
+    ASSERT_EQ(shared.status, 0) << shared.err;
+    const EightBit up = readEightBit(work.file("both/UP.BMP"));
+    const EightBit green = readEightBit(work.file("both/GREEN.BMP"));
+    EXPECT_EQ(up.colours, green.colours);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        EXPECT_NE(up.pixels[i], 0) << i; // the transparent index: no opaque pixel on it
+        const Rgb source = table[pixels[i]];
+        const Rgb8 shown = up.colours[up.pixels[i]];
+        EXPECT_EQ(shown[0] / 4, nearestSixBit(source.red)) << i;
+        EXPECT_EQ(shown[1] / 4, nearestSixBit(source.green)) << i;
+        EXPECT_EQ(shown[2] / 4, nearestSixBit(source.blue)) << i;
+    }
+}
+
+TEST_F(CliImport, PicturesPastTheLimitAreRefusedWithTheirSizeAndTheLimit) {
+    writeRgbaPng(work.file("huge.png"), 5000, 1, Bytes(5000 * 4, 255));
+    writeRgbaPng(work.file("tall.png"), 1, 769, Bytes(769 * 4, 255));
+    writeBitmap(work.file("wide.bmp"), {.width = 1100, .height = 1});
+    const CliRun run = cli({"import", "huge.png", "tall.png", "wide.bmp"});
+    EXPECT_EQ(run.status, 1);
+    for (const char* text : {"huge.png not imported: larger than 1024 x 768 (5000 x 1)",
+                             "tall.png not imported: larger than 1024 x 768 (1 x 769)",
+                             "wide.bmp not imported: larger than 1024 x 768 (1100 x 1)"})
+        EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
+    EXPECT_EQ(run.err.find("IHDR"), std::string::npos) << run.err;
+}
+
 TEST_F(CliImport, RefusedInputsAreListedWithTheirReasonsAndNothingIsOverwritten) {
     writeTextFile(work.file("notes.png"), "not a picture");
     writeBitmap(work.file("EIGHT.BMP"), {});
@@ -528,7 +595,7 @@ TEST_F(CliImport, RefusedInputsAreListedWithTheirReasonsAndNothingIsOverwritten)
     const CliRun run = cli({"import", "notes.png", "EIGHT.BMP", "wide.png", "ok.png", "gone.png"});
     EXPECT_EQ(run.status, 1);
     for (const char* text : {"notes.png not imported: not a PNG or bitmap file",
-                             "EIGHT.BMP not imported: already an 8-bit bitmap",
+                             "EIGHT.BMP not imported: EIGHT.BMP exists (--force replaces it)",
                              "wide.png not imported: larger than 1024 x 768 (1025 x 1)",
                              "ok.png not imported: OK.BMP exists (--force replaces it)",
                              "gone.png not imported: cannot be opened"})
