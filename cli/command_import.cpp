@@ -7,6 +7,7 @@
 #include "cli/command.hpp"
 #include "cli/json_text.hpp"
 #include "platform/files/file_stream.hpp"
+#include "platform/processors.hpp"
 #include "resource/colour_rounding.hpp"
 #include "resource/file_name_case.hpp"
 #include "resource/palette_file.hpp"
@@ -27,6 +28,7 @@ namespace {
 constexpr const char* kUsage =
     "import [--palette FILE|RESOURCE:SLOT | --shared | --palettes N | --group-by-folder] "
     "[--transparent INDEX] [--alpha-threshold N] [--matte RRGGBB] [-o DIR] [--force] [--json] "
+    "[--jobs N] "
     "IMAGE...";
 constexpr const char* kMappingName = "import.txt";
 constexpr std::size_t kBaseLength = 8;
@@ -139,9 +141,9 @@ bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
 } // namespace
 
 int runImport(const Arguments& args) {
-    const auto parsed = parseArguments(
-        args, {"--shared", "--force", "--group-by-folder", "--json"},
-        {"--palette", "--palettes", "--transparent", "--alpha-threshold", "--matte", "-o"});
+    const auto parsed = parseArguments(args, {"--shared", "--force", "--group-by-folder", "--json"},
+                                       {"--palette", "--palettes", "--transparent",
+                                        "--alpha-threshold", "--matte", "--jobs", "-o"});
     if (!parsed)
         return usageError("bad arguments", kUsage);
     if (parsed->positional.empty())
@@ -181,6 +183,14 @@ int runImport(const Arguments& args) {
         return usageError(
             "--palette, --shared, --palettes and --group-by-folder exclude one another", kUsage);
     const bool json = parsed->has("--json");
+    unsigned threads = usableCores();
+    if (parsed->values.count("--jobs")) {
+        const std::string& text = parsed->values.at("--jobs");
+        if (text.empty() || text.size() > 4 ||
+            text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) == 0)
+            return usageError("the number of jobs is a number from 1 to 9999", kUsage);
+        threads = static_cast<unsigned>(std::stoi(text));
+    }
     const std::string directory = parsed->values.count("-o") ? parsed->values.at("-o") : ".";
     std::error_code statError;
     const bool folderMissing = !fs::exists(directory, statError);
@@ -249,6 +259,8 @@ int runImport(const Arguments& args) {
             toQuantise.push_back(&job);
         }
     }
+    // The quantiser computes with as many threads as the process may use, or as asked for.
+    limitLibraryThreads(threads);
     // One quantiser run for all with --shared, else one a picture.
     const auto quantise = [&](std::vector<Job*> group) {
         std::vector<RgbaPicture> pictures;

@@ -353,7 +353,7 @@ TEST_F(CliImport, ColoursAreRoundedToTheNearestSixBitValueInTheArchive) {
     EXPECT_EQ(slot[5], 63);
 }
 
-TEST_F(CliImport, BadTransparencyOptionsAreUsageErrorsThatWriteNothing) {
+TEST_F(CliImport, BadTransparencyAndJobOptionsAreUsageErrorsThatWriteNothing) {
     writeRgbaPng(work.file("a.png"), 1, 1, {1, 2, 3, 255});
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{"--alpha-threshold", "256"},
@@ -362,7 +362,9 @@ TEST_F(CliImport, BadTransparencyOptionsAreUsageErrorsThatWriteNothing) {
           {"--matte", "FF00F"},
           {"--matte", "FF00FG"},
           {"--matte", "#FF00FF"},
-          {"--transparent", "256"}}) {
+          {"--transparent", "256"},
+          {"--jobs", "0"},
+          {"--jobs", "two"}}) {
         SCOPED_TRACE(options[0] + " " + options[1]);
         std::vector<std::string> args{"import"};
         args.insert(args.end(), options.begin(), options.end());
