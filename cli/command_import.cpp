@@ -208,9 +208,114 @@ int runImport(const Arguments& args) {
     const bool grouped = byFolder || paletteCount > 1;
     const bool force = parsed->has("--force");
 
-    // Read everything and choose every name first: nothing is written when the call is bad.
-    std::vector<Job> jobs;
+    // The quantiser computes with as many threads as the process may use, or as asked for.
+    limitLibraryThreads(threads);
     std::vector<std::pair<std::string, std::string>> refused;
+    int status = kExitOk;
+    std::string mapping;
+    std::string imported; // the JSON objects of the pictures written
+    AlphaCounts total;
+    bool folderReady = !folderMissing;
+
+    // Indexed pictures keep their own palette unless one palette is asked for; the others are
+    // made ready to quantise (the picture's own pixels dropped once copied), or remapped.
+    const bool keepIndexed = !shared && !palette && !grouped;
+    const auto prepare = [&](Job& job) {
+        if (job.picture.indexed && keepIndexed) {
+            const auto& alpha = job.picture.paletteAlpha;
+            // A picture without transparency keeps every index unless an index is asked for.
+            if (!transparentGiven && std::ranges::all_of(alpha, [](auto a) { return a == 255; })) {
+                job.indices = std::move(job.picture.indices);
+                std::copy_n(job.picture.palette.begin(),
+                            std::min<std::size_t>(job.picture.palette.size(), 256),
+                            job.palette.begin());
+                return false;
+            }
+            IndexedResult mapped = mapIndexedTransparency(job.picture.indices, job.picture.palette,
+                                                          alpha, alphaRule, transparent);
+            job.picture.indices = {};
+            job.indices = std::move(mapped.indices);
+            job.palette = mapped.palette;
+            job.counts = mapped.counts;
+            return false;
+        }
+        job.rgba = job.picture.indexed ? indexedToRgba(job.picture) : std::move(job.picture.rgba);
+        job.picture.indices = {};
+        job.picture.rgba = {};
+        job.counts = applyAlphaRule(job.rgba, alphaRule);
+        if (palette) {
+            job.indices = remapToPalette({job.picture.width, job.picture.height, job.rgba},
+                                         *palette, transparent);
+            job.palette = *palette;
+            job.rgba = {};
+            return false;
+        }
+        return true; // to be quantised
+    };
+    // One quantiser run for all of `group`.
+    const auto quantise = [&](std::vector<Job*> group) {
+        std::vector<RgbaPicture> pictures;
+        for (const Job* job : group)
+            pictures.push_back({job->picture.width, job->picture.height, job->rgba});
+        std::string error;
+        const auto result = quantisePictures(pictures, transparent, error);
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            group[k]->rgba = {};
+            if (!result) {
+                refused.push_back({group[k]->input, error});
+                group[k]->output.clear();
+                continue;
+            }
+            group[k]->indices = result->indices[k];
+            group[k]->palette = result->palette;
+        }
+    };
+    const auto write = [&](Job& job) {
+        if (job.output.empty())
+            return;
+        if (!folderReady) {
+            if (!fs::create_directories(directory, statError) &&
+                !fs::is_directory(directory, statError)) {
+                refused.push_back({job.input, "cannot create the folder " + directory});
+                status = kExitFailed;
+                return;
+            }
+            folderReady = true;
+        }
+        // The build divides by 4: each colour is written so that this gives its nearest value.
+        for (Rgb8& colour : job.palette)
+            for (std::uint8_t& channel : colour)
+                channel = channelForBuild(channel);
+        const auto bytes =
+            encodeIndexedBitmap(job.picture.width, job.picture.height, job.indices, job.palette);
+        job.indices = {};
+        // A file of the name in other letter case is the one replaced, as on a DOS disk.
+        const std::string target = resolveExistingFile(inFolder(directory, job.output));
+        if (!writeBytes(target, bytes)) {
+            refused.push_back({job.input, "cannot write " + target});
+            status = kExitFailed;
+            return;
+        }
+        const std::string group =
+            job.group ? " (palette " + std::to_string(*job.group) + ")" : std::string();
+        if (!json)
+            std::cout << printable(job.input) << " -> " << job.output << group
+                      << countsText(job.counts) << "\n";
+        imported +=
+            std::string(imported.empty() ? "\n  " : ",\n  ") +
+            "{\"input\": " + jsonString(job.input) + ", \"output\": " + jsonString(job.output) +
+            ", \"palette\": " + (job.group ? std::to_string(*job.group) : std::string("null")) +
+            ", \"transparent\": " + std::to_string(job.counts.transparent) +
+            ", \"made_opaque\": " + std::to_string(job.counts.madeOpaque) + "}";
+        total += job.counts;
+        mapping += job.input + " -> " + job.output + group + "\n";
+    };
+
+    // Names are chosen in the order of the inputs, for the pictures that can be read. Each
+    // picture with a palette of its own is written before the next is read; pictures that share
+    // palettes wait for the others, without their decoded copies.
+    const bool streaming = !shared && !grouped;
+    std::vector<Job> jobs;
     std::set<std::string> taken;
     for (const std::string& input : parsed->positional) {
         std::string error;
@@ -226,69 +331,27 @@ int runImport(const Arguments& args) {
             refused.push_back({input, target + " exists (--force replaces it)"});
             continue;
         }
-        jobs.push_back(std::move(job));
-    }
-
-    // The indexed PNGs keep their own palette unless one palette is asked for.
-    const bool keepIndexed = !shared && !palette && !grouped;
-    std::vector<Job*> toQuantise;
-    for (Job& job : jobs) {
-        if (job.picture.indexed && keepIndexed) {
-            const auto& alpha = job.picture.paletteAlpha;
-            // A picture without transparency keeps every index unless an index is asked for.
-            if (!transparentGiven && std::ranges::all_of(alpha, [](auto a) { return a == 255; })) {
-                job.indices = job.picture.indices;
-                std::copy_n(job.picture.palette.begin(), job.picture.palette.size(),
-                            job.palette.begin());
-                continue;
-            }
-            IndexedResult mapped = mapIndexedTransparency(job.picture.indices, job.picture.palette,
-                                                          alpha, alphaRule, transparent);
-            job.indices = std::move(mapped.indices);
-            job.palette = mapped.palette;
-            job.counts = mapped.counts;
+        const bool toQuantise = prepare(job);
+        if (!streaming) {
+            jobs.push_back(std::move(job));
             continue;
         }
-        job.rgba = job.picture.indexed ? indexedToRgba(job.picture) : job.picture.rgba;
-        job.counts = applyAlphaRule(job.rgba, alphaRule);
-        if (palette) {
-            job.indices = remapToPalette({job.picture.width, job.picture.height, job.rgba},
-                                         *palette, transparent);
-            job.palette = *palette;
-        } else {
-            toQuantise.push_back(&job);
-        }
+        if (toQuantise)
+            quantise({&job});
+        write(job);
     }
-    // The quantiser computes with as many threads as the process may use, or as asked for.
-    limitLibraryThreads(threads);
-    // One quantiser run for all with --shared, else one a picture.
-    const auto quantise = [&](std::vector<Job*> group) {
+
+    if (grouped && !jobs.empty()) {
         std::vector<RgbaPicture> pictures;
-        for (const Job* job : group)
-            pictures.push_back({job->picture.width, job->picture.height, job->rgba});
-        std::string error;
-        const auto result = quantisePictures(pictures, transparent, error);
-        for (std::size_t k = 0; k < group.size(); ++k) {
-            if (!result) {
-                refused.push_back({group[k]->input, error});
-                group[k]->output.clear();
-                continue;
-            }
-            group[k]->indices = result->indices[k];
-            group[k]->palette = result->palette;
-        }
-    };
-    if (grouped && !toQuantise.empty()) {
-        std::vector<RgbaPicture> pictures;
-        for (const Job* job : toQuantise)
-            pictures.push_back({job->picture.width, job->picture.height, job->rgba});
+        for (const Job& job : jobs)
+            pictures.push_back({job.picture.width, job.picture.height, job.rgba});
         std::string error;
         std::optional<PaletteGroups> groups;
         if (byFolder) {
             std::map<std::string, std::size_t> folders;
             std::vector<std::size_t> groupOf;
-            for (const Job* job : toQuantise) {
-                const std::string folder = fs::path(job->input).lexically_normal().parent_path();
+            for (const Job& job : jobs) {
+                const std::string folder = fs::path(job.input).lexically_normal().parent_path();
                 groupOf.push_back(folders.emplace(folder, folders.size()).first->second);
             }
             if (folders.size() > kPaletteCount) {
@@ -301,8 +364,9 @@ int runImport(const Arguments& args) {
         } else {
             groups = choosePaletteGroups(pictures, paletteCount, transparent, error);
         }
-        for (std::size_t k = 0; k < toQuantise.size(); ++k) {
-            Job& job = *toQuantise[k];
+        for (std::size_t k = 0; k < jobs.size(); ++k) {
+            Job& job = jobs[k];
+            job.rgba = {};
             if (!groups) {
                 refused.push_back({job.input, error});
                 job.output.clear();
@@ -312,52 +376,17 @@ int runImport(const Arguments& args) {
             job.indices = std::move(groups->indices[k]);
             job.palette = groups->palettes[groups->groupOf[k]];
         }
-    } else if (shared && !toQuantise.empty())
-        quantise(toQuantise);
-    else
-        for (Job* job : toQuantise)
-            quantise({job});
+    } else if (shared && !jobs.empty()) {
+        std::vector<Job*> all;
+        for (Job& job : jobs)
+            all.push_back(&job);
+        quantise(all);
+    }
+    for (Job& job : jobs)
+        write(job);
+    if (!refused.empty())
+        status = kExitFailed;
 
-    int status = refused.empty() ? kExitOk : kExitFailed;
-    std::string mapping;
-    std::string imported; // the JSON objects of the pictures written
-    AlphaCounts total;
-    const bool anyOutput =
-        std::ranges::any_of(jobs, [](const Job& job) { return !job.output.empty(); });
-    if (folderMissing && anyOutput && !fs::create_directories(directory, statError)) {
-        std::cerr << "pixva-cli: cannot create the folder " << printable(directory) << "\n";
-        return kExitFailed;
-    }
-    for (Job& job : jobs) {
-        if (job.output.empty())
-            continue;
-        // The build divides by 4: each colour is written so that this gives its nearest value.
-        for (Rgb8& colour : job.palette)
-            for (std::uint8_t& channel : colour)
-                channel = channelForBuild(channel);
-        const auto bytes =
-            encodeIndexedBitmap(job.picture.width, job.picture.height, job.indices, job.palette);
-        // A file of the name in other letter case is the one replaced, as on a DOS disk.
-        const std::string target = resolveExistingFile(inFolder(directory, job.output));
-        if (!writeBytes(target, bytes)) {
-            refused.push_back({job.input, "cannot write " + target});
-            status = kExitFailed;
-            continue;
-        }
-        const std::string group =
-            job.group ? " (palette " + std::to_string(*job.group) + ")" : std::string();
-        if (!json)
-            std::cout << printable(job.input) << " -> " << job.output << group
-                      << countsText(job.counts) << "\n";
-        imported +=
-            std::string(imported.empty() ? "\n  " : ",\n  ") +
-            "{\"input\": " + jsonString(job.input) + ", \"output\": " + jsonString(job.output) +
-            ", \"palette\": " + (job.group ? std::to_string(*job.group) : std::string("null")) +
-            ", \"transparent\": " + std::to_string(job.counts.transparent) +
-            ", \"made_opaque\": " + std::to_string(job.counts.madeOpaque) + "}";
-        total += job.counts;
-        mapping += job.input + " -> " + job.output + group + "\n";
-    }
     if (!mapping.empty() &&
         !writeBytes(
             inFolder(directory, kMappingName),
