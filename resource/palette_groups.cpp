@@ -9,6 +9,7 @@ namespace pixva {
 
 namespace {
 constexpr int kMaxRounds = 8;
+constexpr std::size_t kMaxEntries = 2048;
 
 /// The opaque colours of a picture with their counts.
 struct Histogram {
@@ -16,19 +17,32 @@ struct Histogram {
     std::vector<std::uint32_t> counts;
 };
 
+/// The opaque colours of a picture at five bits a channel (each bucket by its centre), the
+/// kMaxEntries most frequent: enough to tell which palette shows it best, in bounded memory.
 Histogram histogramOf(const RgbaPicture& picture) {
-    std::map<std::uint32_t, std::uint32_t> counts;
+    constexpr std::size_t kBuckets = std::size_t{1} << 15;
+    std::vector<std::uint32_t> counts(kBuckets, 0);
     const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::uint8_t* p = &picture.rgba[4 * i];
         if (p[3] != 0)
-            ++counts[std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]];
+            ++counts[(std::size_t{p[0]} >> 3) << 10 | (std::size_t{p[1]} >> 3) << 5 | (p[2] >> 3)];
+    }
+    std::vector<std::pair<std::uint32_t, std::size_t>> used; // count, bucket
+    for (std::size_t bucket = 0; bucket < kBuckets; ++bucket)
+        if (counts[bucket] != 0)
+            used.push_back({counts[bucket], bucket});
+    if (used.size() > kMaxEntries) {
+        std::nth_element(used.begin(), used.begin() + kMaxEntries, used.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        used.resize(kMaxEntries);
     }
     Histogram out;
-    for (const auto& [key, count] : counts) {
-        out.colours.push_back({static_cast<std::uint8_t>(key >> 16),
-                               static_cast<std::uint8_t>(key >> 8),
-                               static_cast<std::uint8_t>(key)});
+    const auto centre = [](std::size_t bucket, int shift) {
+        return static_cast<std::uint8_t>(((bucket >> shift) & 31) * 8 + 4);
+    };
+    for (const auto& [count, bucket] : used) {
+        out.colours.push_back({centre(bucket, 10), centre(bucket, 5), centre(bucket, 0)});
         out.counts.push_back(count);
     }
     return out;

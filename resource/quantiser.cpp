@@ -5,6 +5,9 @@
 
 #include <libimagequant.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -27,19 +30,6 @@ bool isTransparent(std::span<const std::uint8_t> rgba, std::size_t pixel) {
     return rgba[4 * pixel + 3] == kTransparentAlpha;
 }
 
-/// Red, green and blue in one number.
-std::uint32_t colourKey(const std::uint8_t* pixel) {
-    return static_cast<std::uint32_t>(pixel[0]) << 16 | static_cast<std::uint32_t>(pixel[1]) << 8 |
-           pixel[2];
-}
-
-/// Red, green and blue each rounded to the nearest of the resource's six bits and widened by 4,
-/// in one number.
-std::uint32_t sixBitKey(const std::uint8_t* pixel) {
-    const auto six = [](std::uint8_t v) { return std::uint32_t{nearestSixBit(v)} * 4; };
-    return six(pixel[0]) << 16 | six(pixel[1]) << 8 | six(pixel[2]);
-}
-
 /// The index among the quantiser's colours moved past the transparent entry.
 std::uint8_t finalIndex(std::uint8_t quantised, std::uint8_t transparent) {
     return quantised < transparent ? quantised : static_cast<std::uint8_t>(quantised + 1);
@@ -55,47 +45,54 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
     }
     liq_set_max_colors(attr.get(), kOpaqueColours);
     liq_set_min_posterization(attr.get(), kDroppedBits);
-    // The opaque pixels of every picture, counted once per colour; semi-transparent ones are
-    // taken as opaque, as a palette without alpha shows them.
-    std::map<std::uint32_t, unsigned> counts;
-    std::map<std::uint32_t, std::uint8_t> sixBitColours; // rounded as the resource keeps them
+    // The opaque pixels of every picture, counted per colour at the resource's six bits (the
+    // nearest value of each channel): a table of 2^18 counts, whatever the number of pixels.
+    // Semi-transparent pixels are taken as opaque, as a palette without alpha shows them.
+    constexpr std::size_t kSixBitColours = std::size_t{1} << 18;
+    const auto tableKey = [](const std::uint8_t* pixel) {
+        return std::size_t{nearestSixBit(pixel[0])} << 12 |
+               std::size_t{nearestSixBit(pixel[1])} << 6 | nearestSixBit(pixel[2]);
+    };
+    std::vector<std::uint32_t> counts(kSixBitColours, 0);
+    std::size_t distinct = 0;
     for (const RgbaPicture& p : pictures)
         for (std::size_t i = 0; i < static_cast<std::size_t>(p.width) * p.height; ++i)
             if (!isTransparent(p.rgba, i)) {
-                ++counts[colourKey(&p.rgba[4 * i])];
-                sixBitColours[sixBitKey(&p.rgba[4 * i])] = 0;
+                std::uint32_t& count = counts[tableKey(&p.rgba[4 * i])];
+                distinct += count == 0 ? 1 : 0;
+                count = count == UINT32_MAX ? count : count + 1;
             }
+    const auto widened = [](std::size_t key, int shift) {
+        return static_cast<std::uint8_t>(((key >> shift) & 63) * 4);
+    };
     QuantisedPictures out;
-    if (sixBitColours.size() <= kOpaqueColours) {
+    if (distinct <= kOpaqueColours) {
         // Few enough colours: each keeps its place exactly, in colour order.
+        std::map<std::size_t, std::uint8_t> indexOf;
         std::uint8_t next = 0;
-        for (auto& [key, index] : sixBitColours) {
-            index = finalIndex(next++, transparent);
-            out.palette[index] = {static_cast<std::uint8_t>(key >> 16),
-                                  static_cast<std::uint8_t>(key >> 8),
-                                  static_cast<std::uint8_t>(key)};
+        for (std::size_t key = 0; key < kSixBitColours; ++key) {
+            if (counts[key] == 0)
+                continue;
+            const std::uint8_t index = finalIndex(next++, transparent);
+            indexOf[key] = index;
+            out.palette[index] = {widened(key, 12), widened(key, 6), widened(key, 0)};
         }
         for (const RgbaPicture& p : pictures) {
             std::vector<std::uint8_t> indices(static_cast<std::size_t>(p.width) * p.height);
             for (std::size_t i = 0; i < indices.size(); ++i)
-                indices[i] = isTransparent(p.rgba, i) ? transparent
-                                                      : sixBitColours.at(sixBitKey(&p.rgba[4 * i]));
+                indices[i] =
+                    isTransparent(p.rgba, i) ? transparent : indexOf.at(tableKey(&p.rgba[4 * i]));
             out.indices.push_back(std::move(indices));
         }
         return out;
     }
-    std::vector<std::vector<std::uint8_t>> opaque; // the pictures with alpha made 255
-    for (const RgbaPicture& p : pictures) {
-        opaque.emplace_back(p.rgba.begin(), p.rgba.end());
-        for (std::size_t i = 3; i < opaque.back().size(); i += 4)
-            opaque.back()[i] = 255;
-    }
     std::vector<liq_histogram_entry> entries;
-    for (const auto& [colour, count] : counts)
-        entries.push_back(
-            {{static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
-              static_cast<unsigned char>(colour), 255},
-             count});
+    entries.reserve(distinct);
+    for (std::size_t key = 0; key < kSixBitColours; ++key)
+        if (counts[key] != 0)
+            entries.push_back(
+                {{widened(key, 12), widened(key, 6), widened(key, 0), 255}, counts[key]});
+    counts = {};
     LiqPointer<liq_histogram> histogram(liq_histogram_create(attr.get()));
     liq_result* raw = nullptr;
     if (!histogram ||
@@ -110,9 +107,15 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
     liq_set_dithering_level(result.get(), 0.0f);
     for (std::size_t k = 0; k < pictures.size(); ++k) {
         const RgbaPicture& p = pictures[k];
-        LiqPointer<liq_image> image(liq_image_create_rgba(attr.get(), opaque[k].data(),
-                                                          static_cast<int>(p.width),
-                                                          static_cast<int>(p.height), 0));
+        // One picture at a time, in the histogram's colours and with its alpha made 255.
+        std::vector<std::uint8_t> opaque(p.rgba.size());
+        for (std::size_t i = 0; i + 3 < opaque.size(); i += 4) {
+            for (std::size_t c = 0; c < 3; ++c)
+                opaque[i + c] = static_cast<std::uint8_t>(nearestSixBit(p.rgba[i + c]) * 4);
+            opaque[i + 3] = 255;
+        }
+        LiqPointer<liq_image> image(liq_image_create_rgba(
+            attr.get(), opaque.data(), static_cast<int>(p.width), static_cast<int>(p.height), 0));
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(p.width) * p.height);
         if (!image || liq_write_remapped_image(result.get(), image.get(), indices.data(),
                                                indices.size()) != LIQ_OK) {
@@ -127,9 +130,9 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
     const liq_palette* palette = liq_get_palette(result.get());
     for (unsigned i = 0; i < palette->count && i < kOpaqueColours; ++i) {
         const liq_color c = palette->entries[i];
-        // Rounded to the six bits the resource keeps, so the bitmap shows what the resource will.
+        // The histogram holds six-bit values times 4: the nearest of them, at most 63.
         const auto six = [](unsigned char v) {
-            return static_cast<std::uint8_t>(nearestSixBit(v) * 4);
+            return static_cast<std::uint8_t>(std::min(63, (v + 2) / 4) * 4);
         };
         out.palette[finalIndex(static_cast<std::uint8_t>(i), transparent)] = {six(c.r), six(c.g),
                                                                               six(c.b)};
