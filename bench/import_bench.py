@@ -170,7 +170,7 @@ def quality(cli, corpus, work):
             rgb, mask = opaque_source(work / rel)
             errors[name].append(error_of(rgb, mask, six_bit_shown(table)[indices]))
         if name == "--palettes 10":
-            built = subprocess.run([cli, "-C", str(out), "build", "OUT.RES", "--match-palettes",
+            built = subprocess.run([cli, "-C", str(out), "build", "OUT.RES", "--hires", "--match-palettes",
                                     "--strict"], capture_output=True, text=True)
             print(f"build --match-palettes --strict of the ten-palette set: exit "
                   f"{built.returncode}; {built.stderr.strip().splitlines()[-1]}")

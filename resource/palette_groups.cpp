@@ -138,13 +138,50 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
         return quantiseGroups(pictures, groupOf, transparent, error);
     }
     std::vector<Histogram> histograms;
-    std::vector<std::array<double, 3>> means;
     for (const RgbaPicture& picture : pictures) {
         histograms.push_back(histogramOf(picture));
-        means.push_back(meanColour(histograms.back()));
     }
-    // Seeds far apart: the largest picture first, then each time the one farthest from all
-    // seeds chosen.
+    const auto totalError = [&](PaletteGroups& groups) {
+        groups.error = 0;
+        for (std::size_t p = 0; p < count; ++p)
+            groups.error +=
+                errorUnder(histograms[p], groups.palettes[groups.groupOf[p]], transparent);
+    };
+    // Each picture to the palette that shows it best, the palettes quantised again, as long as
+    // the error over all pictures falls.
+    const auto refine = [&](PaletteGroups current, int rounds) -> std::optional<PaletteGroups> {
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<std::size_t> moved = current.groupOf;
+            for (std::size_t p = 0; p < count; ++p) {
+                double best = std::numeric_limits<double>::max();
+                for (std::size_t g = 0; g < current.palettes.size(); ++g) {
+                    const double e = errorUnder(histograms[p], current.palettes[g], transparent);
+                    if (e < best) {
+                        best = e;
+                        moved[p] = g;
+                    }
+                }
+            }
+            if (moved == current.groupOf)
+                break;
+            std::optional<PaletteGroups> next =
+                quantiseGroups(pictures, renumbered(moved), transparent, error);
+            if (!next)
+                return std::nullopt;
+            totalError(*next);
+            // Re-quantising after a move can lose more than the move won.
+            if (next->error >= current.error)
+                break;
+            current = std::move(*next);
+        }
+        return current;
+    };
+
+    // Start one: seeds far apart by mean colour (the picture of most colours first, then each
+    // time the one farthest from all seeds chosen), every picture with its nearest seed.
+    std::vector<std::array<double, 3>> means;
+    for (const Histogram& histogram : histograms)
+        means.push_back(meanColour(histogram));
     std::vector<std::size_t> seeds{0};
     for (std::size_t p = 1; p < count; ++p)
         if (histograms[p].counts.size() > histograms[seeds[0]].counts.size())
@@ -159,51 +196,59 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
         }
         seeds.push_back(farthest);
     }
-    for (std::size_t p = 0; p < count; ++p) {
-        std::size_t best = 0;
+    std::vector<std::size_t> bySeed(count, 0);
+    for (std::size_t p = 0; p < count; ++p)
         for (std::size_t s = 1; s < seeds.size(); ++s)
             if (meanDistance(means[p], means[seeds[s]]) <
-                meanDistance(means[p], means[seeds[best]]))
-                best = s;
-        groupOf[p] = best;
-    }
-    groupOf = renumbered(groupOf);
+                meanDistance(means[p], means[seeds[bySeed[p]]]))
+                bySeed[p] = s;
+    std::optional<PaletteGroups> seeded =
+        quantiseGroups(pictures, renumbered(bySeed), transparent, error);
+    if (!seeded)
+        return std::nullopt;
+    totalError(*seeded);
+    seeded = refine(std::move(*seeded), kMaxRounds);
+    if (!seeded)
+        return std::nullopt;
 
+    // Start two: one palette for all, then one group more at a time: the picture shown worst starts
+    // it, and the pictures move to it that it shows better.
     std::optional<PaletteGroups> current = quantiseGroups(pictures, groupOf, transparent, error);
     if (!current)
         return std::nullopt;
-    const auto totalError = [&](PaletteGroups& groups) {
-        groups.error = 0;
-        for (std::size_t p = 0; p < count; ++p)
-            groups.error +=
-                errorUnder(histograms[p], groups.palettes[groups.groupOf[p]], transparent);
-    };
     totalError(*current);
-    for (int round = 0; round < kMaxRounds; ++round) {
-        // Each picture to the palette that shows it best.
-        std::vector<std::size_t> moved = current->groupOf;
+    while (current->palettes.size() < maxGroups) {
+        std::size_t worst = 0;
+        double worstError = -1;
+        std::vector<std::size_t> members(current->palettes.size(), 0);
+        for (std::size_t p = 0; p < count; ++p)
+            ++members[current->groupOf[p]];
         for (std::size_t p = 0; p < count; ++p) {
-            double best = std::numeric_limits<double>::max();
-            for (std::size_t g = 0; g < current->palettes.size(); ++g) {
-                const double e = errorUnder(histograms[p], current->palettes[g], transparent);
-                if (e < best) {
-                    best = e;
-                    moved[p] = g;
-                }
+            const double e =
+                errorUnder(histograms[p], current->palettes[current->groupOf[p]], transparent);
+            if (members[current->groupOf[p]] > 1 && e > worstError) {
+                worst = p;
+                worstError = e;
             }
         }
-        if (moved == current->groupOf)
-            break;
-        std::optional<PaletteGroups> next =
-            quantiseGroups(pictures, renumbered(moved), transparent, error);
-        if (!next)
+        if (worstError <= 0)
+            break; // every picture shown exactly
+        std::vector<std::size_t> split = current->groupOf;
+        split[worst] = current->palettes.size();
+        std::optional<PaletteGroups> grown =
+            quantiseGroups(pictures, renumbered(split), transparent, error);
+        if (!grown)
             return std::nullopt;
-        totalError(*next);
-        // Re-quantising after a move can lose more than the move won; stop at the better one.
-        if (next->error >= current->error)
-            break;
-        current = std::move(next);
+        totalError(*grown);
+        std::optional<PaletteGroups> refined = refine(std::move(*grown), 3);
+        if (!refined)
+            return std::nullopt;
+        current = std::move(refined);
     }
+    current = refine(std::move(*current), kMaxRounds);
+    // The better of the two.
+    if (current && seeded->error < current->error)
+        return seeded;
     return current;
 }
 

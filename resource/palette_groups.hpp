@@ -27,9 +27,10 @@ std::optional<PaletteGroups> quantiseGroups(std::span<const RgbaPicture> picture
                                             const std::vector<std::size_t>& groupOf,
                                             std::uint8_t transparent, std::string& error);
 
-/// At most `maxGroups` groups chosen so that the error over all pictures is small: seeded far
-/// apart by mean colour, then each picture moved to the palette that shows it best and the
-/// palettes quantised again, until no picture moves. Fully transparent pixels are not counted.
+/// At most `maxGroups` groups chosen so that the error over all pictures is small: from one
+/// palette for all, each new group starts with the picture shown worst; after each, pictures
+/// move to the palette that shows them best and the palettes are quantised again, while the
+/// error falls. Fully transparent pixels are not counted.
 std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pictures,
                                                  std::size_t maxGroups, std::uint8_t transparent,
                                                  std::string& error);
