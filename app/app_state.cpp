@@ -3,23 +3,27 @@
 
 namespace pixva {
 
-void AppState::clearDirectory(ImageHeader& imageHeaderBuffer) {
-    imageHeaderBuffer.clear();
+void AppState::clearDirectory() {
     resourceName.clear();
-    for (std::size_t index = 0; index < kDirectoryRows; ++index) {
-        NameRow& row = nameTable[index];
-        row.name[0] = ' ';
-        row.name[1] = 0; // the bytes after the zero keep what they held
-        row.offset = 0;
-        marks[index] = 0;
-    }
-    imageCount = 0;
+    // The palettes stay: a build keeps them in the slots no bitmap fills.
+    PaletteBank palettes = archive.palettes;
+    archive = Archive{};
+    archive.palettes = palettes;
+    marks.fill(0);
     focusIndex = 0;
     topIndex = 0;
 }
 
-ResourceStore storeFor(AppState& state, BitmapList& bitmaps, Feedback& feedback, Printer& printer) {
-    return ResourceStore(state.options, state.nameTable, state.marks, bitmaps, feedback, printer);
+bool AppState::holdLoaded(LoadReport loaded) {
+    if (loaded.fault == LoadFault::None) {
+        options.hiRes = loaded.archive.hiRes;
+        archive = std::move(loaded.archive);
+    }
+    if (loaded.fault == LoadFault::None && archive.imageCount != 0)
+        return true;
+    archive.path.clear();
+    archive.stamp.reset();
+    return false;
 }
 
 } // namespace pixva

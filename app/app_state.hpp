@@ -2,9 +2,9 @@
 #pragma once
 // What the interactive program keeps between two key presses.
 
+#include "resource/archive.hpp"
 #include "resource/directory.hpp"
 #include "resource/format.hpp"
-#include "resource/resource_store.hpp"
 #include "ui/menu_table.hpp"
 
 #include <cstdint>
@@ -20,23 +20,23 @@ struct AppState {
     std::int16_t pointerRow = 0;
     CommandCode command = CmdNone;
     std::uint16_t key = 0;
-    std::uint16_t imageCount = 0;
     std::uint16_t topIndex = 0;
     std::uint16_t focusIndex = 0;
     std::string resourceName; // CP437, at most kResourceNameCapacity characters
     std::string searchText;
     std::uint8_t paletteNumber = 0;
-    NameTable nameTable{};
+    /// The resource in hand: its rows, count, palettes and the file they came from.
+    Archive archive;
     Options options{};
     MarkSet marks{};
 
-    /// Empties the directory state: every row " " with offset 0, no marks, no name, count,
-    /// focus and page 0, and the store's image-header buffer cleared.
-    void clearDirectory(ImageHeader& imageHeaderBuffer);
+    /// Empties the directory state: no resource held, every row " " with offset 0, no marks,
+    /// no name, focus and page 0.
+    void clearDirectory();
+    /// Takes a load's archive over as F3 does: a resource of images is held and its HiRes byte
+    /// taken over; the rows of one of no images are shown, but nothing acts on its file. True
+    /// when a resource is held.
+    bool holdLoaded(LoadReport loaded);
 };
-
-/// The store over the state's directory (options, names, marks): the one wiring of the two for
-/// the program, the batch tool and the tests.
-ResourceStore storeFor(AppState& state, BitmapList& bitmaps, Feedback& feedback, Printer& printer);
 
 } // namespace pixva

@@ -3,7 +3,6 @@
 
 #include "app/command_code.hpp"
 #include "platform/cp437_literal.hpp"
-#include "resource/resource_store.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
 
@@ -83,7 +82,7 @@ void clearMarks(AppState& state) {
 
 void DirectoryList::drawList() {
     TextConsole& console = screen_.console();
-    screen_.showResourceInfo(state_.resourceName, kShownIdentification, state_.imageCount);
+    screen_.showResourceInfo(state_.resourceName, kShownIdentification, state_.archive.imageCount);
 
     int focusedScreenRow = 0;
     for (int screenRow = kFirstListRow; screenRow <= kLastListRow; ++screenRow) {
@@ -93,7 +92,7 @@ void DirectoryList::drawList() {
             break;
         if (i == state_.focusIndex)
             focusedScreenRow = screenRow;
-        const NameRow& row = state_.nameTable[i];
+        const NameRow& row = state_.archive.rows[i];
         console.moveCursor(layout::kListMarkColumn, screenRow);
         console.setBackground(kBlack);
         if (state_.marks[i] == 1 && row.offset > 0) {
@@ -110,21 +109,20 @@ void DirectoryList::drawList() {
     screen_.saveOrRestoreListArea();
 
     const std::size_t focus = std::min<std::size_t>(state_.focusIndex, kLastRow);
-    const NameRow& focused = state_.nameTable[focus];
+    const NameRow& focused = state_.archive.rows[focus];
     if (focusedScreenRow != 0)
         screen_.writeListRow(static_cast<std::uint16_t>(focus + 1), nameText(focused.name),
                              focused.offset, focusedScreenRow, true);
 
-    // A file that cannot be opened (renamed or deleted meanwhile) has no image to describe;
-    // the panel must not go on showing the one before.
-    const bool read = store_.readImageHeader(state_.resourceName, focused.offset);
-    screen_.showImageInfo(read ? store_.imageHeader : ImageHeader{});
+    // A file that cannot be opened (renamed or deleted meanwhile) or is another file now has no
+    // image to describe; the panel must not go on showing the one before.
+    screen_.showImageInfo(panelHeader(state_.archive, focused));
     screen_.showOptions(state_.options.hiRes, state_.options.logFile, state_.options.sortByName);
 }
 
 std::uint16_t DirectoryList::searchName() {
     for (std::uint16_t index = 0; index < kDirectoryRows; ++index) {
-        if (namesEqualFolded(nameText(state_.nameTable[index].name), state_.searchText)) {
+        if (namesEqualFolded(nameText(state_.archive.rows[index].name), state_.searchText)) {
             state_.topIndex = static_cast<std::uint16_t>(kPageRows * (index / kPageRows));
             return index;
         }

@@ -11,7 +11,6 @@
 
 namespace pixva {
 
-class ResourceStore;
 class TextScreen;
 
 inline constexpr auto kPageRows =
@@ -34,8 +33,7 @@ void clearMarks(AppState& state);
 
 class DirectoryList {
   public:
-    DirectoryList(AppState& state, TextScreen& screen, ResourceStore& store)
-        : state_(state), screen_(screen), store_(store) {}
+    DirectoryList(AppState& state, TextScreen& screen) : state_(state), screen_(screen) {}
 
     /// The page with its mark indicators and focus highlight, then the resource and image
     /// panels and the option boxes. The screen's listSaved decides between writing the rows and
@@ -48,7 +46,6 @@ class DirectoryList {
   private:
     AppState& state_;
     TextScreen& screen_;
-    ResourceStore& store_;
 };
 
 } // namespace pixva

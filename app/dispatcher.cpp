@@ -2,8 +2,12 @@
 #include "app/dispatcher.hpp"
 
 #include "app/command_code.hpp"
+#include "platform/printer.hpp"
 #include "resource/bitmap_export.hpp"
-#include "resource/resource_store.hpp"
+#include "resource/builder.hpp"
+#include "resource/palette_assignment.hpp"
+#include "resource/progress.hpp"
+#include "resource/report.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
 #include "viewer/image_display.hpp"
@@ -18,13 +22,37 @@ constexpr int kPromptColumn = 33;
 constexpr int kPromptRow = 18;
 constexpr std::uint8_t kResourceNameInput = 13; // characters the prompt for a resource name takes
 constexpr std::uint8_t kNoPalette = 10;
+constexpr std::uint16_t kPaletteCopiedPause = 300;
+constexpr std::uint16_t kPrintedPause = 200;
+constexpr std::uint16_t kChangedPause = 1000;
+
+/// A build's stages as the message box shows them.
+class ScreenProgress final : public Progress {
+  public:
+    explicit ScreenProgress(TextScreen& screen) : screen_(screen) {}
+    void stage(Stage stage, std::string_view fileName) override {
+        switch (stage) {
+        case Stage::Sorting:
+            return screen_.showMessage(MessageCode::Sorting, fileName);
+        case Stage::Checking:
+            return screen_.showMessage(MessageCode::Checking, fileName);
+        case Stage::ReadingHeader:
+            return screen_.showMessage(MessageCode::ReadingHeader, fileName);
+        case Stage::ReadingImages:
+            return screen_.showMessage(MessageCode::ReadingImages, fileName);
+        }
+    }
+
+  private:
+    TextScreen& screen_;
+};
 
 } // namespace
 
-Dispatcher::Dispatcher(AppState& state, TextScreen& screen, ResourceStore& store,
-                       ImageDisplay& display)
-    : state_(state), screen_(screen), console_(screen.console()), store_(store), display_(display),
-      list_(state, screen, store) {}
+Dispatcher::Dispatcher(AppState& state, TextScreen& screen, const BitmapList& bitmaps,
+                       ImageDisplay& display, Printer& printer)
+    : state_(state), screen_(screen), console_(screen.console()), bitmaps_(bitmaps),
+      display_(display), printer_(printer), list_(state, screen) {}
 
 void Dispatcher::dispatch() {
     console_.setTextColor(colour::kWhite);
@@ -109,8 +137,8 @@ void Dispatcher::pause(std::uint16_t milliseconds) {
 
 template <typename Action> void Dispatcher::forFocusedAndMarked(Action action) {
     // The count comes from a file; the loop never leaves the directory.
-    const std::uint16_t count =
-        std::min<std::uint16_t>(state_.imageCount, static_cast<std::uint16_t>(kDirectoryRows));
+    const std::uint16_t count = std::min<std::uint16_t>(state_.archive.imageCount,
+                                                        static_cast<std::uint16_t>(kDirectoryRows));
     for (std::uint16_t row = 0; row < count; ++row) {
         if (state_.marks[row] == 1 || row == state_.focusIndex)
             action(row);
@@ -126,7 +154,7 @@ void Dispatcher::help() {
 std::string Dispatcher::askResourceName(const MenuItem& item, std::string_view title) {
     screen_.listSaved = 0;
     writePressedLabel(item);
-    state_.clearDirectory(store_.imageHeader);
+    state_.clearDirectory();
     return prompt(kResourceNameInput, title);
 }
 
@@ -137,11 +165,21 @@ constexpr std::uint16_t kFilesLeftOutPause = 1000;
 void Dispatcher::newResource() {
     const std::string name = askResourceName(menuItem(CmdNew), "  Neue Grafikresource ");
     state_.resourceName = name; // kept also when the build fails
-    state_.imageCount = store_.buildResource(name);
+    BuildRequest request;
+    request.target = name;
+    request.options = state_.options;
+    request.palettes = state_.archive.palettes;
+    ScreenProgress progress(screen_);
+    BuildReport report = build(request, bitmaps_, progress);
+    if (report.outcome == BuildOutcome::TargetNotWritable ||
+        report.outcome == BuildOutcome::WriteFailed)
+        screen_.failureBeep();
+    if (report.outcome == BuildOutcome::Busy)
+        reportBusy();
+    state_.archive = std::move(report.archive);
     // Files the build did not take are easily missed: say how many, and where they are named.
-    const std::size_t leftOut = store_.lastBuild.refused.size() + store_.lastBuild.pastLimit.size();
-    if (leftOut > 0) {
-        screen_.showMessage(MessageCode::FilesLeftOut, std::to_string(leftOut));
+    if (report.leftOut() > 0) {
+        screen_.showMessage(MessageCode::FilesLeftOut, std::to_string(report.leftOut()));
         pause(kFilesLeftOutPause);
     }
     restoreMainScreen();
@@ -149,8 +187,10 @@ void Dispatcher::newResource() {
 
 void Dispatcher::loadResource() {
     const std::string name = askResourceName(menuItem(CmdLoad), " Grafikresource laden ");
-    state_.imageCount = store_.loadResource(name);
-    if (state_.imageCount != 0) {
+    LoadReport loaded = loadArchive(name);
+    if (loaded.fault == LoadFault::CannotOpen)
+        screen_.failureBeep();
+    if (state_.holdLoaded(std::move(loaded))) {
         state_.resourceName = name;
         screen_.showMessage(MessageCode::Loading, "");
     } else {
@@ -176,14 +216,58 @@ void Dispatcher::palette() {
         (first >= '0' && first <= '9') ? static_cast<std::uint8_t>(first - '0') : kNoPalette;
     if (state_.paletteNumber <= 9) {
         const bool copyAnswered = namesEqualFolded(prompt(2, " Palette kopieren(j/n)?"), "j");
+        // A resource replaced or changed since it was loaded gets no number at all.
+        bool changed = openHeldArchive(state_.archive).fault == AccessFault::Changed;
+        bool busy = false;
         forFocusedAndMarked([&](std::uint16_t row) {
+            if (changed || busy)
+                return;
             // Only the focused image can take its bitmap's palette.
-            const bool copyPalette = copyAnswered && row == state_.focusIndex;
-            const NameRow& entry = state_.nameTable[row];
-            screen_.showMessage(MessageCode::PaletteTaken, nameText(entry.name));
-            store_.assignPalette(state_.resourceName, entry.offset, state_.paletteNumber,
-                                 copyPalette);
+            PaletteRequest request;
+            request.image = state_.archive.rows[row];
+            request.number = state_.paletteNumber;
+            request.copyFromBitmap = copyAnswered && row == state_.focusIndex;
+            request.limits = sizeLimitsFor(state_.options.hiRes);
+            screen_.showMessage(MessageCode::PaletteTaken, nameText(request.image.name));
+            const PaletteReport report = assignPalette(state_.archive, request);
+            if (report.stamp)
+                state_.archive.stamp = report.stamp;
+            if (report.copied)
+                state_.archive.palettes[request.number] = *report.copied;
+            switch (report.fault) {
+            case PaletteFault::None:
+                if (report.copied) {
+                    screen_.showMessage(MessageCode::PaletteCopied, report.bitmapName);
+                    pause(kPaletteCopiedPause);
+                }
+                break;
+            case PaletteFault::NotWritable:
+                screen_.showMessage(MessageCode::NotLoaded, {});
+                break;
+            case PaletteFault::NameNotPlain:
+            case PaletteFault::BitmapMissing:
+                screen_.showMessage(MessageCode::FileNotFound, {});
+                break;
+            case PaletteFault::WrongBitmap:
+                screen_.showMessage(MessageCode::WrongBitmapFormat, {});
+                break;
+            case PaletteFault::Changed:
+                changed = true;
+                break;
+            case PaletteFault::Busy:
+                busy = true;
+                break;
+            case PaletteFault::InvalidNumber:
+            case PaletteFault::CannotOpen:
+            case PaletteFault::Damaged:
+            case PaletteFault::WriteFailed:
+                break;
+            }
         });
+        if (changed)
+            reportChanged();
+        if (busy)
+            reportBusy();
         clearMarks(state_);
     } else {
         screen_.showMessage(MessageCode::PaletteInvalid, number);
@@ -192,13 +276,33 @@ void Dispatcher::palette() {
     restoreMainScreen();
 }
 
+bool Dispatcher::printReport(const MarkSet* marked) {
+    screen_.showMessage(MessageCode::Printing, {});
+    switch (pixva::printReport(printer_, state_.archive, {marked, state_.resourceName})) {
+    case PrintFault::None:
+        pause(kPrintedPause);
+        return true;
+    case PrintFault::Changed:
+        reportChanged();
+        return false;
+    case PrintFault::Busy:
+        reportBusy();
+        return false;
+    case PrintFault::NotReady:
+    case PrintFault::Failed:
+        break;
+    }
+    screen_.showMessage(MessageCode::PrinterNotReady, {});
+    return false;
+}
+
 void Dispatcher::print() {
     writePressedLabel(menuItem(CmdPrint));
     const std::string answer = prompt(2, "(A)lle? / (M)arkierung?");
     if (namesEqualFolded(answer, "a")) {
-        store_.printReport(state_.resourceName, true, state_.imageCount);
+        printReport(nullptr);
     } else if (namesEqualFolded(answer, "m")) {
-        store_.printReport(state_.resourceName, false, state_.imageCount);
+        printReport(&state_.marks);
         clearMarks(state_);
     }
     pause(600);
@@ -207,10 +311,28 @@ void Dispatcher::print() {
 
 void Dispatcher::exportImages() {
     writePressedLabel(menuItem(CmdExport));
-    BitmapExporter exporter(store_, state_.resourceName);
-    forFocusedAndMarked(
-        [&](std::uint16_t row) { exporter.exportImage(state_.nameTable[row].offset, {}); });
-    exporter.finish();
+    bool changed = false;
+    bool busy = false;
+    {
+        BitmapExporter exporter(state_.archive);
+        forFocusedAndMarked([&](std::uint16_t row) {
+            exporter.exportImage(state_.archive.rows[row], [&, row](const ExportOutcome& outcome) {
+                // Said only once the file is on the disk under its name.
+                if (outcome.result == ExportResult::Written)
+                    screen_.showMessage(MessageCode::Exported, outcome.file);
+                if (outcome.result == ExportResult::Duplicate)
+                    screen_.showMessage(MessageCode::DuplicateName,
+                                        nameText(state_.archive.rows[row].name));
+                changed = changed || outcome.result == ExportResult::Changed;
+                busy = busy || outcome.result == ExportResult::Busy;
+            });
+        });
+        exporter.finish();
+    }
+    if (changed)
+        reportChanged();
+    if (busy)
+        reportBusy();
     clearMarks(state_);
     pause(400);
     restoreMainScreen();
@@ -218,27 +340,77 @@ void Dispatcher::exportImages() {
 
 void Dispatcher::writeHeader() {
     writePressedLabel(menuItem(CmdHeader));
-    if (store_.writeCHeader(state_.imageCount))
+    switch (writeCHeader(state_.archive)) {
+    case HeaderFault::None:
         screen_.showMessage(MessageCode::HeaderWritten, "");
-    else
+        break;
+    case HeaderFault::NotWritable:
         screen_.failureBeep(); // the file could not be created
+        break;
+    case HeaderFault::Changed:
+        reportChanged();
+        break;
+    }
     pause(800);
     restoreMainScreen();
+}
+
+void Dispatcher::reportChanged() {
+    screen_.showMessage(MessageCode::ArchiveChanged, {});
+    pause(kChangedPause);
+}
+
+void Dispatcher::reportBusy() {
+    screen_.showMessage(MessageCode::ArchiveLocked, {});
+    pause(kChangedPause);
+}
+
+void Dispatcher::showImage(const NameRow& row, bool clicked) {
+    // A resource gone or changed since it was loaded is said over the main screen, before the
+    // display takes the screen.
+    if (!clicked && row.offset != 0) {
+        const AccessFault fault = openHeldArchive(state_.archive).fault;
+        if (fault == AccessFault::CannotOpen) {
+            screen_.showMessage(MessageCode::NotLoaded, "");
+            pause(400);
+            return;
+        }
+        if (fault == AccessFault::Changed)
+            return reportChanged();
+    }
+    switch (display_.showImage(state_.archive, row)) {
+    case ShowResult::Shown:
+        break;
+    case ShowResult::EmptyRow:
+        screen_.failureBeep();
+        break;
+    case ShowResult::CannotOpen:
+        break;
+    case ShowResult::Changed:
+        reportChanged();
+        break;
+    case ShowResult::Busy:
+        reportBusy();
+        break;
+    case ShowResult::Unreadable:
+        if (!clicked) {
+            screen_.showMessage(MessageCode::ImageUnreadable, "");
+            console_.waitKey();
+        }
+        break;
+    case ShowResult::NoMode:
+        if (!clicked) {
+            screen_.showMessage(MessageCode::SvgaFailed, "");
+            console_.waitKey();
+        }
+        break;
+    }
 }
 
 void Dispatcher::showFocusedImage() {
     writePressedLabel(menuItem(CmdShow));
     pause(200);
-    const std::uint32_t offset =
-        state_.nameTable[std::min<std::size_t>(state_.focusIndex, kLastRow)].offset;
-    // A resource gone since it was loaded is not a display failure.
-    if (offset != 0 && !store_.readImageHeader(state_.resourceName, offset)) {
-        screen_.showMessage(MessageCode::NotLoaded, "");
-        pause(400);
-    } else if (!display_.showImage(store_, state_.resourceName, offset)) {
-        screen_.showMessage(MessageCode::SvgaFailed, "");
-        console_.waitKey();
-    }
+    showImage(state_.archive.rows[std::min<std::size_t>(state_.focusIndex, kLastRow)], false);
     restoreMainScreen();
 }
 
@@ -248,7 +420,6 @@ void Dispatcher::toggleHiRes() {
     } else {
         state_.options.hiRes = 0;
     }
-    store_.applySizeLimits();
     pause(200);
 }
 
@@ -262,7 +433,7 @@ void Dispatcher::showClickedRow() {
     state_.focusIndex = clickedRow(state_, state_.pointerRow);
     list_.drawList();
     pause(200);
-    display_.showImage(store_, state_.resourceName, state_.nameTable[state_.focusIndex].offset);
+    showImage(state_.archive.rows[state_.focusIndex], true);
     restoreMainScreen();
 }
 

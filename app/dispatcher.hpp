@@ -5,6 +5,7 @@
 
 #include "app/app_state.hpp"
 #include "app/directory_list.hpp"
+#include "resource/directory.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -12,14 +13,16 @@
 namespace pixva {
 
 struct MenuItem;
+class BitmapList;
 class ImageDisplay;
-class ResourceStore;
+class Printer;
 class TextConsole;
 class TextScreen;
 
 class Dispatcher {
   public:
-    Dispatcher(AppState& state, TextScreen& screen, ResourceStore& store, ImageDisplay& display);
+    Dispatcher(AppState& state, TextScreen& screen, const BitmapList& bitmaps,
+               ImageDisplay& display, Printer& printer);
 
     /// Runs the command in state.command (none for 0 and 14-19), draws the list and sets the
     /// command back to 0.
@@ -49,14 +52,24 @@ class Dispatcher {
     void toggleHiRes();
     void toggle(std::uint8_t& option);
     void showClickedRow();
+    /// Shows the image of `row` and says what kept it from being shown; a click on a row says
+    /// nothing when its image cannot be drawn.
+    void showImage(const NameRow& row, bool clicked);
+    /// The message box of a resource no longer on the disk as it was loaded.
+    void reportChanged();
+    /// The message box of a resource whose lock another program holds.
+    void reportBusy();
+    /// Prints the report of all rows, or of the marked ones, and says how it went.
+    bool printReport(const MarkSet* marked);
     /// Rows below the image count that are marked or focused, in ascending order.
     template <typename Action> void forFocusedAndMarked(Action action);
 
     AppState& state_;
     TextScreen& screen_;
     TextConsole& console_;
-    ResourceStore& store_;
+    const BitmapList& bitmaps_;
     ImageDisplay& display_;
+    Printer& printer_;
     DirectoryList list_;
 };
 

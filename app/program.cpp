@@ -6,6 +6,7 @@
 #include "app/main_loop.hpp"
 #include "app/start_up.hpp"
 #include "platform/directory_search.hpp"
+#include "platform/files/file_stream.hpp"
 #include "platform/printer.hpp"
 #include "platform/terminal/terminal_session.hpp"
 #include "platform/terminal/terminal_speaker.hpp"
@@ -14,13 +15,12 @@
 #include "platform/video/terminal_frame_presenter.hpp"
 #include "platform/video/video_environment.hpp"
 #include "resource/bitmap_list.hpp"
-#include "platform/files/file_stream.hpp"
-#include "resource/resource_store.hpp"
+#include "resource/error_log.hpp"
 #include "ui/error_reporter.hpp"
 #include "ui/mouse_interface.hpp"
 #include "ui/text_screen.hpp"
 #include "ui/too_small_notice.hpp"
-#include "viewer/svga_viewer.hpp"
+#include "viewer/image_viewer.hpp"
 
 #include <cstdlib>
 #include <memory>
@@ -41,17 +41,17 @@ struct Program {
                  }),
           bitmaps(search), screen(console, errors, search, clock), framebuffer(readVideoConfig()),
           presenter(session.device(), session.description().graphics),
-          viewer(framebuffer, console, presenter), printer(makeConfiguredPrinter()),
-          store(storeFor(state, bitmaps, screen, *printer)), mouse(console),
-          dispatcher(state, screen, store, viewer), loop(state, console, mouse, dispatcher, clock),
-          run(state, screen, store, mouse, dispatcher, loop) {
+          viewer(framebuffer, console, presenter), printer(makeConfiguredPrinter()), mouse(console),
+          dispatcher(state, screen, bitmaps, viewer, *printer),
+          loop(state, console, mouse, dispatcher, clock),
+          run(state, screen, mouse, dispatcher, loop) {
         session.device().setTooSmallNotice(tooSmallNotice);
         // Alt+X ends the program also where it cannot be seen, as it would on the main screen.
         session.device().setQuitHandler([&session] {
             session.restore();
             std::exit(0);
         });
-        store.deleteErrorLog();
+        deleteErrorLog();
     }
 
     TextConsole console;
@@ -63,9 +63,8 @@ struct Program {
     TextScreen screen;
     Framebuffer framebuffer;
     TerminalFramePresenter presenter;
-    SvgaViewer viewer;
+    ImageViewer viewer;
     std::unique_ptr<Printer> printer;
-    ResourceStore store;
     MouseInterface mouse;
     Dispatcher dispatcher;
     MainLoop loop;

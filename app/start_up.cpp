@@ -4,7 +4,7 @@
 #include "app/command_code.hpp"
 #include "app/dispatcher.hpp"
 #include "app/main_loop.hpp"
-#include "resource/resource_store.hpp"
+#include "resource/archive.hpp"
 #include "ui/menu_table.hpp"
 #include "ui/mouse_interface.hpp"
 #include "ui/screen_colours.hpp"
@@ -14,9 +14,9 @@
 
 namespace pixva {
 
-InteractiveRun::InteractiveRun(AppState& state, TextScreen& screen, ResourceStore& store,
-                               MouseInterface& mouse, Dispatcher& dispatcher, MainLoop& loop)
-    : state_(state), screen_(screen), console_(screen.console()), store_(store), mouse_(mouse),
+InteractiveRun::InteractiveRun(AppState& state, TextScreen& screen, MouseInterface& mouse,
+                               Dispatcher& dispatcher, MainLoop& loop)
+    : state_(state), screen_(screen), console_(screen.console()), mouse_(mouse),
       dispatcher_(dispatcher), loop_(loop) {}
 
 void InteractiveRun::run(int argumentCount, const char* const* arguments) {
@@ -27,7 +27,7 @@ void InteractiveRun::run(int argumentCount, const char* const* arguments) {
 
 void InteractiveRun::startUp(int argumentCount, const char* const* arguments) {
     console_.setTextMode3();
-    state_.clearDirectory(store_.imageHeader);
+    state_.clearDirectory();
     if (argumentCount == 2)
         loadFromCommandLine(arguments[1]);
     screen_.drawMainScreen();
@@ -39,11 +39,15 @@ void InteractiveRun::startUp(int argumentCount, const char* const* arguments) {
 void InteractiveRun::loadFromCommandLine(const char* argument) {
     // A name that does not fit the resource name is refused like a file that cannot be loaded.
     const std::size_t length = std::strlen(argument);
+    bool loaded = false;
     if (length <= kResourceNameCapacity) {
         state_.resourceName.assign(argument, length);
-        state_.imageCount = store_.loadResource(state_.resourceName);
+        LoadReport report = loadArchive(state_.resourceName);
+        if (report.fault == LoadFault::CannotOpen)
+            screen_.failureBeep();
+        loaded = state_.holdLoaded(std::move(report));
     }
-    if (state_.imageCount == 0) {
+    if (!loaded) {
         state_.resourceName.clear();
         screen_.showMessage(MessageCode::NotLoaded, "");
         console_.waitUntilShown(); // a terminal too small at the start must not hide it

@@ -9,13 +9,12 @@ namespace pixva {
 class Dispatcher;
 class MainLoop;
 class MouseInterface;
-class ResourceStore;
 class TextConsole;
 class TextScreen;
 
 class InteractiveRun {
   public:
-    InteractiveRun(AppState& state, TextScreen& screen, ResourceStore& store, MouseInterface& mouse,
+    InteractiveRun(AppState& state, TextScreen& screen, MouseInterface& mouse,
                    Dispatcher& dispatcher, MainLoop& loop);
 
     /// `arguments[0]` is the program's name; exactly one more names a resource to load.
@@ -30,7 +29,6 @@ class InteractiveRun {
     AppState& state_;
     TextScreen& screen_;
     TextConsole& console_;
-    ResourceStore& store_;
     MouseInterface& mouse_;
     Dispatcher& dispatcher_;
     MainLoop& loop_;

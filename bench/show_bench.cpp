@@ -6,17 +6,13 @@
 //
 // usage: show_bench [RUNS]
 
-#include "platform/directory_search.hpp"
-#include "platform/printer.hpp"
 #include "platform/video/frame_image.hpp"
 #include "platform/video/frame_png.hpp"
 #include "platform/video/frame_renderer.hpp"
 #include "platform/video/framebuffer.hpp"
 #include "platform/video/terminal_frame_presenter.hpp"
-#include "resource/bitmap_list.hpp"
-#include "resource/directory.hpp"
+#include "resource/archive.hpp"
 #include "resource/format.hpp"
-#include "resource/resource_store.hpp"
 #include "viewer/image_drawer.hpp"
 
 #include <algorithm>
@@ -41,19 +37,6 @@ using namespace pixva;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kLimitMs = 150.0;
-
-class SilentFeedback final : public Feedback {
-  public:
-    void showMessage(MessageCode, std::string_view) override {}
-    void beep(std::uint16_t, std::uint16_t) override {}
-    void pause(std::uint16_t) override {}
-};
-
-class NoPrinter final : public Printer {
-  public:
-    bool ready() override { return false; }
-    bool print(std::string_view) override { return false; }
-};
 
 std::uint8_t benchPalette(std::size_t palette, std::size_t entry) {
     return static_cast<std::uint8_t>((entry * 7 + palette) % 64);
@@ -140,24 +123,14 @@ int main(int argc, char** argv) {
     const std::string resource = (dir / "BIG.RES").string();
     writeResource(resource);
 
-    DirectorySearch search;
-    BitmapList bitmaps(search);
-    Options options;
-    NameTable names{};
-    MarkSet marks{};
-    SilentFeedback feedback;
-    NoPrinter printer;
-    ResourceStore store(options, names, marks, bitmaps, feedback, printer);
-    // As loading the resource would leave them.
-    for (std::size_t p = 0; p < kPaletteCount; ++p)
-        for (std::size_t i = 0; i < 768; ++i)
-            store.paletteBank[p][i] = benchPalette(p, i);
+    const Archive archive = loadArchive(resource).archive;
+    const NameRow image = archive.rows[0];
 
     Framebuffer framebuffer;
     ImageDrawer drawer(framebuffer);
     bool drawn = false;
-    const double draw =
-        millisecondsOf([&] { drawn = drawer.drawImage(store, resource, kHeadSize); }, runs);
+    const double draw = millisecondsOf(
+        [&] { drawn = drawer.drawImage(archive, image) == ShowResult::Shown; }, runs);
     if (!drawn) {
         std::fprintf(stderr, "show_bench: the image could not be drawn\n");
         return 1;

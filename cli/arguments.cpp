@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/arguments.hpp"
 
-#include "cli/cli_session.hpp"
+#include "cli/cli_texts.hpp"
 #include "cli/command.hpp"
 
 #include <iostream>

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_session.hpp"
 
-#include "app/directory_list.hpp"
-#include "platform/cp437.hpp"
-#include "ui/message_texts.hpp"
+#include "cli/command.hpp"
+#include "resource/file_name_case.hpp"
 
 #include <iostream>
 #include <unistd.h>
@@ -11,91 +10,90 @@
 namespace pixva::cli {
 
 namespace {
-bool isProgress(MessageCode code) {
-    return code == MessageCode::ReadingHeader || code == MessageCode::ReadingImages ||
-           code == MessageCode::Sorting || code == MessageCode::Checking;
+Said saidOf(Stage stage) {
+    switch (stage) {
+    case Stage::Sorting:
+        return Said::Sorting;
+    case Stage::Checking:
+        return Said::Checking;
+    case Stage::ReadingHeader:
+        return Said::ReadingHeader;
+    case Stage::ReadingImages:
+        break;
+    }
+    return Said::ReadingImages;
 }
 } // namespace
 
-std::string printable(std::string_view utf8) {
-    std::string out = withoutControlBytes(utf8);
-    // U+0080 to U+009F in UTF-8: C2 80 to C2 9F, which a terminal may take as C1 controls.
-    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(out[i]);
-        const auto next = static_cast<unsigned char>(out[i + 1]);
-        if (lead == 0xC2 && next >= 0x80 && next <= 0x9F)
-            out.replace(i, 2, "?");
-    }
-    return out;
-}
+StderrProgress::StderrProgress() : terminal_(isatty(STDERR_FILENO) == 1) {}
 
-std::string messageText(MessageCode code, std::string_view text) {
-    std::string line;
-    for (const MessageLine& m : messageLines(code)) {
-        std::string part(m.text);
-        const auto at = part.find("%s");
-        if (at != std::string::npos)
-            part.replace(at, 2, withoutControlBytes(text));
-        // Lines that continue a sentence are joined with one blank.
-        std::size_t start = part.find_first_not_of(' ');
-        std::size_t end = part.find_last_not_of(' ');
-        if (start == std::string::npos)
-            continue;
-        if (!line.empty())
-            line.push_back(' ');
-        line += part.substr(start, end - start + 1);
-    }
-    return cp437ToUtf8(line);
-}
-
-StderrFeedback::StderrFeedback() : terminal_(isatty(STDERR_FILENO) == 1) {}
-
-void StderrFeedback::showMessage(MessageCode code, std::string_view text) {
-    lastMessage = code;
-    if (isProgress(code)) {
-        if (!terminal_)
-            return;
-        ++progressCount_;
-        std::cerr << "\r\033[K[" << progressCount_ << "] " << messageText(code, text) << std::flush;
-        progressShown_ = true;
+void StderrProgress::stage(Stage stage, std::string_view fileName) {
+    if (!terminal_)
         return;
-    }
-    finishProgress();
-    // One line, one write: an export of thousands of images says as many lines.
-    std::cerr << messageText(code, text) + "\n";
+    ++count_;
+    std::cerr << "\r\033[K[" << count_ << "] " << saidText(saidOf(stage), fileName) << std::flush;
+    shown_ = true;
 }
 
-void StderrFeedback::finishProgress() {
-    if (progressShown_)
+void StderrProgress::finish() {
+    if (shown_)
         std::cerr << "\n";
-    progressShown_ = false;
+    shown_ = false;
 }
 
-CliSession::CliSession()
-    : bitmaps(search), printer(makeConfiguredPrinter()),
-      store(storeFor(state, bitmaps, feedback, *printer)) {
-    state.clearDirectory(store.imageHeader);
+void sayLine(Said said, std::string_view cp437Text) {
+    std::cerr << saidText(said, cp437Text) + "\n";
 }
 
 bool CliSession::load(const std::string& resource) {
-    state.clearDirectory(store.imageHeader);
     // The interactive program's 79-character limit is its prompt's; here any path works.
-    state.resourceName = resource;
-    state.imageCount = store.loadResource(resource);
-    if (state.imageCount == 0) {
-        state.resourceName.clear();
-        feedback.showMessage(MessageCode::NotLoaded, {});
+    LoadReport loaded = loadArchive(resource);
+    if (loaded.fault != LoadFault::None || loaded.archive.imageCount == 0) {
+        sayLine(Said::NotLoaded);
         return false;
     }
+    resourceName = resource;
+    archive = std::move(loaded.archive);
     return true;
 }
 
 std::optional<std::uint16_t> CliSession::findImage(const std::string& cp437Name) const {
-    for (std::size_t row = 0; row < state.imageCount && row < kDirectoryRows; ++row) {
-        if (namesEqualFolded(nameText(state.nameTable[row].name), cp437Name))
+    for (std::size_t row = 0; row < archive.imageCount && row < kDirectoryRows; ++row) {
+        if (namesEqualFolded(nameText(archive.rows[row].name), cp437Name))
             return static_cast<std::uint16_t>(row);
     }
     return std::nullopt;
+}
+
+int reportChanged(const CliSession& session) {
+    std::cerr << "pixva-cli: " << printable(session.resourceName)
+              << " has changed since it was read; nothing was written\n";
+    return kExitFailed;
+}
+
+int reportBusy(const std::string& resourceName) {
+    std::cerr << "pixva-cli: " << printable(resourceName)
+              << " is being changed by another process; nothing was done, try again\n";
+    return kExitFailed;
+}
+
+int reportAccess(const CliSession& session, AccessFault fault) {
+    switch (fault) {
+    case AccessFault::Changed:
+        return reportChanged(session);
+    case AccessFault::Busy:
+        return reportBusy(session.resourceName);
+    case AccessFault::None:
+    case AccessFault::CannotOpen:
+        break;
+    }
+    sayLine(Said::NotLoaded);
+    return kExitFailed;
+}
+
+void warnUnlocked(const CliSession& session) {
+    std::cerr << "pixva-cli: warning: " << printable(session.resourceName)
+              << " cannot be locked on its file system; changed without a lock\n";
 }
 
 } // namespace pixva::cli

@@ -1,61 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The batch tool's composition root: the engine's objects, built in the program's order.
+// The resource a command works on: the name it was given and the archive read from it.
 
-#include "app/app_state.hpp"
-#include "platform/directory_search.hpp"
-#include "platform/printer.hpp"
-#include "resource/bitmap_list.hpp"
-#include "resource/feedback.hpp"
-#include "resource/resource_store.hpp"
+#include "cli/cli_texts.hpp"
+#include "resource/archive.hpp"
+#include "resource/progress.hpp"
 
-#include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace pixva::cli {
 
-/// Messages on stderr: progress (codes 4, 5, 18, 19) only when stderr is a terminal, every other
-/// message always; beeps and pauses do nothing.
-class StderrFeedback final : public Feedback {
+/// A build's stages on stderr, each line overwriting the last, only when stderr is a terminal.
+class StderrProgress final : public Progress {
   public:
-    StderrFeedback();
-    void showMessage(MessageCode code, std::string_view text) override;
-    void beep(std::uint16_t, std::uint16_t) override {}
-    void pause(std::uint16_t) override {}
-    /// Progress lines are overwritten in place; this ends the last one.
-    void finishProgress();
-    /// The code of the last message shown, progress or not.
-    std::optional<MessageCode> lastMessage;
+    StderrProgress();
+    void stage(Stage stage, std::string_view fileName) override;
+    /// Ends the last progress line.
+    void finish();
 
   private:
     bool terminal_ = false;
-    bool progressShown_ = false;
-    unsigned progressCount_ = 0;
+    bool shown_ = false;
+    unsigned count_ = 0;
 };
 
-/// UTF-8 text from outside (a name, a file name, an argument) as the tool prints it: control
-/// bytes, DEL and the C1 controls as "?", so no byte of it can steer the terminal.
-std::string printable(std::string_view utf8);
-
-/// The German text of a message code as one UTF-8 line, "%s" replaced by `text` (CP437),
-/// whose control bytes become "?".
-std::string messageText(MessageCode code, std::string_view text = {});
+/// One line on stderr, in one write: an export of thousands of images says as many lines.
+void sayLine(Said said, std::string_view cp437Text = {});
 
 struct CliSession {
-    CliSession();
-
-    /// Loads `resource` as F3 does; on failure prints the text of message code 3 on stderr.
+    /// Loads `resource` as F3 does; on failure prints the line of a failed load on stderr.
     bool load(const std::string& resource);
     /// The directory row of an image, by name compared as the search does (letters a-z folded).
     std::optional<std::uint16_t> findImage(const std::string& cp437Name) const;
 
-    DirectorySearch search;
-    BitmapList bitmaps;
-    AppState state;
-    StderrFeedback feedback;
-    std::unique_ptr<Printer> printer;
-    ResourceStore store;
+    std::string resourceName; // as given on the command line
+    Archive archive;
 };
+
+/// Says that the session's resource is no longer the file it read, and that nothing was
+/// written; the exit status of a failed operation.
+int reportChanged(const CliSession& session);
+/// Says that another process holds the resource's lock; the exit status of a failed operation.
+int reportBusy(const std::string& resourceName);
+/// Says why the session's resource could not be opened again (gone, changed, locked); the exit
+/// status of a failed operation.
+int reportAccess(const CliSession& session, AccessFault fault);
+/// Warns that the resource was changed without a lock, its file system keeping none.
+void warnUnlocked(const CliSession& session);
 
 } // namespace pixva::cli

@@ -15,7 +15,9 @@ using Arguments = std::vector<std::string>;
 
 /// Each command runs in the directory given with -C (already the current directory) and
 /// returns the exit status.
-int runBuild(const Arguments& args);
+/// `folder` is the -C folder as given ("" without -C): the dependency file names its files
+/// from the directory the tool was started in, where make runs.
+int runBuild(const Arguments& args, const std::string& folder);
 int runList(const Arguments& args);
 int runPalette(const Arguments& args);
 int runExport(const Arguments& args);

@@ -7,7 +7,11 @@
 #include "cli/json_text.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
+#include "platform/directory_search.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/bitmap_list.hpp"
+#include "resource/builder.hpp"
+#include "resource/error_log.hpp"
 #include "resource/file_name_case.hpp"
 
 #include <iostream>
@@ -37,15 +41,31 @@ std::string makeWord(const std::string& name) {
     return out;
 }
 
+/// What leads from the directory the tool was started in to a file of the -C folder: make runs
+/// there and reads the rule with its own directory as the base.
+std::string startFolderPrefix(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty() || folder == ".")
+        return {};
+    return folder == "/" ? folder : folder + "/";
+}
+
+std::string seenFromStart(const std::string& prefix, const std::string& name) {
+    return name.starts_with('/') ? name : prefix + name;
+}
+
 /// The rule a compiler's dependency file would hold: the resource depends on every bitmap
 /// packed, and each bitmap has an empty rule so that removing one does not stop make.
-std::string dependencyRule(const std::string& resource, const std::vector<std::string>& packed) {
-    std::string text = makeWord(resource) + ":";
+std::string dependencyRule(const std::string& folder, const std::string& resource,
+                           const std::vector<std::string>& packed) {
+    const std::string prefix = startFolderPrefix(folder);
+    std::string text = makeWord(seenFromStart(prefix, resource)) + ":";
     for (const std::string& name : packed)
-        text += " " + makeWord(name);
+        text += " " + makeWord(prefix + name);
     text += "\n";
     for (const std::string& name : packed)
-        text += "\n" + makeWord(name) + ":\n";
+        text += "\n" + makeWord(prefix + name) + ":\n";
     return text;
 }
 
@@ -61,11 +81,11 @@ bool writeWholeFile(const std::string& path, const std::string& text) {
 constexpr const char* kPaletteHint =
     "import --palettes N makes at most N palettes, chosen so that each picture fits one";
 
-std::string buildJson(const std::string& resource, const ResourceStore::BuildOutcome& outcome,
+std::string buildJson(const std::string& resource, const BuildReport& outcome,
                       const std::vector<std::string>* misfits) {
     std::ostringstream out;
     out << "{\"file\": " << jsonString(resource)
-        << ", \"written\": " << (outcome.replaced ? "true" : "false") << ",\n \"packed\": [";
+        << ", \"written\": " << (outcome.replaced() ? "true" : "false") << ",\n \"packed\": [";
     for (std::size_t i = 0; i < outcome.packed.size(); ++i)
         out << (i ? ", " : "") << jsonString(outcome.packed[i]);
     out << "],\n \"refused\": [";
@@ -73,10 +93,8 @@ std::string buildJson(const std::string& resource, const ResourceStore::BuildOut
         const auto& refusal = outcome.refused[i];
         out << (i ? ",\n  " : "\n  ") << "{\"file\": " << jsonString(refusal.fileName)
             << ", \"reasons\": [";
-        std::istringstream lines(refusal.reasons);
-        std::string line;
-        for (bool first = true; std::getline(lines, line); first = false)
-            out << (first ? "" : ", ") << jsonString(cp437ToUtf8(line));
+        for (std::size_t k = 0; k < refusal.faults.size(); ++k)
+            out << (k ? ", " : "") << jsonString(cp437ToUtf8(faultText(refusal.faults[k])));
         out << "]}";
     }
     out << "],\n \"past_limit\": [";
@@ -97,7 +115,7 @@ std::string buildJson(const std::string& resource, const ResourceStore::BuildOut
 }
 } // namespace
 
-int runBuild(const Arguments& args) {
+int runBuild(const Arguments& args, const std::string& folder) {
     const auto parsed = parseArguments(
         args, {"--hires", "--no-log", "--no-sort", "--match-palettes", "--strict", "--json"},
         {"--deps"});
@@ -118,64 +136,64 @@ int runBuild(const Arguments& args) {
         ReplacingFile probe(written);
         if (!probe.isOpen()) {
             std::cerr << "pixva-cli: " << printable(resource) << " cannot be written\n"
-                      << messageText(MessageCode::NotCreated) << "\n";
+                      << saidText(Said::NotCreated) << "\n";
             return kExitFailed;
         }
     }
 
-    CliSession session;
-    session.store.deleteErrorLog(); // as a program start does
-    Options& options = session.state.options;
-    options.hiRes = parsed->has("--hires") ? 1 : 0;
-    options.logFile = parsed->has("--no-log") ? 0 : 1;
-    options.sortByName = parsed->has("--no-sort") ? 0 : 1;
-    session.store.applySizeLimits();
-    session.store.matchPalettes = parsed->has("--match-palettes");
-    session.store.keepTargetWhenEmpty = true;
-    session.store.keepTargetWhenRefused = parsed->has("--strict");
+    deleteErrorLog(); // as a program start does
+    BuildRequest request;
+    request.target = resource;
+    request.options.hiRes = parsed->has("--hires") ? 1 : 0;
+    request.options.logFile = parsed->has("--no-log") ? 0 : 1;
+    request.options.sortByName = parsed->has("--no-sort") ? 0 : 1;
+    request.matchPalettes = parsed->has("--match-palettes");
+    request.keepTargetWhenEmpty = true;
+    request.keepTargetWhenRefused = parsed->has("--strict");
 
-    const std::uint16_t count = session.store.buildResource(resource);
-    session.feedback.finishProgress();
-    const ResourceStore::BuildOutcome& outcome = session.store.lastBuild;
-    const bool logged = options.logFile == 1 && fileExists(kErrorLogName);
+    const DirectorySearch search;
+    const BitmapList bitmaps(search);
+    StderrProgress progress;
+    const BuildReport outcome = build(request, bitmaps, progress);
+    progress.finish();
+    const std::uint16_t count = outcome.archive.imageCount;
+    const bool logged = request.options.logFile == 1 && fileExists(kErrorLogName);
     const std::string seeLog = logged ? std::string(" (see ") + kErrorLogName + ")" : "";
 
     if (parsed->has("--json"))
         std::cout << buildJson(resource, outcome,
-                               session.store.matchPalettes ? &session.store.paletteMisfits
-                                                           : nullptr);
-    const std::vector<std::string>& misfits = session.store.paletteMisfits;
-    const bool strict = session.store.keepTargetWhenRefused;
-    if (outcome.replaced || strict)
+                               request.matchPalettes ? &outcome.paletteMisfits : nullptr);
+    const std::vector<std::string>& misfits = outcome.paletteMisfits;
+    const bool strict = request.keepTargetWhenRefused;
+    if (outcome.replaced() || strict)
         for (const std::string& name : misfits)
             std::cerr << "pixva-cli: no palette slot left for " << screenText(name)
-                      << (outcome.replaced ? "; it keeps palette 0\n" : "\n");
+                      << (outcome.replaced() ? "; it keeps palette 0\n" : "\n");
     if (!misfits.empty())
         std::cerr << "pixva-cli: hint: " << kPaletteHint << "\n";
-    const bool refusals =
-        !outcome.refused.empty() || !outcome.pastLimit.empty() || !misfits.empty();
     int status = kExitFailed;
     std::string failure;
-    if (outcome.replaced) {
+    if (outcome.replaced()) {
         status = kExitOk;
         if (parsed->values.count("--deps") &&
             !writeWholeFile(parsed->values.at("--deps"),
-                            dependencyRule(resource, outcome.packed))) {
+                            dependencyRule(folder, resource, outcome.packed))) {
             failure = "cannot write " + printable(parsed->values.at("--deps"));
             status = kExitFailed;
         }
         if (!parsed->has("--json"))
             std::cout << printable(resource) << ": " << plural(count, "image", "images") << "\n";
-    } else if (strict && refusals) {
+    } else if (outcome.outcome == BuildOutcome::KeptRefused) {
         failure = std::string("--strict: ") +
-                  (outcome.refused.empty() && outcome.pastLimit.empty()
-                       ? "images lack a palette of their own; "
-                       : "files were refused; ") +
+                  (outcome.leftOut() == 0 ? "images lack a palette of their own; "
+                                          : "files were refused; ") +
                   printable(resource) + " left as it was";
-    } else if (outcome.writeFailed) {
+    } else if (outcome.outcome == BuildOutcome::Busy) {
+        reportBusy(resource);
+    } else if (outcome.outcome == BuildOutcome::WriteFailed) {
         failure = printable(resource) + " could not be written completely; " +
                   (fileExists(written) ? "the old file stays" : "nothing was written") + "\n" +
-                  messageText(MessageCode::NotCreated);
+                  saidText(Said::NotCreated);
     } else {
         failure = "no image packed; " + printable(resource) +
                   (fileExists(written) ? " left as it was" : " not written");

@@ -54,11 +54,29 @@ int runExport(const Arguments& args) {
         return kExitFailed;
 
     int status = kExitOk;
-    BitmapExporter exporter(session->store, session->state.resourceName, choices);
+    bool changedSaid = false;
+    bool busySaid = false;
+    BitmapExporter exporter(session->archive, choices);
     for (const std::uint16_t row : *rows) {
         // Reported once known; a written file only once it is on the disk.
-        exporter.exportImage(session->state.nameTable[row].offset, [&, row](ExportResult result) {
-            if (result == ExportResult::Exists) {
+        exporter.exportImage(session->archive.rows[row], [&, row](const ExportOutcome& outcome) {
+            const ExportResult result = outcome.result;
+            if (result == ExportResult::Written) {
+                sayLine(Said::Exported, outcome.file);
+            } else if (result == ExportResult::Changed) {
+                if (!changedSaid)
+                    reportChanged(*session);
+                changedSaid = true;
+                status = kExitFailed;
+            } else if (result == ExportResult::Busy) {
+                if (!busySaid)
+                    reportBusy(session->resourceName);
+                busySaid = true;
+                status = kExitFailed;
+            } else if (result == ExportResult::Duplicate) {
+                sayLine(Said::DuplicateName, nameText(session->archive.rows[row].name));
+                status = kExitFailed;
+            } else if (result == ExportResult::Exists) {
                 std::cerr << "pixva-cli: " << imageNameUtf8(*session, row)
                           << " not exported: a file of its name exists\n";
                 status = kExitFailed;

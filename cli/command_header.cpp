@@ -6,10 +6,12 @@
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
-#include "resource/file_name_case.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/archive_check.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/image_block.hpp"
 #include "resource/modern_c_header.hpp"
+#include "resource/report.hpp"
 
 #include <iostream>
 #include <memory>
@@ -21,18 +23,17 @@ constexpr const char* kUsage = "header RESOURCE [--modern [-o FILE] [--prefix NA
 constexpr const char* kDefaultPrefix = "PIXVA";
 
 int writeModernHeader(CliSession& session, const ParsedArguments& parsed) {
-    FileStream resource(resolveExistingFile(session.state.resourceName), "rb");
-    if (!resource) {
-        std::cerr << messageText(MessageCode::NotLoaded) << "\n";
-        return kExitFailed;
-    }
+    OpenedArchive opened = openHeldArchive(session.archive, Access::ReadMany);
+    if (opened.fault != AccessFault::None)
+        return reportAccess(session, opened.fault);
+    FileStream& resource = opened.file;
     // The length taken once and the headers read as the listings read them.
     BlockHeaderReader headers(resource, resource.size());
     std::vector<HeaderImage> images;
-    images.reserve(session.state.imageCount);
-    for (std::uint16_t row = 0; row < session.state.imageCount; ++row) {
-        const NameRow& entry = session.state.nameTable[row];
-        const ImageBlock block = headers.read(entry.offset, PaletteUse::WholeField);
+    images.reserve(session.archive.imageCount);
+    for (std::uint16_t row = 0; row < session.archive.imageCount; ++row) {
+        const NameRow& entry = session.archive.rows[row];
+        const ImageBlock block = readableBlock(headers, entry.offset);
         if (!block.usable()) {
             std::cerr << "pixva-cli: image " << imageNameUtf8(session, row)
                       << " has no readable block; no header written\n";
@@ -79,11 +80,14 @@ int runHeader(const Arguments& args) {
         return kExitFailed;
     if (modern)
         return writeModernHeader(*session, *parsed);
-    if (!session->store.writeCHeader(session->state.imageCount)) {
+    const HeaderFault fault = writeCHeader(session->archive);
+    if (fault == HeaderFault::Changed)
+        return reportChanged(*session);
+    if (fault != HeaderFault::None) {
         std::cerr << "pixva-cli: " << kCHeaderName << " could not be written\n";
         return kExitFailed;
     }
-    session->feedback.showMessage(MessageCode::HeaderWritten, {});
+    sayLine(Said::HeaderWritten);
     return kExitOk;
 }
 

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli list: the directory of a resource with each image's header, as a table or JSON.
 
+#include "cli/archive_faults.hpp"
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "cli/json_text.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/decimal_text.hpp"
 #include "resource/file_name_case.hpp"
-#include "platform/files/file_stream.hpp"
 #include "resource/image_block.hpp"
 
 #include <iostream>
@@ -51,7 +52,7 @@ struct ListedImage {
     std::size_t index;
     std::string_view name; // CP437
     std::uint32_t offset;
-    const ImageHeader& header;
+    const ImageBlock& block; // a damaged one with its fields as read, unless headerUnread
 };
 
 class JsonListing {
@@ -66,16 +67,16 @@ class JsonListing {
         appendJsonString(out_, resource);
         out_ += ", \"identification\": ";
         appendJsonString(out_, cp437ToUtf8(identification));
-        out_ += session.state.options.hiRes == 1 ? ", \"hires\": true" : ", \"hires\": false";
+        out_ += session.archive.hiRes == 1 ? ", \"hires\": true" : ", \"hires\": false";
         out_ += ", \"count\": ";
-        appendDecimal(out_, session.state.imageCount);
+        appendDecimal(out_, session.archive.imageCount);
         out_ += ", \"size\": ";
         appendDecimal(out_, size);
         out_ += ", \"images\": [";
     }
 
     void row(const ListedImage& im) {
-        const ImageHeader& h = im.header;
+        const ImageHeader& h = im.block.header;
         out_ += im.index ? ",\n  {\"index\": " : "\n  {\"index\": ";
         appendDecimal(out_, im.index);
         out_ += ", \"name\": ";
@@ -83,6 +84,8 @@ class JsonListing {
         appendCp437AsUtf8(name_, im.name);
         appendJsonString(out_, name_);
         field(", \"offset\": ", im.offset);
+        // Fields the file did not supply are null, never zeros that pass for a header.
+        known_ = !headerUnread(im.block.fault);
         field(", \"palette\": ", h.paletteNumber);
         field(", \"pixels\": ", h.pixelCount);
         field(", \"width\": ", h.width);
@@ -90,15 +93,20 @@ class JsonListing {
         field(", \"centerX\": ", h.centerX);
         field(", \"centerY\": ", h.centerY);
         field(", \"padding\": ", h.rowPadding);
+        known_ = true;
+        if (!im.block.usable()) {
+            out_ += ", \"damaged\": ";
+            appendJsonString(out_, faultText(im.block.fault));
+        }
         out_ += '}';
     }
 
     void tail(const CliSession& session, ListOutput& out) {
-        out_ += session.state.imageCount == 0 ? "]" : "\n]";
+        out_ += session.archive.imageCount == 0 ? "]" : "\n]";
         // The bank as stored: ten palettes of 256 [red, green, blue], each 0 to 63.
         out_ += ", \"palettes\": [";
         for (std::size_t p = 0; p < kPaletteCount; ++p) {
-            const Palette& palette = session.store.paletteBank[p];
+            const Palette& palette = session.archive.palettes[p];
             out_ += p ? ",\n  [" : "\n  [";
             for (std::size_t i = 0; i < 256; ++i) {
                 out_ += i ? ", [" : "[";
@@ -118,10 +126,14 @@ class JsonListing {
   private:
     void field(const char* label, std::uint64_t value) {
         out_ += label;
-        appendDecimal(out_, value);
+        if (known_)
+            appendDecimal(out_, value);
+        else
+            out_ += "null";
     }
     std::string& out_;
     std::string name_; // UTF-8 of the row's name, kept for its capacity
+    bool known_ = true;
 };
 
 class TableListing {
@@ -132,16 +144,16 @@ class TableListing {
         // The file name comes from the command line: no byte of it may steer the terminal.
         out_ += printable(resource);
         out_ += ": ";
-        appendDecimal(out_, session.state.imageCount);
-        out_ += session.state.imageCount == 1 ? " image, " : " images, ";
+        appendDecimal(out_, session.archive.imageCount);
+        out_ += session.archive.imageCount == 1 ? " image, " : " images, ";
         appendDecimal(out_, size);
-        out_ += session.state.options.hiRes == 1 ? " bytes, HiRes on\n" : " bytes, HiRes off\n";
+        out_ += session.archive.hiRes == 1 ? " bytes, HiRes on\n" : " bytes, HiRes off\n";
         out_ += "    #  Name         Offset Palette  Width Height  Pixels CenterX CenterY "
                 "Padding\n";
     }
 
     void row(const ListedImage& im) {
-        const ImageHeader& h = im.header;
+        const ImageHeader& h = im.block.header;
         appendDecimal(out_, im.index, 5);
         out_ += "  ";
         appendScreenText(out_, im.name);
@@ -149,40 +161,58 @@ class TableListing {
         if (im.name.size() < kNameWidth)
             out_.append(kNameWidth - im.name.size(), ' ');
         appendDecimal(out_, im.offset, 11);
-        appendDecimal(out_, h.paletteNumber, 8);
-        appendDecimal(out_, h.width, 7);
-        appendDecimal(out_, h.height, 7);
-        appendDecimal(out_, h.pixelCount, 8);
-        appendDecimal(out_, h.centerX, 8);
-        appendDecimal(out_, h.centerY, 8);
-        appendDecimal(out_, h.rowPadding, 8);
+        // Fields the file did not supply show as dashes, never as zeros.
+        known_ = !headerUnread(im.block.fault);
+        column(h.paletteNumber, 8);
+        column(h.width, 7);
+        column(h.height, 7);
+        column(h.pixelCount, 8);
+        column(h.centerX, 8);
+        column(h.centerY, 8);
+        column(h.rowPadding, 8);
+        if (!im.block.usable()) {
+            out_ += "  damaged: ";
+            out_ += faultText(im.block.fault);
+        }
         out_ += '\n';
     }
 
     void tail(const CliSession&, ListOutput&) {}
 
   private:
+    void column(std::uint64_t value, std::size_t width) {
+        if (known_) {
+            appendDecimal(out_, value, width);
+            return;
+        }
+        out_.append(width - 1, ' ');
+        out_ += '-';
+    }
     static constexpr std::size_t kNameWidth = 8;
     std::string& out_;
+    bool known_ = true;
 };
 
-/// Both listings: the head, one row per directory row with the header read for it, the end.
+/// Both listings: the head, one row per directory row with the block read for it, the end.
+/// Failed when any row is damaged.
 template <typename Listing>
 int listRows(Listing& listing, ListOutput& out, const std::string& resource, CliSession& session,
              FileStream& file, std::uint64_t size) {
     listing.head(resource, session, size);
     BlockHeaderReader headers(file, size);
-    for (std::size_t row = 0; row < session.state.imageCount; ++row) {
-        const NameRow& entry = session.state.nameTable[row];
-        // A fresh buffer per row: a header the file cannot supply reads as zeros, never as the
-        // previous image's.
-        session.store.imageHeader = ImageHeader{};
-        session.store.readImageHeader(headers, entry.offset);
-        listing.row({row, nameView(entry.name), entry.offset, session.store.imageHeader});
+    bool damaged = false;
+    for (std::uint16_t row = 0; row < session.archive.imageCount; ++row) {
+        const NameRow& entry = session.archive.rows[row];
+        const ImageBlock block = readableBlock(headers, entry.offset);
+        listing.row({row, nameView(entry.name), entry.offset, block});
         out.rowDone();
+        if (!block.usable()) {
+            nameDamagedRow(session, row, block.fault);
+            damaged = true;
+        }
     }
     listing.tail(session, out);
-    return out.finish() ? kExitOk : kExitFailed;
+    return out.finish() && !damaged ? kExitOk : kExitFailed;
 }
 } // namespace
 
@@ -202,12 +232,13 @@ int runList(const Arguments& args) {
     if (!session.load(resource))
         return kExitFailed;
     // One open for the size and every row's header, under the name the load found.
-    FileStream file(resolveExistingFile(resource), "rb");
-    if (!file) {
-        std::cerr << messageText(MessageCode::NotLoaded) << "\n";
-        return kExitFailed;
-    }
+    OpenedArchive opened = openHeldArchive(session.archive, Access::ReadMany);
+    if (opened.fault != AccessFault::None)
+        return reportAccess(session, opened.fault);
+    FileStream& file = opened.file;
     const std::uint64_t size = file.size();
+    if (!headAccepted(resource, file, size))
+        return kExitFailed;
     ListOutput out;
     if (parsed->has("--json")) {
         JsonListing listing(out);

@@ -5,6 +5,7 @@
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
+#include "resource/palette_assignment.hpp"
 
 #include <iostream>
 #include <memory>
@@ -13,6 +14,33 @@ namespace pixva::cli {
 
 namespace {
 constexpr const char* kUsage = "palette RESOURCE NUMBER NAME... [--copy]";
+
+/// The lines the interactive program shows in its message box while it assigns.
+void sayFault(const PaletteReport& report) {
+    switch (report.fault) {
+    case PaletteFault::None:
+        if (report.copied)
+            sayLine(Said::PaletteCopied, report.bitmapName);
+        break;
+    case PaletteFault::NotWritable:
+        sayLine(Said::NotLoaded);
+        break;
+    case PaletteFault::NameNotPlain:
+    case PaletteFault::BitmapMissing:
+        sayLine(Said::FileNotFound);
+        break;
+    case PaletteFault::WrongBitmap:
+        sayLine(Said::WrongBitmapFormat);
+        break;
+    case PaletteFault::InvalidNumber:
+    case PaletteFault::CannotOpen:
+    case PaletteFault::Changed:
+    case PaletteFault::Busy:
+    case PaletteFault::Damaged:
+    case PaletteFault::WriteFailed:
+        break;
+    }
+}
 } // namespace
 
 int runPalette(const Arguments& args) {
@@ -23,7 +51,7 @@ int runPalette(const Arguments& args) {
         return usageError("palette needs a resource, a number and at least one name", kUsage);
     const std::string& number = parsed->positional[1];
     if (number.size() != 1 || number[0] < '0' || number[0] > '9') {
-        std::cerr << messageText(MessageCode::PaletteInvalid) << "\n";
+        std::cerr << saidText(Said::PaletteInvalid) << "\n";
         return usageError("the palette number is one digit, 0 to 9", kUsage);
     }
     const auto paletteNumber = static_cast<std::uint8_t>(number[0] - '0');
@@ -39,18 +67,39 @@ int runPalette(const Arguments& args) {
     int status = kExitOk;
     for (std::size_t i = 0; i < rows->size(); ++i) {
         const std::uint16_t row = (*rows)[i];
-        const bool copy = i == 0 && parsed->has("--copy");
-        session->feedback.lastMessage.reset();
-        const bool assigned = session->store.assignPalette(
-            session->state.resourceName, session->state.nameTable[row].offset, paletteNumber, copy);
-        if (assigned && copy && session->feedback.lastMessage != MessageCode::PaletteCopied) {
+        PaletteRequest request;
+        request.image = session->archive.rows[row];
+        request.number = paletteNumber;
+        request.copyFromBitmap = i == 0 && parsed->has("--copy");
+        request.limits = sizeLimitsFor(session->archive.hiRes);
+        const PaletteReport report = assignPalette(session->archive, request);
+        if (report.stamp)
+            session->archive.stamp = report.stamp;
+        if (report.copied)
+            session->archive.palettes[paletteNumber] = *report.copied;
+        if (report.fault == PaletteFault::Changed || report.fault == PaletteFault::Busy) {
+            if (i == 0)
+                return report.fault == PaletteFault::Changed ? reportChanged(*session)
+                                                             : reportBusy(session->resourceName);
+            // The images before this one may have their number: "nothing" would be untrue.
+            std::cerr << "pixva-cli: " << printable(session->resourceName)
+                      << (report.fault == PaletteFault::Changed
+                              ? " has changed since it was read; "
+                              : " is being changed by another process; ")
+                      << imageNameUtf8(*session, row)
+                      << " and the images after it keep their palette\n";
+            return kExitFailed;
+        }
+        if (report.unlocked && i == 0)
+            warnUnlocked(*session);
+        sayFault(report);
+        if (report.fault == PaletteFault::BitmapMissing) {
             // The number was assigned, but the bitmap to copy from was missing.
             std::cerr << "pixva-cli: palette of " << imageNameUtf8(*session, row)
                       << " not copied; its number is " << int{paletteNumber} << "\n";
             status = kExitFailed;
-        } else if (assigned) {
-            session->feedback.showMessage(MessageCode::PaletteTaken,
-                                          nameText(session->state.nameTable[row].name));
+        } else if (report.assigned()) {
+            sayLine(Said::PaletteTaken, nameText(request.image.name));
         } else {
             std::cerr << "pixva-cli: palette of " << imageNameUtf8(*session, row)
                       << " not fully assigned\n";

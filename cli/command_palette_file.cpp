@@ -6,6 +6,7 @@
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/palette_assignment.hpp"
 #include "resource/palette_file.hpp"
 
 #include <iostream>
@@ -56,7 +57,7 @@ int runPaletteExport(const Arguments& args) {
     auto session = std::make_unique<CliSession>();
     if (!session->load(parsed->positional[0]))
         return kExitFailed;
-    const auto colours = widenPalette(session->store.paletteBank[*slot]);
+    const auto colours = widenPalette(session->archive.palettes[*slot]);
     const std::vector<std::uint8_t> bytes =
         encodePaletteFile(*format, colours, "PixelVaultMaker palette " + parsed->positional[1]);
     ReplacingFile file(target);
@@ -82,18 +83,23 @@ int runPaletteImport(const Arguments& args) {
         std::cerr << "pixva-cli: " << printable(source) << " cannot be read\n";
         return kExitFailed;
     }
-    std::string error;
-    const auto colours = decodePaletteFile(*bytes, error);
+    const auto colours = decodePaletteFile(*bytes);
     if (!colours) {
-        std::cerr << "pixva-cli: " << printable(source) << ": " << error << "\n";
+        std::cerr << "pixva-cli: " << printable(source) << ": " << colours.error << "\n";
         return kExitFailed;
     }
 
     auto session = std::make_unique<CliSession>();
     if (!session->load(parsed->positional[0]))
         return kExitFailed;
-    if (!session->store.replacePalette(session->state.resourceName, *slot,
-                                       narrowPalette(*colours))) {
+    const PaletteReport report = replacePalette(session->archive, *slot, narrowPalette(*colours));
+    if (report.fault == PaletteFault::Changed)
+        return reportChanged(*session);
+    if (report.fault == PaletteFault::Busy)
+        return reportBusy(session->resourceName);
+    if (report.unlocked)
+        warnUnlocked(*session);
+    if (report.fault != PaletteFault::None) {
         std::cerr << "pixva-cli: palette " << printable(parsed->positional[1]) << " of "
                   << printable(parsed->positional[0]) << " could not be written\n";
         return kExitFailed;

@@ -12,12 +12,12 @@
 #include "platform/text_console.hpp"
 #include "platform/video/frame_image.hpp"
 #include "platform/video/frame_png.hpp"
+#include "platform/video/frame_renderer.hpp"
 #include "platform/video/framebuffer.hpp"
 #include "platform/video/terminal_frame_presenter.hpp"
 #include "platform/video/video_environment.hpp"
-#include "ui/message_texts.hpp"
 #include "viewer/image_drawer.hpp"
-#include "viewer/svga_viewer.hpp"
+#include "viewer/image_viewer.hpp"
 
 #include <iostream>
 #include <memory>
@@ -28,27 +28,27 @@ namespace {
 
 constexpr const char* kUsage = "show RESOURCE NAME [--png FILE [--transparent INDEX]]";
 
-/// Message 17 without its "press a key" line: the tool does not wait.
-void reportSvgaFailure() {
-    std::string text;
-    for (const MessageLine& line : messageLines(MessageCode::SvgaFailed)) {
-        if (line.row > 13)
-            break;
-        if (!text.empty())
-            text.push_back(' ');
-        text += line.text;
+/// Why an image was not shown; the tool does not wait for a key.
+int reportNotShown(const CliSession& session, const NameRow& row, ShowResult result) {
+    if (result == ShowResult::Changed)
+        return reportChanged(session);
+    if (result == ShowResult::Unreadable) {
+        std::cerr << "pixva-cli: " << cp437ToUtf8(withoutControlBytes(nameText(row.name)))
+                  << " cannot be read: its image block is damaged\n";
+        return kExitFailed;
     }
-    std::cerr << "pixva-cli: " << cp437ToUtf8(text) << "\n";
+    if (result == ShowResult::Busy)
+        return reportBusy(session.resourceName);
+    std::cerr << "pixva-cli: " << saidText(Said::SvgaFailed) << "\n";
+    return kExitFailed;
 }
 
-int writePng(CliSession& session, std::uint32_t offset, const std::string& target,
+int writePng(CliSession& session, const NameRow& row, const std::string& target,
              std::optional<std::uint8_t> transparent) {
     Framebuffer framebuffer(readVideoConfig());
     ImageDrawer drawer(framebuffer);
-    if (!drawer.drawImage(session.store, session.state.resourceName, offset)) {
-        reportSvgaFailure();
-        return kExitFailed;
-    }
+    if (const ShowResult drawn = drawer.drawImage(session.archive, row); drawn != ShowResult::Shown)
+        return reportNotShown(session, row, drawn);
     ReplacingFile file(target);
     const auto toFile = [&file](std::span<const std::uint8_t> bytes) {
         return file.stream().write(bytes);
@@ -60,7 +60,12 @@ int writePng(CliSession& session, std::uint32_t offset, const std::string& targe
     return kExitOk;
 }
 
-int showOnTerminal(CliSession& session, std::uint32_t offset) {
+int showOnTerminal(CliSession& session, const NameRow& row) {
+    if (const char* missing = missingRendererLibrary()) {
+        std::cerr << "pixva-cli: show cannot load " << missing
+                  << ", which draws on the terminal (--png FILE works without it)\n";
+        return kExitFailed;
+    }
     std::string reason;
     const auto terminal = TerminalSession::open(reason);
     if (!terminal) {
@@ -71,13 +76,11 @@ int showOnTerminal(CliSession& session, std::uint32_t offset) {
     TextConsole console(terminal->device(), terminal->timer(), terminal->speaker());
     TerminalFramePresenter presenter(terminal->device(), terminal->description().graphics);
     Framebuffer framebuffer(readVideoConfig());
-    SvgaViewer viewer(framebuffer, console, presenter);
-    const bool shown = viewer.showImage(session.store, session.state.resourceName, offset);
+    ImageViewer viewer(framebuffer, console, presenter);
+    const ShowResult shown = viewer.showImage(session.archive, row);
     terminal->restore();
-    if (!shown) {
-        reportSvgaFailure();
-        return kExitFailed;
-    }
+    if (shown != ShowResult::Shown)
+        return reportNotShown(session, row, shown);
     return kExitOk;
 }
 
@@ -104,8 +107,8 @@ int runShow(const Arguments& args) {
     const auto rows = findNamedImages(*session, {parsed->positional[1]});
     if (!rows)
         return kExitFailed;
-    const std::uint32_t offset = session->state.nameTable[rows->front()].offset;
-    if (offset == 0) {
+    const NameRow& row = session->archive.rows[rows->front()];
+    if (row.offset == 0) {
         std::cerr << "pixva-cli: " << imageNameUtf8(*session, rows->front())
                   << " has no image block\n";
         return kExitFailed;
@@ -113,8 +116,8 @@ int runShow(const Arguments& args) {
 
     const auto png = parsed->values.find("--png");
     if (png != parsed->values.end())
-        return writePng(*session, offset, png->second, transparent);
-    return showOnTerminal(*session, offset);
+        return writePng(*session, row, png->second, transparent);
+    return showOnTerminal(*session, row);
 }
 
 } // namespace pixva::cli

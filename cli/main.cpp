@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pixva-cli: the resource engine's operations for scripts and Makefiles.
 
-#include "cli/cli_session.hpp"
+#include "cli/cli_texts.hpp"
 #include "cli/command.hpp"
 #include "platform/files/file_stream.hpp"
 
@@ -16,13 +16,15 @@ struct CommandEntry {
     const char* name;
     const char* usage;
     int (*run)(const pixva::cli::Arguments&);
+    /// Instead of run for a command that also needs the -C folder as it was given.
+    int (*runFrom)(const pixva::cli::Arguments&, const std::string& folder) = nullptr;
 };
 
 constexpr CommandEntry kCommands[] = {
     {"build",
      "build RESOURCE [--hires] [--no-log] [--no-sort] [--match-palettes] [--strict] [--json] "
      "[--deps FILE]",
-     pixva::cli::runBuild},
+     nullptr, pixva::cli::runBuild},
     {"list", "list RESOURCE [--json]", pixva::cli::runList},
     {"palette", "palette RESOURCE NUMBER NAME... [--copy]", pixva::cli::runPalette},
     {"palette-export", "palette-export RESOURCE SLOT FILE.gpl|FILE.pal|FILE.png",
@@ -49,7 +51,7 @@ void printHelp(std::ostream& out) {
            "-C DIR works in DIR instead of the current directory.\n\ncommands:\n";
     for (const auto& c : kCommands)
         out << "  " << c.usage << "\n";
-    out << "\nCOMMAND --help prints the usage of that command.\n"
+    out << "\nCOMMAND --help (or -h) prints the usage of that command.\n"
            "  -h, --help     print this help and exit\n"
            "      --version  print the version and exit\n"
            "\nexit status: 0 done, 1 the operation failed, 2 bad usage\n"
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
         for (const auto& a : args) {
             if (a == "--")
                 break; // a name after it may be "--help"
-            if (a == "--help") {
+            if (a == "--help" || a == "-h") {
                 std::cout << "usage: pixva-cli [-C DIR] " << c.usage << "\n";
                 return kExitOk;
             }
@@ -112,7 +114,7 @@ int main(int argc, char** argv) {
                       << std::strerror(errno) << "\n";
             return kExitFailed;
         }
-        return c.run(args);
+        return c.runFrom ? c.runFrom(args, directory) : c.run(args);
     }
     std::cerr << "pixva-cli: unknown command " << printable(name) << "\n";
     printHelp(std::cerr);

@@ -17,7 +17,7 @@ std::optional<std::vector<std::uint16_t>> findNamedImages(const CliSession& sess
             rows.push_back(*row);
         } else {
             std::cerr << "pixva-cli: no image " << printable(name) << " in "
-                      << printable(session.state.resourceName) << "\n";
+                      << printable(session.resourceName) << "\n";
             allFound = false;
         }
     }
@@ -28,7 +28,7 @@ std::optional<std::vector<std::uint16_t>> findNamedImages(const CliSession& sess
 
 std::vector<std::uint16_t> allImages(const CliSession& session) {
     std::vector<std::uint16_t> rows;
-    for (std::uint16_t row = 0; row < session.state.imageCount && row < kDirectoryRows; ++row)
+    for (std::uint16_t row = 0; row < session.archive.imageCount && row < kDirectoryRows; ++row)
         rows.push_back(row);
     return rows;
 }
@@ -45,7 +45,7 @@ void appendScreenText(std::string& out, std::string_view cp437) {
 }
 
 std::string imageNameUtf8(const CliSession& session, std::uint16_t row) {
-    return cp437ToUtf8(withoutControlBytes(nameText(session.state.nameTable[row].name)));
+    return cp437ToUtf8(withoutControlBytes(nameText(session.archive.rows[row].name)));
 }
 
 } // namespace pixva::cli

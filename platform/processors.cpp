@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/processors.hpp"
 
+#include "platform/libraries/image_quant_library.hpp"
+
 #include <dlfcn.h>
 #include <sched.h>
 
@@ -16,10 +18,22 @@ unsigned usableCores() {
     return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
 }
 
+void* openMpSymbol(const char* name) {
+    // Looked up, not linked: the runtime is there only as a dependency of the quantiser, which
+    // is loaded on demand and keeps its symbols to itself. A lookup through the quantiser's
+    // handle searches its dependencies too; RTLD_NOLOAD never loads it.
+    if (void* quantiser = dlopen(kImageQuantSoname, RTLD_NOW | RTLD_NOLOAD)) {
+        void* symbol = dlsym(quantiser, name);
+        dlclose(quantiser); // only the reference just taken: the quantiser holds its own
+        if (symbol)
+            return symbol;
+    }
+    return dlsym(RTLD_DEFAULT, name);
+}
+
 bool limitLibraryThreads(unsigned threads) {
-    // Looked up, not linked: the runtime is there only as the quantiser's dependency.
     using SetThreads = void (*)(int);
-    void* symbol = dlsym(RTLD_DEFAULT, "omp_set_num_threads");
+    void* symbol = openMpSymbol("omp_set_num_threads");
     if (!symbol)
         return false;
     reinterpret_cast<SetThreads>(symbol)(static_cast<int>(std::max(1u, threads)));

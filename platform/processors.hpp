@@ -8,6 +8,9 @@ namespace pixva {
 /// at least 1.
 unsigned usableCores();
 
+/// A symbol of the OpenMP runtime when the quantiser has loaded it already; nullptr otherwise.
+void* openMpSymbol(const char* name);
+
 /// Sets the number of worker threads of the OpenMP runtime that a loaded library (the
 /// quantiser's) starts; false when no such runtime is loaded.
 bool limitLibraryThreads(unsigned threads);

@@ -16,6 +16,9 @@ namespace pixva {
 
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
+/// The fewest terminal rows the screen is shown in: one short, its top row, a frame line, is
+/// left out.
+inline constexpr int kMinimumTerminalRows = kScreenRows - 1;
 
 struct Cell {
     std::uint8_t character = ' ';

@@ -4,10 +4,10 @@
 
 #include "resource/bitmap_export.hpp"
 
+#include "resource/bitmap_check.hpp"
 #include "resource/image_block.hpp"
 #include "resource/indexed_png.hpp"
 #include "resource/palette_file.hpp"
-#include "resource/picture.hpp"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +19,7 @@ namespace pixva {
 
 namespace {
 constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::size_t kMaxReadAhead = std::size_t{kMaxPictureWidth} * kMaxPictureHeight;
+constexpr std::size_t kMaxReadAhead = std::size_t{kHiResLimits.width} * kHiResLimits.height;
 static_assert(kExportPixelOffset == BmpHeader::kSize + 1024);
 
 BmpHeader exportHeader(const ImageHeader& image) {
@@ -43,6 +43,12 @@ void putColourTable(const Palette& palette, std::uint8_t* table) {
         table[4 * i + 2] = toEightBit(palette[3 * i + 0]);
         table[4 * i + 3] = 0;
     }
+}
+
+std::array<std::uint8_t, ImageHeader::kSize> headerBytes(std::span<const std::uint8_t> read) {
+    std::array<std::uint8_t, ImageHeader::kSize> bytes{};
+    std::copy_n(read.begin(), bytes.size(), bytes.begin());
+    return bytes;
 }
 
 std::uint64_t pixelsAt(std::uint32_t offset) {
@@ -94,13 +100,14 @@ bool assemblePng(FileStream& resource, std::uint32_t offset, const ImageHeader& 
 }
 } // namespace
 
-BitmapExporter::BitmapExporter(ResourceStore& store, const std::string& resourceName,
-                               ExportChoices choices)
-    : store_(store), choices_(std::move(choices)), resourcePath_(resolveExistingFile(resourceName)),
-      resource_(resourcePath_, "rb") {
-    if (resource_) {
+BitmapExporter::BitmapExporter(const Archive& archive, ExportChoices choices)
+    : archive_(archive), choices_(std::move(choices)),
+      opened_(openHeldArchive(archive_, Access::ReadMany)),
+      // The names come from the archive: a link planted at one is replaced, never written through.
+      batch_(TemporaryName::NoneWhereOffered, kReplacingBatchBound, LinkAtTarget::Replace) {
+    if (opened_.fault == AccessFault::None) {
         resourceSize_ = resource_.size();
-        resourceIdentity_ = fileIdentity(resourcePath_);
+        resourceIdentity_ = fileIdentity(archive_.path);
     }
 }
 
@@ -119,18 +126,26 @@ void BitmapExporter::settle() {
         const Outcome outcome = std::move(outcomes_.front());
         outcomes_.pop_front();
         ++firstOutcome_;
-        // Announced only once the file is on the disk under its name.
-        if (outcome.result == ExportResult::Written)
-            store_.feedback().showMessage(MessageCode::Exported, outcome.written);
+        // A written file is reported only once it is on the disk under its name.
         if (outcome.reported)
-            outcome.reported(*outcome.result);
+            outcome.reported(ExportOutcome{*outcome.result, outcome.written});
     }
 }
 
-void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
+void BitmapExporter::exportImage(const NameRow& row, Reported reported) {
     const auto failed = [&] { report(std::move(reported), ExportResult::Failed); };
-    if (!resource_)
+    const auto changed = [&] { report(std::move(reported), ExportResult::Changed); };
+    if (opened_.fault == AccessFault::Changed)
+        return changed();
+    if (opened_.fault == AccessFault::Busy)
+        return report(std::move(reported), ExportResult::Busy);
+    if (opened_.fault != AccessFault::None)
         return failed();
+    const std::uint32_t offset = row.offset;
+    // One image per name: a name met before, or a second row of one block, writes nothing.
+    if (offset >= kHeadSize && (!exportedOffsets_.insert(offset).second ||
+                                !exportedNames_.emplace(nameView(row.name)).second))
+        return report(std::move(reported), ExportResult::Duplicate);
     // One read for the header and as many pixels as the image before had, as the images of a
     // resource are mostly of one size; the pixels land where that image's rows began.
     const std::size_t landAt = kExportPixelOffset + readAheadRows_;
@@ -142,6 +157,10 @@ void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
     const std::size_t got = offset < kHeadSize ? 0 : resource_.readSomeAt(offset, read);
     const ImageBlock block =
         imageBlockFrom(read.first(got), resourceSize_, offset, PaletteUse::WholeField);
+    // Another block at the row's offset: the directory is not the one the archive holds.
+    if (got >= ImageHeader::kSize && offset >= kHeadSize &&
+        nameView(ImageHeader::decode(headerBytes(read)).name) != nameView(row.name))
+        return changed();
     if (!block.usable())
         return failed(); // an empty or damaged row never becomes a bitmap
     const std::size_t pixelsRead = got - ImageHeader::kSize;
@@ -152,8 +171,7 @@ void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
                          ? static_cast<std::size_t>(block.header.width + block.header.rowPadding) *
                                block.header.height
                          : 0;
-    store_.imageHeader = block.header;
-    const ImageHeader& image = store_.imageHeader;
+    const ImageHeader& image = block.header;
     const std::uint64_t length =
         (static_cast<std::uint64_t>(image.width) + image.rowPadding) * image.height +
         kExportPixelOffset;
@@ -188,7 +206,7 @@ void BitmapExporter::exportImage(std::uint32_t offset, Reported reported) {
     if (!existing.empty() && resourceIdentity_ && fileIdentity(target) == resourceIdentity_)
         return failed();
 
-    const Palette& palette = store_.paletteBank[image.paletteNumber];
+    const Palette& palette = archive_.palettes[image.paletteNumber];
     const bool assembled =
         choices_.png ? assemblePng(resource_, offset, image, palette, choices_.transparentIndex,
                                    file_, landAt, pixelsRead)
@@ -232,17 +250,13 @@ void BitmapExporter::finish() {
     settle();
 }
 
-bool ResourceStore::exportBitmap(const std::string& fileName, std::uint32_t offset) {
-    return exportImage(fileName, offset, {}) == ExportResult::Written;
-}
-
-ExportResult ResourceStore::exportImage(const std::string& fileName, std::uint32_t offset,
-                                        const ExportChoices& choices) {
-    ExportResult result = ExportResult::Failed;
-    BitmapExporter exporter(*this, fileName, choices);
-    exporter.exportImage(offset, [&](ExportResult r) { result = r; });
+ExportOutcome exportImage(const Archive& archive, const NameRow& row,
+                          const ExportChoices& choices) {
+    ExportOutcome outcome;
+    BitmapExporter exporter(archive, choices);
+    exporter.exportImage(row, [&](const ExportOutcome& o) { outcome = o; });
     exporter.finish();
-    return result;
+    return outcome;
 }
 
 } // namespace pixva

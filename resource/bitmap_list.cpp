@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/bitmap_list.hpp"
 
-#include "platform/cp437_literal.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/bitmap_pixels.hpp"
 #include "resource/colour_table.hpp"
-#include "platform/files/file_stream.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/format.hpp"
-#include "resource/resource_store.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -19,8 +18,6 @@ namespace {
 constexpr std::size_t kDosBaseLength = 8;
 constexpr std::size_t kDosExtensionLength = 3;
 constexpr std::size_t kDosNameLength = 12;
-constexpr std::string_view kNotDosName = "Dateiname ist kein DOS-Name (8.3)!";
-constexpr std::string_view kSameDosName = "Gleicher DOS-Name wie ";
 // One read takes the header and a colour table of 256 entries after any information header.
 constexpr std::size_t kFirstReadBytes = 2048;
 
@@ -54,14 +51,14 @@ bool isDosFileName(std::string_view name) {
            std::all_of(extension.begin(), extension.end(), valid);
 }
 
-std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedName,
-                               const std::function<void(const TakenBitmap&)>& onTaken) {
-    std::uint16_t count = 0;
+ScanReport BitmapList::scan(const ScanRules& rules, std::string_view excludedName,
+                            const std::function<void(const TakenBitmap&)>& onTaken) const {
+    ScanReport report;
     const std::string excluded(excludedName);
     // Compared with what the search found out about each file, so no file is looked up twice.
     const auto excludedIdentity = fileIdentity(excluded);
-    std::vector<FoundFile> found = search_.find("*.bmp");
-    if (store.options().sortByName == 1) {
+    std::vector<FoundFile> found = search_.find(inFolder(rules.folder, "*.bmp"));
+    if (rules.sortByName) {
         // Sorted before the limit is applied, so the first 4000 names are the ones taken.
         // Byte-wise, case-sensitive, bytes as unsigned values (strcmp compares that way).
         std::stable_sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) {
@@ -73,25 +70,27 @@ std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedNa
     std::array<std::uint8_t, kFirstReadBytes> start{};
     Palette palette{};
     for (const FoundFile& file : found) {
-        if (file.name == excluded ||
+        const std::string path = inFolder(rules.folder, file.name);
+        if (path == excluded ||
             (excludedIdentity && FileIdentity{file.device, file.inode} == *excludedIdentity))
             continue;
-        if (count == kDirectoryRows) {
-            store.logFilePastLimit(file.name);
+        if (report.taken.size() == kDirectoryRows) {
+            report.pastLimit.push_back(file.name);
             continue;
         }
         if (!isDosFileName(file.name)) {
-            store.logRejectedFile(file.name, kNotDosName);
+            report.refused.push_back({file.name, {{BitmapFaultKind::NotDosName}}});
             continue;
         }
         // A spelling counts once its file is taken: a refused file keeps no name from another.
         const std::string folded = foldDosName(file.name);
         if (const auto first = spellings.find(folded); first != spellings.end()) {
             // Two spellings would give one image name twice and one exported file.
-            store.logRejectedFile(file.name, std::string(kSameDosName) + first->second + "!");
+            report.refused.push_back(
+                {file.name, {{BitmapFaultKind::SameDosName, 0, first->second}}});
             continue;
         }
-        FileStream bitmap(file.name, "rb");
+        FileStream bitmap(path, "rb");
         if (!bitmap)
             continue; // unreadable files are skipped without a log entry
         // The size the search found, unless the file has become shorter since.
@@ -102,31 +101,22 @@ std::uint16_t BitmapList::scan(ResourceStore& store, std::string_view excludedNa
         const std::span<const std::uint8_t> read(start.data(), got);
         // All zero for a file shorter than a header: it never borrows the previous file's.
         const BmpHeader header = decodeBitmapHeader(read).value_or(BmpHeader{});
-        if (!isAcceptableBitmap(header, store.maxWidth(), store.maxHeight())) {
-            store.logRejectedBitmap(file.name, header);
+        if (std::vector<BitmapFault> faults = checkBitmap(header, rules.limits); !faults.empty()) {
+            report.refused.push_back({file.name, std::move(faults)});
         } else if (const PixelFault fault = checkBitmapPixels(bitmap, header, fileSize);
                    fault != PixelFault::None) {
             // A build would have to invent the missing pixels.
-            store.logRejectedFile(file.name, pixelFaultReason(fault));
+            report.refused.push_back({file.name, {{pixelFaultKind(fault)}}});
         } else {
             spellings.emplace(folded, file.name);
-            FileName& row = fileNames_[count++];
-            row.fill(0);
-            std::copy(file.name.begin(), file.name.end(), row.begin());
+            report.taken.push_back(file.name);
             if (onTaken) {
                 const bool complete = readBitmapColourTable(bitmap, header, palette, read);
                 onTaken(TakenBitmap{file.name, header, palette, complete});
             }
         }
     }
-    return count;
-}
-
-std::string BitmapList::fileName(std::size_t row) const {
-    if (row >= fileNames_.size())
-        return {};
-    const FileName& name = fileNames_[row];
-    return std::string(name.data(), strnlen(name.data(), name.size()));
+    return report;
 }
 
 } // namespace pixva

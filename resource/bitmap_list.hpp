@@ -3,6 +3,7 @@
 // The scan of the current directory's bitmaps: which files a build can take.
 
 #include "platform/directory_search.hpp"
+#include "resource/bitmap_check.hpp"
 #include "resource/format.hpp"
 
 #include <array>
@@ -10,10 +11,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pixva {
-
-class ResourceStore;
 
 /// A bitmap the scan took, as the scan read it: what a build plans its block from, so that the
 /// build need not open the file again before it copies the pixels.
@@ -24,28 +24,41 @@ struct TakenBitmap {
     bool colourTableComplete; // false when the file ends inside its colour table
 };
 
+/// What a scan goes by.
+struct ScanRules {
+    SizeLimits limits = kLowResLimits;
+    bool sortByName = true;
+    std::string folder; // where the bitmaps are; empty: the current directory
+};
+
+/// A file the scan or the build did not take, with every fault found.
+struct Refusal {
+    std::string fileName;
+    std::vector<BitmapFault> faults;
+};
+
+/// The files of one scan by their names in its folder, each in the order of the table.
+struct ScanReport {
+    std::vector<std::string> taken; // at most 4000
+    std::vector<Refusal> refused;
+    std::vector<std::string> pastLimit;
+};
+
 class BitmapList {
   public:
-    static constexpr std::size_t kFileNameBytes = 13;
-    using FileName = std::array<char, kFileNameBytes>; // 8.3 name, zero-terminated
-
     explicit BitmapList(const DirectorySearch& search) : search_(search) {}
 
-    /// Collects the acceptable "*.bmp" files into the file-name table, logs refused ones through
-    /// the store; returns the count (at most 4000). With the Sort option on the names are
-    /// sorted first, so the limit takes the first 4000 in name order; every file past it is
-    /// logged. Of names that differ only in letter case the first is taken, the others are
-    /// refused. `excludedName` (the resource being written) is never taken. `onTaken` hears of
-    /// each file taken, in the order of the table, while the file is still open.
-    std::uint16_t scan(ResourceStore& store, std::string_view excludedName = {},
-                       const std::function<void(const TakenBitmap&)>& onTaken = {});
-
-    /// Row `row` of the file-name table.
-    std::string fileName(std::size_t row) const;
+    /// The acceptable "*.bmp" files of the rules' folder (at most 4000) and the refused
+    /// ones. Sorted by name first when the rules say so, so the limit takes the first 4000 in
+    /// name order; every file past it is named. Of names that differ only in letter case the
+    /// first is taken, the others are refused. `excludedName` (the resource being written) is
+    /// never taken. `onTaken` hears of each file taken, in the order of the table, while the
+    /// file is still open.
+    ScanReport scan(const ScanRules& rules, std::string_view excludedName = {},
+                    const std::function<void(const TakenBitmap&)>& onTaken = {}) const;
 
   private:
     const DirectorySearch& search_;
-    std::array<FileName, 4000> fileNames_{};
 };
 
 /// True for a DOS 8.3 name: at most 8 characters before the dot and 3 after, 12 in all,

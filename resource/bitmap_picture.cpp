@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/bitmap_picture.hpp"
 
+#include "resource/bitmap_check.hpp"
 #include "resource/bitmap_pixels.hpp"
 #include "resource/colour_table.hpp"
 
@@ -10,7 +11,7 @@ std::optional<Picture> readEightBitPicture(FileStream& bitmap, const BmpHeader& 
                                            std::string& error) {
     if (pictureTooLarge(header.biWidth, bitmapHeight(header), error))
         return std::nullopt;
-    if (!isAcceptableBitmap(header, kMaxPictureWidth, kMaxPictureHeight)) {
+    if (!isAcceptableBitmap(header, kHiResLimits)) {
         error = "an 8-bit bitmap of a form build does not take";
         return std::nullopt;
     }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/bitmap_pixels.hpp"
 
-#include "platform/cp437_literal.hpp"
-
 #include <algorithm>
 
 namespace pixva {
@@ -27,18 +25,17 @@ std::uint64_t bitmapBytesNeeded(const BmpHeader& header) {
     return std::max<std::uint64_t>(BmpHeader::kSize, lastRowEnd);
 }
 
-std::string_view pixelFaultReason(PixelFault fault) {
+BitmapFaultKind pixelFaultKind(PixelFault fault) {
     switch (fault) {
-    case PixelFault::TooShort:
-        return "Datei ist kürzer als ihre Bilddaten!"_cp437;
     case PixelFault::RunsMalformed:
-        return "Komprimierte Bilddaten sind fehlerhaft!";
+        return BitmapFaultKind::RunsMalformed;
     case PixelFault::RunsTruncated:
-        return "Komprimierte Bilddaten sind unvollständig!"_cp437;
+        return BitmapFaultKind::RunsTruncated;
+    case PixelFault::TooShort:
     case PixelFault::None:
         break;
     }
-    return {};
+    return BitmapFaultKind::PixelsPastEnd;
 }
 
 PixelFault decodeRle8(FileStream& bitmap, const BmpHeader& header,

@@ -4,6 +4,7 @@
 // width + padding bytes, or RLE8 runs decoded into the picture.
 
 #include "platform/files/file_stream.hpp"
+#include "resource/bitmap_check.hpp"
 #include "resource/format.hpp"
 
 #include <cstdint>
@@ -26,8 +27,8 @@ enum class PixelFault {
     RunsTruncated, // the data end before the end-of-bitmap code
 };
 
-/// The log line (CP437, without line end) of a fault other than None.
-std::string_view pixelFaultReason(PixelFault fault);
+/// The bitmap fault of a pixel fault other than None.
+BitmapFaultKind pixelFaultKind(PixelFault fault);
 
 /// Decodes the RLE8 runs at bfOffBits into width x height pixels, top row first. Pixels that
 /// end-of-line, end-of-bitmap and delta codes skip are 0.

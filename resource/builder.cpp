@@ -3,12 +3,14 @@
 // written in one go, a second pass appends the blocks. The file replaces its target only when
 // it is complete, so a failed build leaves an existing file of that name as it was.
 
-#include "resource/resource_store.hpp"
+#include "resource/builder.hpp"
 
+#include "platform/files/file_lock.hpp"
 #include "platform/files/file_stream.hpp"
 #include "resource/bitmap_list.hpp"
 #include "resource/bitmap_pixels.hpp"
 #include "resource/colour_table.hpp"
+#include "resource/error_log.hpp"
 #include "resource/file_name_case.hpp"
 
 #include <algorithm>
@@ -21,11 +23,10 @@ namespace pixva {
 
 namespace {
 constexpr std::size_t kImageNameLength = 8;
-// Why the first pass drops a bitmap the scan took (CP437 log line).
-constexpr std::string_view kColourTableCut = "Farbtabelle ist unvollst\x84ndig!";
 
-// 4000 blocks of 1024 x 768 pixels end below 4 GiB, so every offset fits the 32-bit field.
-static_assert(kHeadSize + kDirectoryRows * (ImageHeader::kSize + 1024ull * 768ull) <=
+// 4000 blocks of the largest size end below 4 GiB, so every offset fits the 32-bit field.
+static_assert(kHeadSize + kDirectoryRows * (ImageHeader::kSize + std::uint64_t{kHiResLimits.width} *
+                                                                     kHiResLimits.height) <=
               0xFFFFFFFFull);
 
 /// A bitmap the first pass took, with the header the second pass must find again.
@@ -60,66 +61,81 @@ bool sameHeader(const BmpHeader& a, const BmpHeader& b) {
 /// its palette from what the scan read, so no file is opened twice before its pixels are
 /// copied. A bitmap whose colour table is cut short is dropped and the rows after it move up,
 /// so the directory only names blocks the second pass can write.
-std::vector<PlannedImage> collectBitmaps(ResourceStore& store, BitmapList& bitmaps,
-                                         const std::string& excludedName) {
-    store.feedback().showMessage(
-        store.options().sortByName == 1 ? MessageCode::Sorting : MessageCode::Checking, {});
+std::vector<PlannedImage> collectBitmaps(const BuildRequest& request, const BitmapList& bitmaps,
+                                         const std::string& excludedName, Progress& progress,
+                                         BuildReport& report) {
+    const bool sorted = request.options.sortByName == 1;
+    progress.stage(sorted ? Stage::Sorting : Stage::Checking, {});
     std::vector<PlannedImage> planned;
     std::vector<std::string> cutShort;
+    std::vector<std::string> misfitFiles;
     std::vector<Palette> distinct;
-    store.paletteMisfits.clear();
+    Archive& archive = report.archive;
     std::uint32_t runningOffset = kHeadSize;
-    bitmaps.scan(store, excludedName, [&](const TakenBitmap& bitmap) {
+    const ScanRules rules{sizeLimitsFor(request.options.hiRes), sorted, request.folder};
+    ScanReport scanned = bitmaps.scan(rules, excludedName, [&](const TakenBitmap& bitmap) {
         // Every bitmap taken is announced, also one that is dropped below.
-        store.feedback().showMessage(MessageCode::ReadingHeader, bitmap.fileName);
+        progress.stage(Stage::ReadingHeader, bitmap.fileName);
         if (!bitmap.colourTableComplete) {
             cutShort.push_back(bitmap.fileName);
             return;
         }
         const BmpHeader& header = bitmap.header;
         const std::size_t row = planned.size();
-        store.names()[row].name = makeName(imageNameOf(bitmap.fileName));
-        store.names()[row].offset = runningOffset;
+        archive.rows[row].name = makeName(imageNameOf(bitmap.fileName));
+        archive.rows[row].offset = runningOffset;
         runningOffset +=
             static_cast<std::uint32_t>(ImageHeader::kSize) + header.biWidth * bitmapHeight(header);
         std::uint16_t paletteNumber = 0;
-        if (!store.matchPalettes) {
+        if (!request.matchPalettes) {
             if (row < kPaletteCount)
-                store.paletteBank[row] = bitmap.palette;
+                archive.palettes[row] = bitmap.palette;
         } else if (const auto slot = matchedSlot(distinct, bitmap.palette)) {
             paletteNumber = *slot;
-            store.paletteBank[*slot] = bitmap.palette;
+            archive.palettes[*slot] = bitmap.palette;
         } else {
-            store.paletteMisfits.push_back(nameText(store.names()[row].name));
-            store.logPaletteMisfit(bitmap.fileName);
+            report.paletteMisfits.push_back(nameText(archive.rows[row].name));
+            misfitFiles.push_back(bitmap.fileName);
         }
         planned.push_back({bitmap.fileName, header, paletteNumber});
     });
-    // Logged after the scan's own entries, in the order of the table.
-    for (const std::string& fileName : cutShort)
-        store.logRejectedFile(fileName, kColourTableCut);
+    const bool logged = request.options.logFile != 0;
+    if (logged)
+        logScan(request.folder, scanned);
+    report.refused = std::move(scanned.refused);
+    report.pastLimit = std::move(scanned.pastLimit);
+    // Named after the scan's own refusals, in the order of the table.
+    for (std::string& fileName : cutShort) {
+        const std::vector<BitmapFault> faults{{BitmapFaultKind::ColourTableCut}};
+        if (logged)
+            appendLogEntry(request.folder, fileName, faults);
+        report.refused.push_back({std::move(fileName), faults});
+    }
+    if (logged)
+        for (const std::string& fileName : misfitFiles)
+            appendPaletteMisfitEntry(request.folder, fileName);
     return planned;
 }
 
-bool writeHead(ResourceStore& store, FileStream& out, std::uint16_t count) {
+bool writeHead(const Archive& archive, FileStream& out) {
     std::vector<std::uint8_t> head;
     head.reserve(kHeadSize);
     ResourceHeader resourceHeader;
     std::copy(kIdentification.begin(), kIdentification.end(),
               resourceHeader.identification.begin());
-    resourceHeader.hiRes = store.options().hiRes;
-    resourceHeader.imageCount = count;
+    resourceHeader.hiRes = archive.hiRes;
+    resourceHeader.imageCount = archive.imageCount;
     const auto headerBytes = resourceHeader.encode();
     head.insert(head.end(), headerBytes.begin(), headerBytes.end());
     for (std::size_t row = 0; row < kDirectoryRows; ++row) {
         DirectoryEntry entry;
         entry.recordNumber = static_cast<std::uint16_t>(row + 1);
-        entry.name = store.names()[row].name;
-        entry.offset = store.names()[row].offset;
+        entry.name = archive.rows[row].name;
+        entry.offset = archive.rows[row].offset;
         const auto entryBytes = entry.encode();
         head.insert(head.end(), entryBytes.begin(), entryBytes.end());
     }
-    for (const Palette& palette : store.paletteBank)
+    for (const Palette& palette : archive.palettes)
         head.insert(head.end(), palette.begin(), palette.end());
     return out.write(head);
 }
@@ -132,7 +148,7 @@ struct BlockBuffers {
     // The header and colour table of an ordinary bitmap, read in the same call as its pixels.
     static constexpr std::size_t kLeadBytes = 4096;
     // The largest picture fits, so the rows of every bitmap are read straight into place.
-    static_assert(kOutBytes >= 1024 * 768);
+    static_assert(kOutBytes >= std::size_t{kHiResLimits.width} * kHiResLimits.height);
     std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kOutBytes);
     std::size_t pending = 0; // bytes of out not yet written
     std::array<std::uint8_t, kLeadBytes> lead{};
@@ -227,21 +243,21 @@ bool copyRle8Pixels(FileStream& bitmap, const BmpHeader& planned, BlockBuffers& 
 
 /// Second pass: one block per planned bitmap. False
 /// when a bitmap cannot be read as the first pass found it, or the resource cannot be written.
-bool writeImageBlocks(ResourceStore& store, const std::vector<PlannedImage>& planned,
+bool writeImageBlocks(const std::string& folder, const Archive& archive,
+                      const std::vector<PlannedImage>& planned, Progress& progress,
                       FileStream& out) {
     BlockBuffers buffers;
     for (std::size_t k = 0; k < planned.size(); ++k) {
         const PlannedImage& image = planned[k];
-        FileStream file(image.fileName, "rb");
+        FileStream file(inFolder(folder, image.fileName), "rb");
         if (!file)
             return false;
-        store.feedback().showMessage(MessageCode::ReadingImages, image.fileName);
+        progress.stage(Stage::ReadingImages, image.fileName);
         // The block's size and the offsets after it were planned from this header; the copy
         // fails unless the file still begins with it.
         const BmpHeader& header = image.header;
-        ImageHeader& block = store.imageHeader;
-        block = ImageHeader{};
-        block.name = store.names()[k].name;
+        ImageHeader block;
+        block.name = archive.rows[k].name;
         block.paletteNumber = image.paletteNumber;
         const std::uint32_t height = bitmapHeight(header);
         block.pixelCount = header.biWidth * height;
@@ -263,43 +279,46 @@ bool writeImageBlocks(ResourceStore& store, const std::vector<PlannedImage>& pla
 }
 } // namespace
 
-std::uint16_t ResourceStore::buildResource(const std::string& typedName) {
-    lastBuild = BuildOutcome{};
+BuildReport build(const BuildRequest& request, const BitmapList& bitmaps, Progress& progress) {
+    BuildReport report;
+    // Nothing was replaced: nothing is held, and no archive describes a file that does not exist.
+    const auto notReplaced = [&](BuildOutcome outcome) {
+        report.outcome = outcome;
+        report.archive = Archive{};
+        report.archive.palettes = request.palettes;
+        return report;
+    };
     // A file whose name differs only in letter case is the one replaced, as on a DOS disk.
-    const std::string fileName = resolveExistingFile(typedName);
+    const std::string fileName = resolveExistingFile(request.target);
     ReplacingFile target(fileName);
-    if (!target.isOpen()) {
-        feedback_.failureBeep();
-        return 0;
-    }
-    const PaletteBank previousPalettes = paletteBank;
-    const std::vector<PlannedImage> planned = collectBitmaps(*this, bitmaps_, fileName);
-    const auto count = static_cast<std::uint16_t>(planned.size());
-    const bool unwanted =
-        (count == 0 && keepTargetWhenEmpty) ||
-        (keepTargetWhenRefused &&
-         (!lastBuild.refused.empty() || !lastBuild.pastLimit.empty() || !paletteMisfits.empty()));
-    if (unwanted) {
-        // Not written at all: the target, the directory and the palettes stay as they were.
-        blankRows(names_, count);
-        paletteBank = previousPalettes;
-        return 0;
-    }
-    const bool complete = writeHead(*this, target.stream(), count) &&
-                          writeImageBlocks(*this, planned, target.stream()) && target.commit();
-    if (!complete) {
-        // Nothing was replaced: the directory and palettes must not describe a file that
-        // does not exist.
-        blankRows(names_, count);
-        paletteBank = previousPalettes;
-        lastBuild.writeFailed = true;
-        feedback_.failureBeep();
-        return 0;
-    }
-    lastBuild.replaced = true;
+    if (!target.isOpen())
+        return notReplaced(BuildOutcome::TargetNotWritable);
+    Archive& archive = report.archive;
+    archive.palettes = request.palettes;
+    archive.hiRes = request.options.hiRes;
+    const std::vector<PlannedImage> planned =
+        collectBitmaps(request, bitmaps, fileName, progress, report);
+    archive.imageCount = static_cast<std::uint16_t>(planned.size());
+    if (request.keepTargetWhenRefused && (report.leftOut() > 0 || !report.paletteMisfits.empty()))
+        return notReplaced(BuildOutcome::KeptRefused);
+    if (planned.empty() && request.keepTargetWhenEmpty)
+        return notReplaced(BuildOutcome::KeptEmpty);
+    if (!writeHead(archive, target.stream()) ||
+        !writeImageBlocks(request.folder, archive, planned, progress, target.stream()))
+        return notReplaced(BuildOutcome::WriteFailed);
+    // The file replaced stays locked from before the rename until the new one is in place.
+    const FileStream replaced = openForUpdate(fileName);
+    const FileLock lock = replaced ? FileLock(replaced, LockKind::Write) : FileLock();
+    if (lock.state() == LockState::Busy)
+        return notReplaced(BuildOutcome::Busy);
+    if (!target.commit())
+        return notReplaced(BuildOutcome::WriteFailed);
+    report.outcome = BuildOutcome::Replaced;
+    archive.path = fileName;
+    archive.stamp = pathStamp(fileName);
     for (const PlannedImage& image : planned)
-        lastBuild.packed.push_back(image.fileName);
-    return count;
+        report.packed.push_back(image.fileName);
+    return report;
 }
 
 } // namespace pixva

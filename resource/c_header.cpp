@@ -2,10 +2,10 @@
 // Write C header: "pixva.h", the sprite array and the numbering of the image names.
 
 #include "platform/cp437_literal.hpp"
+#include "platform/files/file_stream.hpp"
 #include "resource/decimal_text.hpp"
 #include "resource/file_name_case.hpp"
-#include "platform/files/file_stream.hpp"
-#include "resource/resource_store.hpp"
+#include "resource/report.hpp"
 
 #include <algorithm>
 #include <string>
@@ -44,12 +44,16 @@ constexpr const char* kTail = "    };\n"
                               "#endif\n";
 } // namespace
 
-bool ResourceStore::writeCHeader(std::uint16_t imageCount) {
+HeaderFault writeCHeader(const Archive& archive) {
+    // A resource gone or replaced since it was read is not described.
+    if (archive.held() && openHeldArchive(archive).fault != AccessFault::None)
+        return HeaderFault::Changed;
     if (isWriteProtected(kCHeaderName))
-        return false;
+        return HeaderFault::NotWritable;
     ReplacingFile header(kCHeaderName);
     if (!header.isOpen())
-        return false;
+        return HeaderFault::NotWritable;
+    const std::uint16_t imageCount = archive.imageCount;
     const std::size_t rows = std::min<std::size_t>(imageCount, kDirectoryRows);
     std::string text;
     text.reserve(kHead.size() + 512 + rows * kLongestEnumLine);
@@ -61,12 +65,13 @@ bool ResourceStore::writeCHeader(std::uint16_t imageCount) {
     for (std::size_t row = 0; row < rows; ++row) {
         text += "       ";
         // A control byte in a name would end a line or a comment inside the compiled header.
-        appendWithoutControlBytes(text, nameView(names_[row].name));
+        appendWithoutControlBytes(text, nameView(archive.rows[row].name));
         text += ",\n";
     }
     text += kTail;
     // A full disk leaves the previous header in place and is reported as a failure.
-    return header.stream().writeText(text) && header.commit();
+    return header.stream().writeText(text) && header.commit() ? HeaderFault::None
+                                                              : HeaderFault::NotWritable;
 }
 
 } // namespace pixva

@@ -20,6 +20,11 @@ bool namesEqualFolded(std::string_view a, std::string_view b);
 /// `name` with the letters a to z in capitals: equal for names namesEqualFolded finds equal.
 std::string foldedName(std::string_view name);
 
+/// `name` in `folder`; for the current directory ("" or ".") the name as it is.
+inline std::string inFolder(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder == "." ? name : folder + "/" + name;
+}
+
 /// The bitmap of an image in the current directory: the name as stored plus ".bmp".
 inline std::string bitmapFileName(std::string_view imageName) {
     return std::string(imageName) + ".bmp";

@@ -229,14 +229,6 @@ std::string compressionName(std::uint32_t compression) {
     }
 }
 
-bool isAcceptableBitmap(const BmpHeader& header, std::uint32_t maxWidth, std::uint32_t maxHeight) {
-    const bool compressionKnown = header.biCompression == kUncompressed ||
-                                  (header.biCompression == kRle8 && !isTopDown(header));
-    return header.bfType == kBitmapSignature && isKnownInfoHeaderSize(header.biSize) &&
-           header.biBitCount == 8 && compressionKnown && header.biWidth <= maxWidth &&
-           bitmapHeight(header) <= maxHeight;
-}
-
 std::uint16_t bitmapRowPadding(const BmpHeader& header) {
     return static_cast<std::uint16_t>((4 - header.biWidth % 4) % 4);
 }

@@ -119,11 +119,6 @@ std::uint32_t bitmapHeight(const BmpHeader& header);
 /// The name a log line gives a compression (biCompression value).
 std::string compressionName(std::uint32_t compression);
 
-/// The acceptance rule of the scan and the palette copy: "BM", a known information header,
-/// 8 bits per pixel, uncompressed or RLE8 (bottom-up, as that format is defined), and within
-/// the size limits.
-bool isAcceptableBitmap(const BmpHeader& header, std::uint32_t maxWidth, std::uint32_t maxHeight);
-
 /// Row padding of an 8-bit bitmap: its rows are padded to a multiple of 4 bytes, whatever
 /// bfSize says (trailing bytes that bfSize counts must not shift the rows).
 std::uint16_t bitmapRowPadding(const BmpHeader& header);

@@ -32,14 +32,14 @@ ImageBlock checkedBlock(std::uint32_t offset, std::uint64_t fileSize, PaletteUse
     const std::uint64_t pixels = static_cast<std::uint64_t>(h.width) * h.height;
     if (h.pixelCount != pixels)
         block.fault = BlockFault::PixelCountNotArea;
-    else if (h.rowPadding > kMaxRowPadding)
-        block.fault = BlockFault::PaddingTooLarge;
-    else if (static_cast<std::uint64_t>(offset) + ImageHeader::kSize + pixels > fileSize)
-        block.fault = BlockFault::PixelsPastEnd;
     else if (palette == PaletteUse::WholeField && h.paletteNumber >= kPaletteCount)
         block.fault = BlockFault::NoSuchPalette;
     else if (palette == PaletteUse::LowByte && paletteSlot(h, palette) >= kPaletteCount)
         block.fault = BlockFault::NoSuchPalette;
+    else if (static_cast<std::uint64_t>(offset) + ImageHeader::kSize + pixels > fileSize)
+        block.fault = BlockFault::PixelsPastEnd;
+    else if (h.rowPadding > kMaxRowPadding)
+        block.fault = BlockFault::PaddingTooLarge;
     return block;
 }
 

@@ -23,9 +23,9 @@ enum class BlockFault : std::uint8_t {
     InsideHead,        // the offset (0 included) lies inside the fixed head
     HeaderPastEnd,     // the file ends before the 26 header bytes
     PixelCountNotArea, // pixel count differs from width x height
-    PaddingTooLarge,   // row padding above kMaxRowPadding
-    PixelsPastEnd,     // the file ends before the last pixel
     NoSuchPalette,     // the palette number names none of the ten palettes
+    PixelsPastEnd,     // the file ends before the last pixel
+    PaddingTooLarge,   // row padding above kMaxRowPadding
 };
 
 /// How a reader takes the palette number; the one difference the readers are allowed.
@@ -43,8 +43,8 @@ struct ImageBlock {
 };
 
 /// The header of the block at `offset`, checked in the order of BlockFault: only a block that
-/// lies wholly inside the file, holds width x height pixels, has a row padding of at most 3
-/// and (per `palette`) names one of the ten palettes is usable. So a damaged directory never
+/// holds width x height pixels, (per `palette`) names one of the ten palettes, lies wholly
+/// inside the file and has a row padding of at most 3 is usable. So a damaged directory never
 /// makes the head or bytes past the end pass for an image, and no reader writes more than the
 /// block's pixels plus its padding.
 ImageBlock readImageBlock(FileStream& resource, std::uint32_t offset, PaletteUse palette);

@@ -194,8 +194,9 @@ std::vector<std::uint8_t> encodePaletteFile(PaletteFileFormat format,
     return {text.begin(), text.end()};
 }
 
-std::optional<std::vector<Rgb8>> decodePaletteFile(std::span<const std::uint8_t> bytes,
-                                                   std::string& error) {
+namespace {
+std::optional<std::vector<Rgb8>> decodeAnyPalette(std::span<const std::uint8_t> bytes,
+                                                  std::string& error) {
     static constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() >= sizeof kPngSignature &&
         std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
@@ -211,6 +212,13 @@ std::optional<std::vector<Rgb8>> decodePaletteFile(std::span<const std::uint8_t>
         return decodeJasc(all, error);
     error = "neither a GIMP nor a JASC palette nor a PNG";
     return std::nullopt;
+}
+} // namespace
+
+Decoded<std::vector<Rgb8>> decodePaletteFile(std::span<const std::uint8_t> bytes) {
+    std::string error;
+    std::optional<std::vector<Rgb8>> colours = decodeAnyPalette(bytes, error);
+    return decoded(std::move(colours), std::move(error));
 }
 
 std::array<Rgb8, 256> widenPalette(const Palette& sixBit) {

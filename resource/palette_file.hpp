@@ -3,6 +3,7 @@
 // Palette files of other programs: GIMP palettes (.gpl), JASC palettes (.pal) and a PNG of
 // 256 x 1 pixels whose pixel i shows colour i. Their colours are 8-bit; the bank's are 6-bit.
 
+#include "resource/decoded.hpp"
 #include "resource/format.hpp"
 #include "resource/indexed_png.hpp"
 
@@ -26,9 +27,8 @@ std::vector<std::uint8_t> encodePaletteFile(PaletteFileFormat format,
                                             std::string_view title = "PixelVaultMaker");
 
 /// The colours of a palette file of any of the three formats, known by its content: 1 to 256
-/// colours. Nothing, and the reason in `error`, for anything else.
-std::optional<std::vector<Rgb8>> decodePaletteFile(std::span<const std::uint8_t> bytes,
-                                                   std::string& error);
+/// colours. No colours, and the reason, for anything else.
+Decoded<std::vector<Rgb8>> decodePaletteFile(std::span<const std::uint8_t> bytes);
 
 /// Bank values widened as the display does (63 becomes 255) and back (divided by 4); colours
 /// a file did not hold are black.

@@ -103,7 +103,8 @@ std::vector<std::size_t> renumbered(const std::vector<std::size_t>& groupOf) {
 
 std::optional<PaletteGroups> quantiseGroups(std::span<const RgbaPicture> pictures,
                                             const std::vector<std::size_t>& groupOf,
-                                            std::uint8_t transparent, std::string& error) {
+                                            std::uint8_t transparent, std::string& error,
+                                            unsigned threads) {
     PaletteGroups out;
     out.groupOf = groupOf;
     out.indices.resize(pictures.size());
@@ -117,7 +118,7 @@ std::optional<PaletteGroups> quantiseGroups(std::span<const RgbaPicture> picture
                 members.push_back(pictures[p]);
                 which.push_back(p);
             }
-        const auto quantised = quantisePictures(members, transparent, error);
+        const auto quantised = quantisePictures(members, transparent, error, threads);
         if (!quantised)
             return std::nullopt;
         out.palettes.push_back(quantised->palette);
@@ -129,13 +130,13 @@ std::optional<PaletteGroups> quantiseGroups(std::span<const RgbaPicture> picture
 
 std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pictures,
                                                  std::size_t maxGroups, std::uint8_t transparent,
-                                                 std::string& error) {
+                                                 std::string& error, unsigned threads) {
     const std::size_t count = pictures.size();
     std::vector<std::size_t> groupOf(count, 0);
     if (count <= maxGroups) {
         for (std::size_t p = 0; p < count; ++p)
             groupOf[p] = p;
-        return quantiseGroups(pictures, groupOf, transparent, error);
+        return quantiseGroups(pictures, groupOf, transparent, error, threads);
     }
     std::vector<Histogram> histograms;
     for (const RgbaPicture& picture : pictures) {
@@ -165,7 +166,7 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
             if (moved == current.groupOf)
                 break;
             std::optional<PaletteGroups> next =
-                quantiseGroups(pictures, renumbered(moved), transparent, error);
+                quantiseGroups(pictures, renumbered(moved), transparent, error, threads);
             if (!next)
                 return std::nullopt;
             totalError(*next);
@@ -203,7 +204,7 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
                 meanDistance(means[p], means[seeds[bySeed[p]]]))
                 bySeed[p] = s;
     std::optional<PaletteGroups> seeded =
-        quantiseGroups(pictures, renumbered(bySeed), transparent, error);
+        quantiseGroups(pictures, renumbered(bySeed), transparent, error, threads);
     if (!seeded)
         return std::nullopt;
     totalError(*seeded);
@@ -213,7 +214,8 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
 
     // Start two: one palette for all, then one group more at a time: the picture shown worst starts
     // it, and the pictures move to it that it shows better.
-    std::optional<PaletteGroups> current = quantiseGroups(pictures, groupOf, transparent, error);
+    std::optional<PaletteGroups> current =
+        quantiseGroups(pictures, groupOf, transparent, error, threads);
     if (!current)
         return std::nullopt;
     totalError(*current);
@@ -236,7 +238,7 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
         std::vector<std::size_t> split = current->groupOf;
         split[worst] = current->palettes.size();
         std::optional<PaletteGroups> grown =
-            quantiseGroups(pictures, renumbered(split), transparent, error);
+            quantiseGroups(pictures, renumbered(split), transparent, error, threads);
         if (!grown)
             return std::nullopt;
         totalError(*grown);

@@ -25,14 +25,15 @@ struct PaletteGroups {
 /// without gaps). Nothing, and the reason in `error`, when the quantiser fails.
 std::optional<PaletteGroups> quantiseGroups(std::span<const RgbaPicture> pictures,
                                             const std::vector<std::size_t>& groupOf,
-                                            std::uint8_t transparent, std::string& error);
+                                            std::uint8_t transparent, std::string& error,
+                                            unsigned threads = 0);
 
 /// At most `maxGroups` groups chosen so that the error over all pictures is small: from one
 /// palette for all, each new group starts with the picture shown worst; after each, pictures
 /// move to the palette that shows them best and the palettes are quantised again, while the
-/// error falls. Fully transparent pixels are not counted.
+/// error falls. Fully transparent pixels are not counted. `threads` as for quantisePictures.
 std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pictures,
                                                  std::size_t maxGroups, std::uint8_t transparent,
-                                                 std::string& error);
+                                                 std::string& error, unsigned threads = 0);
 
 } // namespace pixva

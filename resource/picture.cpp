@@ -2,6 +2,7 @@
 #include "resource/picture.hpp"
 
 #include "platform/files/file_stream.hpp"
+#include "resource/bitmap_check.hpp"
 #include "resource/bitmap_picture.hpp"
 #include "resource/colour_table.hpp"
 #include "resource/format.hpp"
@@ -56,7 +57,7 @@ bool readPng(std::FILE* file, Picture& picture, PngErrors& errors) {
     picture.height = png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
-    if (picture.width > kMaxPictureWidth || picture.height > kMaxPictureHeight) {
+    if (picture.width > kHiResLimits.width || picture.height > kHiResLimits.height) {
         png_destroy_read_struct(&png, &info, nullptr);
         return true; // the caller refuses it by its size
     }
@@ -147,15 +148,16 @@ std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string
 } // namespace
 
 bool pictureTooLarge(std::uint32_t width, std::uint32_t height, std::string& error) {
-    if (width <= kMaxPictureWidth && height <= kMaxPictureHeight)
+    if (width <= kHiResLimits.width && height <= kHiResLimits.height)
         return false;
-    error = "larger than " + std::to_string(kMaxPictureWidth) + " x " +
-            std::to_string(kMaxPictureHeight) + " (" + std::to_string(width) + " x " +
+    error = "larger than " + std::to_string(kHiResLimits.width) + " x " +
+            std::to_string(kHiResLimits.height) + " (" + std::to_string(width) + " x " +
             std::to_string(height) + ")";
     return true;
 }
 
-std::optional<Picture> readPicture(const std::string& path, std::string& error) {
+namespace {
+std::optional<Picture> readAnyPicture(const std::string& path, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = "cannot be opened";
@@ -183,6 +185,14 @@ std::optional<Picture> readPicture(const std::string& path, std::string& error) 
         return std::nullopt;
     }
     return picture;
+}
+
+} // namespace
+
+Decoded<Picture> readPicture(const std::string& path) {
+    std::string error;
+    std::optional<Picture> picture = readAnyPicture(path, error);
+    return decoded(std::move(picture), std::move(error));
 }
 
 std::vector<std::uint8_t> indexedToRgba(const Picture& picture) {

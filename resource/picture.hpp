@@ -3,6 +3,7 @@
 // Pictures that the import turns into 8-bit bitmaps: PNG of every colour type and 24- or
 // 32-bit bitmaps, read whole into memory; and the classic 8-bit bitmap the import writes.
 
+#include "resource/decoded.hpp"
 #include "resource/indexed_png.hpp"
 
 #include <array>
@@ -13,10 +14,6 @@
 #include <vector>
 
 namespace pixva {
-
-/// The largest picture the import takes: the builder's HiRes limit.
-inline constexpr std::uint32_t kMaxPictureWidth = 1024;
-inline constexpr std::uint32_t kMaxPictureHeight = 768;
 
 struct Picture {
     std::uint32_t width = 0;
@@ -34,9 +31,10 @@ struct Picture {
 /// `error` when it is.
 bool pictureTooLarge(std::uint32_t width, std::uint32_t height, std::string& error);
 
-/// The picture in `path` (PNG or 24/32-bit bitmap, known by its first bytes); nothing, and a
-/// reason in English in `error`, for anything else or a picture larger than 1024 x 768.
-std::optional<Picture> readPicture(const std::string& path, std::string& error);
+/// The picture in `path` (PNG or 24/32-bit bitmap, known by its first bytes); no picture, and
+/// the reason, for anything else or a picture larger than the builder's
+/// HiRes limit.
+Decoded<Picture> readPicture(const std::string& path);
 
 /// An indexed picture as red, green, blue, alpha pixels (its transparency kept).
 std::vector<std::uint8_t> indexedToRgba(const Picture& picture);

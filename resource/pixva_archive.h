@@ -14,6 +14,12 @@
    read from the archive is checked against the archive's length before it is used; a damaged
    archive gives an error code, never a read outside the data.
 
+   Archive files of any size the format allows (up to 3,145,903,702 bytes) open on 32-bit
+   systems too. For that, 32-bit POSIX C libraries need _FILE_OFFSET_BITS 64: the
+   implementation defines it unless it is defined already, which takes effect when this header
+   comes before every system header of the implementation's file; otherwise compile that file
+   with -D_FILE_OFFSET_BITS=64.
+
    Typical use:
 
        pixva_archive archive;
@@ -46,6 +52,13 @@
    NONINFRINGEMENT. IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM,
    DAMAGES OR OTHER LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM,
    OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE. */
+
+/* Large files through fopen on 32-bit POSIX systems; outside the include guard, so that it also
+   applies when the declarations were included before. */
+#if defined(PIXVA_ARCHIVE_IMPLEMENTATION) && !defined(PIXVA_ARCHIVE_NO_STDIO) &&                   \
+    !defined(_FILE_OFFSET_BITS)
+#define _FILE_OFFSET_BITS 64
+#endif
 
 #ifndef PIXVA_ARCHIVE_H
 #define PIXVA_ARCHIVE_H
@@ -174,6 +187,17 @@ PIXVA_ARCHIVE_API const char* pixva_error_text(pixva_error error);
 #include <limits.h>
 #include <string.h>
 
+/* How the file is positioned: with 64-bit offsets where the C library has them, elsewhere with
+   steps that each fit a long. */
+#ifndef PIXVA_ARCHIVE_NO_STDIO
+#if defined(_WIN32) && (defined(_MSC_VER) || defined(__MINGW32__))
+#define PIXVA__SEEK_WINDOWS 1
+#elif defined(_POSIX_C_SOURCE) && _POSIX_C_SOURCE >= 200112L
+#include <sys/types.h>
+#define PIXVA__SEEK_POSIX 1
+#endif
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -192,6 +216,82 @@ static uint32_t pixva__u32(const unsigned char* p) {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
+#ifndef PIXVA_ARCHIVE_NO_STDIO
+/* Every byte the format can address lies below 2^33 + 26 (a 32-bit offset, the header, a 32-bit
+   pixel count), so a longer file reads the same as one of this length. */
+#define PIXVA__SIZE_LIMIT ((uint64_t)1 << 34)
+
+/* 1 when the stream is now at offset. */
+static int pixva__seek(FILE* file, uint64_t offset) {
+#if defined(PIXVA__SEEK_WINDOWS)
+    if (offset > PIXVA__SIZE_LIMIT)
+        return 0;
+    return _fseeki64(file, (__int64)offset, SEEK_SET) == 0;
+#elif defined(PIXVA__SEEK_POSIX)
+    if (offset > PIXVA__SIZE_LIMIT || offset > ((uint64_t)1 << (sizeof(off_t) * CHAR_BIT - 1)) - 1u)
+        return 0;
+    return fseeko(file, (off_t)offset, SEEK_SET) == 0;
+#else
+    /* The C library keeps positions beyond LONG_MAX itself; fseek only cannot name them. */
+    long step = offset > (uint64_t)LONG_MAX ? LONG_MAX : (long)offset;
+    if (offset > PIXVA__SIZE_LIMIT || fseek(file, step, SEEK_SET) != 0)
+        return 0;
+    for (offset -= (uint64_t)step; offset > 0; offset -= (uint64_t)step) {
+        step = offset > (uint64_t)LONG_MAX ? LONG_MAX : (long)offset;
+        if (fseek(file, step, SEEK_CUR) != 0)
+            return 0;
+    }
+    return 1;
+#endif
+}
+
+#if !defined(PIXVA__SEEK_WINDOWS) && !defined(PIXVA__SEEK_POSIX)
+/* 1 when the file holds a byte at position. */
+static int pixva__has_byte(FILE* file, uint64_t position) {
+    clearerr(file);
+    return pixva__seek(file, position) && fgetc(file) != EOF;
+}
+#endif
+
+/* The file's length, at most PIXVA__SIZE_LIMIT; 1 when it could be found. */
+static int pixva__file_size(FILE* file, uint64_t* size) {
+#if defined(PIXVA__SEEK_WINDOWS)
+    __int64 end;
+    if (_fseeki64(file, 0, SEEK_END) != 0 || (end = _ftelli64(file)) < 0)
+        return 0;
+    *size = (uint64_t)end;
+#elif defined(PIXVA__SEEK_POSIX)
+    off_t end;
+    if (fseeko(file, 0, SEEK_END) != 0 || (end = ftello(file)) < 0)
+        return 0;
+    *size = (uint64_t)end;
+#else
+    long end;
+    uint64_t known = 0, beyond = PIXVA__SIZE_LIMIT + 1; /* the length is in [known, beyond) */
+    if (fseek(file, 0, SEEK_END) != 0)
+        return 0;
+    end = ftell(file);
+    if (end >= 0) {
+        *size = (uint64_t)end;
+    } else {
+        /* Longer than a long can count: the end is found by reading single bytes. */
+        while (beyond - known > 1) {
+            const uint64_t middle = known + (beyond - known) / 2;
+            if (pixva__has_byte(file, middle - 1))
+                known = middle;
+            else
+                beyond = middle;
+        }
+        clearerr(file);
+        *size = known;
+    }
+#endif
+    if (*size > PIXVA__SIZE_LIMIT)
+        *size = PIXVA__SIZE_LIMIT;
+    return 1;
+}
+#endif
+
 /* Reads size bytes at offset, which the caller has checked against archive->size. */
 static pixva_error pixva__read(pixva_archive* archive, uint64_t offset, void* out, size_t size) {
     if (offset > archive->size || size > archive->size - offset)
@@ -203,9 +303,7 @@ static pixva_error pixva__read(pixva_archive* archive, uint64_t offset, void* ou
     }
 #ifndef PIXVA_ARCHIVE_NO_STDIO
     if (archive->file) {
-        if (offset > (uint64_t)LONG_MAX)
-            return PIXVA_ERROR_IO;
-        if (fseek(archive->file, (long)offset, SEEK_SET) != 0)
+        if (!pixva__seek(archive->file, offset))
             return PIXVA_ERROR_IO;
         if (fread(out, 1, size, archive->file) != size)
             return PIXVA_ERROR_IO;
@@ -261,7 +359,6 @@ PIXVA_ARCHIVE_API pixva_error pixva_archive_open_memory(pixva_archive* archive, 
 #ifndef PIXVA_ARCHIVE_NO_STDIO
 PIXVA_ARCHIVE_API pixva_error pixva_archive_open_file(pixva_archive* archive, const char* path) {
     pixva_error error;
-    long end;
     if (!archive)
         return PIXVA_ERROR_ARGUMENT;
     pixva__clear(archive);
@@ -270,11 +367,10 @@ PIXVA_ARCHIVE_API pixva_error pixva_archive_open_file(pixva_archive* archive, co
     archive->file = fopen(path, "rb");
     if (!archive->file)
         return PIXVA_ERROR_IO;
-    if (fseek(archive->file, 0, SEEK_END) != 0 || (end = ftell(archive->file)) < 0) {
+    if (!pixva__file_size(archive->file, &archive->size)) {
         pixva_archive_close(archive);
         return PIXVA_ERROR_IO;
     }
-    archive->size = (uint64_t)end;
     error = pixva__open_head(archive);
     if (error != PIXVA_OK)
         pixva_archive_close(archive);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/quantiser.hpp"
 
+#include "platform/libraries/image_quant_library.hpp"
+#include "platform/processors.hpp"
 #include "resource/colour_rounding.hpp"
-
-#include <libimagequant.h>
 
 #include <algorithm>
 #include <climits>
@@ -18,11 +18,12 @@ constexpr int kOpaqueColours = 255; // one entry is kept for transparent pixels
 constexpr int kDroppedBits = 2;     // 8-bit channels to the resource's six bits
 constexpr std::uint8_t kTransparentAlpha = 0;
 
+// Made only once the library is loaded.
 struct LiqDeleter {
-    void operator()(liq_attr* p) const { liq_attr_destroy(p); }
-    void operator()(liq_histogram* p) const { liq_histogram_destroy(p); }
-    void operator()(liq_image* p) const { liq_image_destroy(p); }
-    void operator()(liq_result* p) const { liq_result_destroy(p); }
+    void operator()(liq_attr* p) const { imageQuantLibrary()->attrDestroy(p); }
+    void operator()(liq_histogram* p) const { imageQuantLibrary()->histogramDestroy(p); }
+    void operator()(liq_image* p) const { imageQuantLibrary()->imageDestroy(p); }
+    void operator()(liq_result* p) const { imageQuantLibrary()->resultDestroy(p); }
 };
 template <typename T> using LiqPointer = std::unique_ptr<T, LiqDeleter>;
 
@@ -37,14 +38,8 @@ std::uint8_t finalIndex(std::uint8_t quantised, std::uint8_t transparent) {
 } // namespace
 
 std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> pictures,
-                                                  std::uint8_t transparent, std::string& error) {
-    LiqPointer<liq_attr> attr(liq_attr_create());
-    if (!attr) {
-        error = "the quantiser cannot start";
-        return std::nullopt;
-    }
-    liq_set_max_colors(attr.get(), kOpaqueColours);
-    liq_set_min_posterization(attr.get(), kDroppedBits);
+                                                  std::uint8_t transparent, std::string& error,
+                                                  unsigned threads) {
     // The opaque pixels of every picture, counted per colour at the resource's six bits (the
     // nearest value of each channel): a table of 2^18 counts, whatever the number of pixels.
     // Semi-transparent pixels are taken as opaque, as a palette without alpha shows them.
@@ -86,6 +81,23 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
         }
         return out;
     }
+    // Only pictures of more colours than a palette holds need the quantiser.
+    const ImageQuantLibrary* liq = imageQuantLibrary();
+    if (!liq) {
+        error =
+            std::string("the quantiser cannot start: ") + kImageQuantSoname + " cannot be loaded";
+        return std::nullopt;
+    }
+    // The runtime of its threads is loaded with the library.
+    if (threads != 0)
+        limitLibraryThreads(threads);
+    LiqPointer<liq_attr> attr(liq->attrCreate());
+    if (!attr) {
+        error = "the quantiser cannot start";
+        return std::nullopt;
+    }
+    liq->setMaxColors(attr.get(), kOpaqueColours);
+    liq->setMinPosterization(attr.get(), kDroppedBits);
     std::vector<liq_histogram_entry> entries;
     entries.reserve(distinct);
     for (std::size_t key = 0; key < kSixBitColours; ++key)
@@ -93,18 +105,18 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
             entries.push_back(
                 {{widened(key, 12), widened(key, 6), widened(key, 0), 255}, counts[key]});
     counts = {};
-    LiqPointer<liq_histogram> histogram(liq_histogram_create(attr.get()));
+    LiqPointer<liq_histogram> histogram(liq->histogramCreate(attr.get()));
     liq_result* raw = nullptr;
     if (!histogram ||
-        liq_histogram_add_colors(histogram.get(), attr.get(), entries.data(),
-                                 static_cast<int>(entries.size()), 0) != LIQ_OK ||
-        liq_histogram_quantize(histogram.get(), attr.get(), &raw) != LIQ_OK) {
+        liq->histogramAddColors(histogram.get(), attr.get(), entries.data(),
+                                static_cast<int>(entries.size()), 0) != LIQ_OK ||
+        liq->histogramQuantize(histogram.get(), attr.get(), &raw) != LIQ_OK) {
         error = "the quantiser found no palette";
         return std::nullopt;
     }
     LiqPointer<liq_result> result(raw);
     // Sprites keep flat areas flat; dithering would scatter pixels of neighbouring colours.
-    liq_set_dithering_level(result.get(), 0.0f);
+    liq->setDitheringLevel(result.get(), 0.0f);
     for (std::size_t k = 0; k < pictures.size(); ++k) {
         const RgbaPicture& p = pictures[k];
         // One picture at a time, in the histogram's colours and with its alpha made 255.
@@ -114,11 +126,11 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
                 opaque[i + c] = static_cast<std::uint8_t>(nearestSixBit(p.rgba[i + c]) * 4);
             opaque[i + 3] = 255;
         }
-        LiqPointer<liq_image> image(liq_image_create_rgba(
+        LiqPointer<liq_image> image(liq->imageCreateRgba(
             attr.get(), opaque.data(), static_cast<int>(p.width), static_cast<int>(p.height), 0));
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(p.width) * p.height);
-        if (!image || liq_write_remapped_image(result.get(), image.get(), indices.data(),
-                                               indices.size()) != LIQ_OK) {
+        if (!image || liq->writeRemappedImage(result.get(), image.get(), indices.data(),
+                                              indices.size()) != LIQ_OK) {
             error = "the quantiser cannot map the picture";
             return std::nullopt;
         }
@@ -127,7 +139,7 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
                 isTransparent(p.rgba, i) ? transparent : finalIndex(indices[i], transparent);
         out.indices.push_back(std::move(indices));
     }
-    const liq_palette* palette = liq_get_palette(result.get());
+    const liq_palette* palette = liq->getPalette(result.get());
     for (unsigned i = 0; i < palette->count && i < kOpaqueColours; ++i) {
         const liq_color c = palette->entries[i];
         // The histogram holds six-bit values times 4: the nearest of them, at most 63.

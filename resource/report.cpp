@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Print report: the resource's directory and image headers as printer text.
 
+#include "resource/report.hpp"
+
+#include "platform/cp437_literal.hpp"
 #include "platform/printer.hpp"
+#include "resource/archive_check.hpp"
 #include "resource/decimal_text.hpp"
-#include "resource/file_name_case.hpp"
-#include "platform/files/file_stream.hpp"
 #include "resource/image_block.hpp"
-#include "resource/resource_store.hpp"
 
 #include <algorithm>
 #include <string>
@@ -15,8 +16,6 @@
 namespace pixva {
 
 namespace {
-constexpr std::uint16_t kPrintedPause = 200;
-
 // The report goes to the printer as a binary stream: lines end with line feed, carriage return.
 constexpr const char* kTitle =
     "################# PixelVaultMaker V2.20  Resourcen-Info #################\n\r\n\r";
@@ -24,8 +23,8 @@ constexpr const char* kTitle =
 // Longer than any line: nine name bytes, numbers of at most ten digits, the labels.
 constexpr std::size_t kLongestLine = 96;
 
-void appendImageLine(std::string& text, std::size_t row, const NameRow& entry,
-                     const ImageHeader& header) {
+/// The line up to the offset, which every row has.
+void appendRowStart(std::string& text, std::size_t row, const NameRow& entry) {
     text += "Nr.:";
     appendDecimal(text, row + 1, 4);
     // A name reaches the printer without control bytes, which would move its head.
@@ -34,6 +33,11 @@ void appendImageLine(std::string& text, std::size_t row, const NameRow& entry,
     appendWithoutControlBytes(text, name);
     text += "  Offs:";
     appendDecimal(text, entry.offset, 10);
+}
+
+void appendImageLine(std::string& text, std::size_t row, const NameRow& entry,
+                     const ImageHeader& header) {
+    appendRowStart(text, row, entry);
     text += "  Pal:";
     appendDecimal(text, header.paletteNumber, 1);
     text += "  Pixel:";
@@ -45,46 +49,64 @@ void appendImageLine(std::string& text, std::size_t row, const NameRow& entry,
     text += "\n\r";
 }
 
+/// A row whose pixels no reader can take: no header values, which would pass for an image.
+void appendDamagedLine(std::string& text, std::size_t row, const NameRow& entry) {
+    appendRowStart(text, row, entry);
+    text += "  Block beschädigt!\n\r"_cp437;
+}
+
 } // namespace
 
-std::string ResourceStore::reportText(const std::string& fileName, bool all,
-                                      std::uint16_t imageCount, std::string_view shownName) {
-    const std::size_t rows = std::min<std::size_t>(imageCount, kDirectoryRows);
-    std::string text;
-    text.reserve(std::string_view(kTitle).size() + fileName.size() + shownName.size() +
+ReportText reportText(const Archive& archive, const ReportRequest& request) {
+    ReportText report;
+    // Opened once for all rows; a file that cannot be opened shows every row damaged, and a
+    // row never shows what an earlier row read.
+    OpenedArchive opened = openHeldArchive(archive, Access::ReadMany);
+    if (opened.fault == AccessFault::Changed || opened.fault == AccessFault::Busy) {
+        report.fault = opened.fault;
+        return report;
+    }
+    const std::size_t rows = std::min<std::size_t>(archive.imageCount, kDirectoryRows);
+    std::string& text = report.text;
+    text.reserve(std::string_view(kTitle).size() + request.shownName.size() +
                  kLongestLine * (rows + 1));
     text += kTitle;
     text += "Resourcen-Name: ";
-    appendWithoutControlBytes(text, shownName.empty() ? std::string_view(fileName) : shownName);
+    appendWithoutControlBytes(text, request.shownName);
     text += "   Anzahl Bilder: ";
-    appendDecimal(text, imageCount);
+    appendDecimal(text, archive.imageCount);
     text += "\n\r\n\r";
-    // Opened once for all rows; a file that cannot be opened gives every row zeros, and a row
-    // never shows what an earlier row read.
-    FileStream resource(resolveExistingFile(fileName), "rb");
-    BlockHeaderReader headers(resource, resource.size());
+    BlockHeaderReader headers(opened.file, opened.file ? opened.file.size() : 0);
     for (std::size_t row = 0; row < rows; ++row) {
-        if (!all && marks_[row] == 0)
+        if (request.marked && (*request.marked)[row] == 0)
             continue;
-        readImageHeader(headers, names_[row].offset);
-        appendImageLine(text, row, names_[row], imageHeader);
+        const NameRow& entry = archive.rows[row];
+        const ImageBlock block = readableBlock(headers, entry.offset);
+        if (block.usable()) {
+            appendImageLine(text, row, entry, block.header);
+        } else {
+            appendDamagedLine(text, row, entry);
+            report.damaged.push_back({static_cast<std::uint16_t>(row), block.fault});
+        }
     }
-    return text;
+    return report;
 }
 
-bool ResourceStore::printReport(const std::string& fileName, bool all, std::uint16_t imageCount,
-                                std::string_view shownName) {
-    feedback_.showMessage(MessageCode::Printing, {});
-    if (!printer_.ready()) {
-        feedback_.showMessage(MessageCode::PrinterNotReady, {});
-        return false;
-    }
-    if (!printer_.print(reportText(fileName, all, imageCount, shownName))) {
-        feedback_.showMessage(MessageCode::PrinterNotReady, {});
-        return false;
-    }
-    feedback_.pause(kPrintedPause);
-    return true;
+PrintFault printReport(Printer& printer, const Archive& archive, const ReportRequest& request) {
+    if (!printer.ready())
+        return PrintFault::NotReady;
+    const ReportText report = reportText(archive, request);
+    if (report.fault == AccessFault::Changed)
+        return PrintFault::Changed;
+    if (report.fault == AccessFault::Busy)
+        return PrintFault::Busy;
+    return printer.print(report.text) ? PrintFault::None : PrintFault::Failed;
+}
+
+PrintFault printReportText(Printer& printer, const std::string& text) {
+    if (!printer.ready())
+        return PrintFault::NotReady;
+    return printer.print(text) ? PrintFault::None : PrintFault::Failed;
 }
 
 } // namespace pixva

@@ -35,11 +35,17 @@ test_packages=(
     cups-bsd
     dpkg-dev
     fakeroot
+    # objdump reads which libraries the packaged programs load; git lists the files whose
+    # licence lines are checked.
+    binutils
+    git
     # cpack's Debian generator reads the programs' type with file(1); lintian judges the
     # packages and debootstrap makes the fresh root they are installed into.
     file
     lintian
     debootstrap
+    # The test that each palette slot goes out in one system call traces the writer.
+    strace
     man-db
     bash-completion
     zsh
@@ -53,6 +59,9 @@ test_packages=(
     kitty
     libsixel-bin
 )
+
+# The reader's 32-bit build is tested where the 64-bit compiler can make one.
+if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then test_packages+=(gcc-multilib); fi
 
 mode=${1:-all}
 (($# <= 1)) || mode=bad

@@ -4,8 +4,33 @@
 # libFuzzer targets into build-fuzz/ side by side, and runs every test of both builds through
 # CTest while every fuzz target runs for PIXVA_FUZZ_SECONDS (default 30). CI=true makes
 # compiler warnings errors; PIXVA_JOBS limits the cores used (default: all).
+#   scripts/test.sh                 everything above
+#   scripts/test.sh --tests FOLDER  only the tests of the build in FOLDER, built before
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The tests of one build folder, in a fresh temporary folder inside a folder of its own:
+# whatever a test leaves in either is a fault of that test.
+run_tests() { # FOLDER CORES
+    local scratch=$1/test-tmp status=0 leftovers
+    rm -rf "$scratch"
+    mkdir -p "$scratch/tmp"
+    TMPDIR=$(realpath "$scratch/tmp") ctest --test-dir "$1" --output-on-failure -j "$2" || status=1
+    leftovers=$(cd "$scratch" && find . -mindepth 1 ! -path ./tmp)
+    if [ -n "$leftovers" ]; then
+        echo "test.sh: the tests left behind in $scratch/:" >&2
+        echo "$leftovers" >&2
+        status=1
+    fi
+    return "$status"
+}
+
+if [ "${1:-}" = --tests ]; then
+    (($# == 2)) || { echo "usage: scripts/test.sh [--tests FOLDER]" >&2; exit 2; }
+    echo "test.sh: tests of $2/ as $(id -un)"
+    run_tests "$2" "${PIXVA_JOBS:-$(nproc)}"
+    exit
+fi
 scripts/setup.sh --packages-only
 
 cores=${PIXVA_JOBS:-$(nproc)}
@@ -34,15 +59,22 @@ for n in "${!folders[@]}"; do
 done
 ((failed == 0)) || exit 1
 
-# The fuzz targets run meanwhile; their findings stay in build-fuzz/findings/.
+# The fuzz targets run meanwhile; their findings stay in build-fuzz/findings/. Their scratch
+# folders go to a temporary folder of their own, in memory where there is a memory file system
+# (fsync costs nothing there), removed after the run: a target that crashes leaves its own.
 rm -rf build-fuzz/findings
-scripts/fuzz.sh build-fuzz "${PIXVA_FUZZ_SECONDS:-30}" build-fuzz/findings >build-fuzz/fuzz.log 2>&1 &
+fuzz_base=$PWD/build-fuzz
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then fuzz_base=/dev/shm; fi
+fuzz_tmp=$(mktemp -d "$fuzz_base/pixva-fuzz-tmp.XXXXXX")
+trap 'rm -rf "$fuzz_tmp"' EXIT
+TMPDIR=$fuzz_tmp scripts/fuzz.sh build-fuzz "${PIXVA_FUZZ_SECONDS:-30}" build-fuzz/findings \
+    >build-fuzz/fuzz.log 2>&1 &
 fuzzing=$!
 
 # Both suites run, also when the first fails, so that CI shows every failure at once.
 for n in 0 1; do
     echo "test.sh: tests of the ${compilers[n]} build in ${folders[n]}/"
-    ctest --test-dir "${folders[n]}" --output-on-failure -j "$cores" || failed=1
+    run_tests "${folders[n]}" "$cores" || failed=1
 done
 if ! wait "$fuzzing"; then failed=1; fi
 echo "test.sh: fuzz targets"

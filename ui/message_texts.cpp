@@ -45,13 +45,28 @@ constexpr MessageLine kChecking[] = {{29, 13, "Bitmap-Dateien werden geprüft...
 constexpr MessageLine kFilesLeftOut[] = {{30, 12, "Nicht verpackte Dateien: %s"_cp437, kBlack},
                                          {30, 13, "\"pixva.log\" nennt sie."_cp437, kBlack}};
 
-constexpr std::array<std::span<const MessageLine>, 21> kTable = {
-    kCreated,       kNotCreated,      kLoading,      kNotLoaded,
-    kReadingHeader, kReadingImages,   kSearchMiss,   kPaletteInvalid,
-    kPaletteTaken,  kPaletteCopied,   kFileNotFound, kWrongBitmapFormat,
-    kPrinting,      kPrinterNotReady, kExported,     std::span<const MessageLine>{},
-    kHeaderWritten, kSvgaFailed,      kSorting,      kChecking,
-    kFilesLeftOut,
+constexpr MessageLine kArchiveChanged[] = {{34, 12, "Resource wurde geändert!"_cp437, kBlack},
+                                           {36, 13, "Bitte neu laden (F3)."_cp437, kBlack}};
+constexpr MessageLine kImageUnreadable[] = {
+    {31, 12, "Bild kann nicht gelesen werden!"_cp437, kBlack},
+    {31, 13, "Die Bilddaten sind beschädigt."_cp437, kBlack},
+    {32, 15, " Weiter mit beliebiger Taste..."_cp437, kRed}};
+
+constexpr MessageLine kArchiveLocked[] = {
+    {35, 12, "Resource wird gerade von"_cp437, kBlack},
+    {31, 13, "einem anderen Programm geändert!"_cp437, kBlack}};
+
+constexpr MessageLine kDuplicateName[] = {{30, 12, "Bild %s nicht exportiert:"_cp437, kBlack},
+                                          {36, 13, "doppelter Name!"_cp437, kBlack}};
+
+constexpr std::array<std::span<const MessageLine>, 25> kTable = {
+    kCreated,       kNotCreated,      kLoading,         kNotLoaded,
+    kReadingHeader, kReadingImages,   kSearchMiss,      kPaletteInvalid,
+    kPaletteTaken,  kPaletteCopied,   kFileNotFound,    kWrongBitmapFormat,
+    kPrinting,      kPrinterNotReady, kExported,        std::span<const MessageLine>{},
+    kHeaderWritten, kSvgaFailed,      kSorting,         kChecking,
+    kFilesLeftOut,  kArchiveChanged,  kImageUnreadable, kArchiveLocked,
+    kDuplicateName,
 };
 
 } // namespace

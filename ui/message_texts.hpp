@@ -2,7 +2,7 @@
 #pragma once
 // The texts of the message box, by message code: where each line stands and what it says.
 
-#include "resource/feedback.hpp"
+#include "ui/message_code.hpp"
 
 #include <cstdint>
 #include <span>

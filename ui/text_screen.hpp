@@ -6,9 +6,9 @@
 #include "platform/directory_search.hpp"
 #include "platform/text_console.hpp"
 #include "platform/timer.hpp"
-#include "resource/feedback.hpp"
 #include "resource/format.hpp"
 #include "ui/error_reporter.hpp"
+#include "ui/message_code.hpp"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 namespace pixva {
 
-class TextScreen final : public Feedback {
+class TextScreen final {
   public:
     /// `clock` spaces out the updates that messages send to the terminal.
     TextScreen(TextConsole& console, ErrorReporter& errors, const DirectorySearch& search,
@@ -31,7 +31,7 @@ class TextScreen final : public Feedback {
     /// Saves the list rows area when listSaved is 0, restores it when 1.
     void saveOrRestoreListArea();
 
-    void showMessage(MessageCode code, std::string_view text) override;
+    void showMessage(MessageCode code, std::string_view text);
     /// Returns the typed text (CP437); valid until the next prompt.
     std::string inputPrompt(std::uint8_t maxLength, int column, int row, std::string_view title);
     void showHelp();
@@ -43,9 +43,12 @@ class TextScreen final : public Feedback {
     void showImageInfo(ImageHeader header);
     void showOptions(std::uint8_t hiRes, std::uint8_t log, std::uint8_t sort);
 
-    // Feedback: the engine's beeps and pauses.
-    void beep(std::uint16_t hertz, std::uint16_t milliseconds) override;
-    void pause(std::uint16_t milliseconds) override;
+    void beep(std::uint16_t hertz, std::uint16_t milliseconds);
+    /// The one beep of every failure that shows no message: 100 Hz for 300 ms.
+    void failureBeep() { beep(kFailureBeepHertz, kFailureBeepMilliseconds); }
+    static constexpr std::uint16_t kFailureBeepHertz = 100;
+    static constexpr std::uint16_t kFailureBeepMilliseconds = 300;
+    void pause(std::uint16_t milliseconds);
 
     TextConsole& console() { return console_; }
 

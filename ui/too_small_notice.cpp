@@ -7,10 +7,9 @@
 namespace pixva {
 
 std::string tooSmallNotice(int columns, int rows) {
-    // One row less than the screen still serves: its top frame row is left out.
     return "Terminal zu klein (" + std::to_string(columns) + " x " + std::to_string(rows) +
            "): bitte auf mindestens " + std::to_string(kScreenColumns) + " x " +
-           std::to_string(kScreenRows - 1) +
+           std::to_string(kMinimumTerminalRows) +
            std::string{" Zeichen vergrößern. Alt+X beendet."_cp437};
 }
 

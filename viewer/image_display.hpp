@@ -2,20 +2,26 @@
 #pragma once
 // Showing one image of a resource full-screen, as Enter and a click on a list row do.
 
+#include "resource/archive.hpp"
+
 #include <cstdint>
-#include <string>
 
 namespace pixva {
 
-class ResourceStore;
+enum class ShowResult : std::uint8_t {
+    Shown,
+    EmptyRow,   // offset 0: nothing to show
+    CannotOpen, // the resource is gone
+    Changed,    // the resource is not the file the archive was read from
+    Busy,       // another process holds the resource's lock
+    Unreadable, // the block is damaged
+    NoMode,     // no graphics mode for its size
+};
 
 class ImageDisplay {
   public:
     virtual ~ImageDisplay() = default;
-    /// False only when the image could not be shown; an empty row (offset 0) beeps and gives
-    /// true.
-    virtual bool showImage(ResourceStore& store, const std::string& fileName,
-                           std::uint32_t offset) = 0;
+    virtual ShowResult showImage(const Archive& archive, const NameRow& row) = 0;
 };
 
 } // namespace pixva

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "viewer/image_drawer.hpp"
 
-#include "resource/file_name_case.hpp"
 #include "platform/files/file_stream.hpp"
+#include "resource/bitmap_check.hpp"
 #include "resource/image_block.hpp"
-#include "resource/resource_store.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +14,7 @@ namespace {
 
 constexpr std::uint16_t kMode13hWidth = 320;
 constexpr std::uint16_t kMode13hHeight = 200;
+constexpr std::size_t kMaxImageWidth = kHiResLimits.width;
 
 bool fitsMode13h(std::uint16_t width, std::uint16_t height) {
     return width <= kMode13hWidth && height <= kMode13hHeight;
@@ -30,38 +30,48 @@ std::uint16_t vesaModeFor(std::uint16_t width, std::uint16_t height) {
 
 } // namespace
 
-bool ImageDrawer::drawImage(ResourceStore& store, const std::string& fileName,
-                            std::uint32_t offset) {
-    FileStream file(resolveExistingFile(fileName), "rb");
-    if (!file)
-        return false;
-    const ImageBlock block = readImageBlock(file, offset, PaletteUse::LowByte);
-    store.imageHeader = block.header;
-    const ImageHeader& header = store.imageHeader;
-    if (!block.usable())
-        return false; // before any mode switch: the screen stays as it was
+ShowResult ImageDrawer::drawImage(const Archive& archive, const NameRow& row) {
+    OpenedArchive opened = openHeldArchive(archive, Access::ReadMany);
+    switch (opened.fault) {
+    case AccessFault::None:
+        break;
+    case AccessFault::CannotOpen:
+        return ShowResult::CannotOpen;
+    case AccessFault::Changed:
+        return ShowResult::Changed;
+    case AccessFault::Busy:
+        return ShowResult::Busy;
+    }
+    FileStream& file = opened.file;
+    const HeldBlock held = readHeldBlock(file, row, PaletteUse::LowByte);
+    if (held.fault == AccessFault::Changed)
+        return ShowResult::Changed;
+    // Before any mode switch: the screen stays as it was.
+    if (!held.block.usable())
+        return ShowResult::Unreadable;
+    const ImageHeader& header = held.block.header;
     const std::uint8_t palette = paletteSlot(header, PaletteUse::LowByte);
-    if (!file.seek(static_cast<std::uint64_t>(offset) + ImageHeader::kSize) ||
+    if (!file.seek(static_cast<std::uint64_t>(row.offset) + ImageHeader::kSize) ||
         !chooseAndSetMode(header.width, header.height))
-        return false;
-    loadPalette(store, palette);
+        return ShowResult::NoMode;
+    loadPalette(archive, palette);
 
     // One read a row; a row cut short by a file that shrank meanwhile is finished in colour 0.
-    std::array<std::uint8_t, kMaxImageWidth> row{};
-    const std::span<std::uint8_t> rowSpan(row.data(), header.width);
+    std::array<std::uint8_t, kMaxImageWidth> pixels{};
+    const std::span<std::uint8_t> rowSpan(pixels.data(), header.width);
     for (std::uint16_t y = 0; y < header.height; ++y) {
         const std::size_t got = file.readSome(rowSpan);
         std::fill(rowSpan.begin() + static_cast<std::ptrdiff_t>(got), rowSpan.end(),
                   std::uint8_t{0});
         framebuffer_.putRow(y, rowSpan);
     }
-    return true;
+    return ShowResult::Shown;
 }
 
 bool ImageDrawer::chooseAndSetMode(std::uint16_t width, std::uint16_t height) {
     if (fitsMode13h(width, height))
         return framebuffer_.setMode(kMode13h);
-    if (width > kMaxImageWidth || height > kMaxImageHeight)
+    if (width > kHiResLimits.width || height > kHiResLimits.height)
         return false;
     // Without a VESA BIOS no mode above 320 x 200 exists; a missing mode is refused by the
     // device itself.
@@ -70,10 +80,10 @@ bool ImageDrawer::chooseAndSetMode(std::uint16_t width, std::uint16_t height) {
     return framebuffer_.setMode(vesaModeFor(width, height));
 }
 
-void ImageDrawer::loadPalette(const ResourceStore& store, std::uint8_t number) {
+void ImageDrawer::loadPalette(const Archive& archive, std::uint8_t number) {
     if (number >= kPaletteCount)
         return;
-    framebuffer_.loadPalette(0, store.paletteBank[number]);
+    framebuffer_.loadPalette(0, archive.palettes[number]);
 }
 
 } // namespace pixva

@@ -2,6 +2,7 @@
 // Entry function of the interactive program. Options are answered here, before the terminal is
 // taken over and before any file is touched, so that they work in scripts and pipes as well.
 #include "app/program.hpp"
+#include "platform/text_console.hpp"
 
 #include <cstdio>
 #include <string_view>
@@ -15,20 +16,21 @@ constexpr const char* kUsage = "usage: pixva [--help] [--version] [--] [RESOURCE
 
 void printHelp() {
     std::fputs(kUsage, stdout);
-    std::fputs("\n"
-               "Packs the 256-colour bitmaps of the current directory into a sprite resource\n"
-               "and lets you browse and maintain it in an 80 x 25 colour text screen.\n"
-               "RESOURCE is loaded at start; with no or more than one name nothing is loaded.\n"
-               "\n"
-               "  -h, --help     print this help and exit\n"
-               "      --version  print the version and exit\n"
-               "      --         later words are names, even with a leading -\n"
-               "\n"
-               "keys: F1 help, F2 build, F3 load, F4 find, F5 palette, F6 print, F7 export,\n"
-               "      F8 C header, Enter show, Space mark, Alt+X quit\n"
-               "Standard input and output must be a terminal of at least 80 x 24.\n"
-               "See pixva(1) and PIXVA.TXT.\n",
-               stdout);
+    std::printf("\n"
+                "Packs the 256-colour bitmaps of the current directory into a sprite resource\n"
+                "and lets you browse and maintain it in an %d x %d colour text screen.\n"
+                "RESOURCE is loaded at start; with no or more than one name nothing is loaded.\n"
+                "\n"
+                "  -h, --help     print this help and exit\n"
+                "      --version  print the version and exit\n"
+                "      --         later words are names, even with a leading -\n"
+                "\n"
+                "keys: F1 help, F2 build, F3 load, F4 find, F5 palette, F6 print, F7 export,\n"
+                "      F8 C header, Enter show, Space mark, Alt+X quit\n"
+                "Standard input and output must be a terminal of at least %d x %d.\n"
+                "See pixva(1) and PIXVA.TXT.\n",
+                pixva::kScreenColumns, pixva::kScreenRows, pixva::kScreenColumns,
+                pixva::kMinimumTerminalRows);
 }
 
 } // namespace

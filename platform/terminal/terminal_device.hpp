@@ -33,9 +33,8 @@ class TerminalDevice final : public ConsoleDevice {
     /// Bytes straight to the terminal (start and restore sequences, the bell).
     void send(std::string_view bytes);
     int outputFd() const { return outputFd_; }
-    /// The terminal's size in cells as last measured is too small for the screen. One row short
-    /// is still enough: the screen's top row, a frame line, is left out then.
-    bool tooSmall() const { return columns_ < kScreenColumns || rows_ < kScreenRows - 1; }
+    /// The terminal's size in cells as last measured is too small for the screen.
+    bool tooSmall() const { return columns_ < kScreenColumns || rows_ < kMinimumTerminalRows; }
     bool showsScreen() const override { return !tooSmall(); }
 
     /// The text (CP437) shown while the terminal is too small, for its size in cells.

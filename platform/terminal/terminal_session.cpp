@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/terminal/terminal_session.hpp"
 
+#include "platform/ending_signals.hpp"
 #include "platform/write_all.hpp"
 
 #include <array>
@@ -33,7 +34,6 @@ struct RestoreState {
 };
 RestoreState g_restore;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction g_previousEnding[std::size(kEndingSignals)];
 struct sigaction g_previousResize;
 

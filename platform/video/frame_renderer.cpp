@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/video/frame_renderer.hpp"
 
+#include "platform/libraries/chafa_library.hpp"
 #include "platform/video/sixel_encoder.hpp"
-
-#include <chafa.h>
 
 #include <algorithm>
 #include <memory>
@@ -27,21 +26,15 @@ constexpr const char* kHideAndClear = "\033[?25l\033[H\033[2J";
 // Capital A: the placements on screen and the image data behind them.
 constexpr const char* kKittyDeleteAll = "\033_Ga=d,d=A\033\\";
 
-struct CanvasConfigDeleter {
-    void operator()(ChafaCanvasConfig* c) const { chafa_canvas_config_unref(c); }
+// Made only once the library is loaded.
+struct ChafaDeleter {
+    void operator()(ChafaCanvasConfig* c) const { chafaLibrary()->canvasConfigUnref(c); }
+    void operator()(ChafaCanvas* c) const { chafaLibrary()->canvasUnref(c); }
+    void operator()(ChafaSymbolMap* m) const { chafaLibrary()->symbolMapUnref(m); }
+    void operator()(ChafaTermInfo* t) const { chafaLibrary()->termInfoUnref(t); }
+    void operator()(GString* s) const { chafaLibrary()->stringFree(s, TRUE); }
 };
-struct CanvasDeleter {
-    void operator()(ChafaCanvas* c) const { chafa_canvas_unref(c); }
-};
-struct SymbolMapDeleter {
-    void operator()(ChafaSymbolMap* m) const { chafa_symbol_map_unref(m); }
-};
-struct TermInfoDeleter {
-    void operator()(ChafaTermInfo* t) const { chafa_term_info_unref(t); }
-};
-struct GStringDeleter {
-    void operator()(GString* s) const { g_string_free(s, TRUE); }
-};
+template <typename T> using ChafaPointer = std::unique_ptr<T, ChafaDeleter>;
 
 ChafaPixelMode pixelMode(TerminalGraphics graphics) {
     switch (graphics) {
@@ -141,37 +134,37 @@ std::vector<std::uint8_t> cellSamples(const std::vector<std::uint8_t>& area,
 
 std::string printCanvas(const std::vector<std::uint8_t>& pixels, int width, int height, int columns,
                         int rows, const FrameLayout& layout, TerminalGraphics graphics) {
-    std::unique_ptr<ChafaCanvasConfig, CanvasConfigDeleter> config(chafa_canvas_config_new());
-    chafa_canvas_config_set_geometry(config.get(), columns, rows);
-    chafa_canvas_config_set_cell_geometry(config.get(), layout.cellWidth, layout.cellHeight);
-    chafa_canvas_config_set_pixel_mode(config.get(), pixelMode(graphics));
+    const ChafaLibrary* chafa = chafaLibrary();
+    if (!chafa)
+        return {}; // the black screen alone
+    ChafaPointer<ChafaCanvasConfig> config(chafa->canvasConfigNew());
+    chafa->setGeometry(config.get(), columns, rows);
+    chafa->setCellGeometry(config.get(), layout.cellWidth, layout.cellHeight);
+    chafa->setPixelMode(config.get(), pixelMode(graphics));
     // Palette art has few colours: dithering would only add noise to flat areas, and the
     // colours are to stay the palette's.
-    chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
-    chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
-    chafa_canvas_config_set_color_extractor(config.get(), CHAFA_COLOR_EXTRACTOR_MEDIAN);
-    chafa_canvas_config_set_work_factor(config.get(), 1.0f);
+    chafa->setDitherMode(config.get(), CHAFA_DITHER_MODE_NONE);
+    chafa->setPreprocessingEnabled(config.get(), FALSE);
+    chafa->setColorExtractor(config.get(), CHAFA_COLOR_EXTRACTOR_MEDIAN);
+    chafa->setWorkFactor(config.get(), 1.0f);
     // Colours 0-15 are whatever the user set; the 240 others are the same everywhere.
-    chafa_canvas_config_set_canvas_mode(config.get(), graphics == TerminalGraphics::Symbols256
-                                                          ? CHAFA_CANVAS_MODE_INDEXED_240
-                                                          : CHAFA_CANVAS_MODE_TRUECOLOR);
-    std::unique_ptr<ChafaSymbolMap, SymbolMapDeleter> symbols(chafa_symbol_map_new());
-    chafa_symbol_map_add_by_tags(
-        symbols.get(),
-        static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
-    chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
+    chafa->setCanvasMode(config.get(), graphics == TerminalGraphics::Symbols256
+                                           ? CHAFA_CANVAS_MODE_INDEXED_240
+                                           : CHAFA_CANVAS_MODE_TRUECOLOR);
+    ChafaPointer<ChafaSymbolMap> symbols(chafa->symbolMapNew());
+    chafa->symbolMapAddByTags(symbols.get(), static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
+                                                                          CHAFA_SYMBOL_TAG_SPACE));
+    chafa->setSymbolMap(config.get(), symbols.get());
 
-    std::unique_ptr<ChafaCanvas, CanvasDeleter> canvas(chafa_canvas_new(config.get()));
+    ChafaPointer<ChafaCanvas> canvas(chafa->canvasNew(config.get()));
     // Four bytes a pixel: rows of three-byte pixels whose length is no multiple of four come
     // out sheared.
-    chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels.data(), width,
-                                 height, width * 4);
+    chafa->drawAllPixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels.data(), width, height,
+                         width * 4);
 
     // Every sequence the pixel protocols need; the protocol itself was chosen above.
-    std::unique_ptr<ChafaTermInfo, TermInfoDeleter> termInfo(
-        chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
-    std::unique_ptr<GString, GStringDeleter> printed(
-        chafa_canvas_print(canvas.get(), termInfo.get()));
+    ChafaPointer<ChafaTermInfo> termInfo(chafa->termDbGetFallbackInfo(chafa->termDbGetDefault()));
+    ChafaPointer<GString> printed(chafa->canvasPrint(canvas.get(), termInfo.get()));
     if (isPixelGraphics(graphics))
         return std::string(printed->str, printed->len);
     return withCarriageReturns(printed->str, printed->len);
@@ -238,6 +231,10 @@ std::vector<std::uint8_t> scaledArea(const FrameImage& frame, const FrameLayout&
             std::copy_n(source + sourceColumn[std::size_t(x)] * 3, 3, target);
     }
     return out;
+}
+
+const char* missingRendererLibrary() {
+    return chafaLibrary() ? nullptr : kChafaSoname;
 }
 
 std::string clearFrameSequence(TerminalGraphics graphics) {

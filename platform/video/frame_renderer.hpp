@@ -38,6 +38,10 @@ std::vector<std::uint8_t> scaledArea(const FrameImage& frame, const FrameLayout&
 std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
                         const TerminalArea& area);
 
+/// The library that renders symbols and pixel protocols when it cannot be loaded, else nullptr.
+/// Without it a frame is the black screen alone, or the sixels encoded here.
+const char* missingRendererLibrary();
+
 /// What takes the frame off the screen again.
 std::string clearFrameSequence(TerminalGraphics graphics);
 

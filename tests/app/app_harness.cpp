@@ -37,9 +37,9 @@ bool CountingDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseS
     return any;
 }
 
-bool RecordingDisplay::showImage(ResourceStore&, const std::string& fileName,
-                                 std::uint32_t offset) {
-    calls.push_back({fileName, offset, console ? gridRow(console->cells(), 12, 65, 79) : ""});
+ShowResult RecordingDisplay::showImage(const Archive& archive, const NameRow& row) {
+    calls.push_back(
+        {archive.path, row.offset, console ? gridRow(console->cells(), 12, 65, 79) : ""});
     return result;
 }
 
@@ -63,10 +63,10 @@ void AppHarness::run(CommandCode command) {
 
 void AppHarness::load(const ResourceFixture& fixture, const std::string& name) {
     fixture.write(dir.file(name));
-    state.clearDirectory(store.imageHeader);
+    state.clearDirectory();
     state.resourceName = name;
-    state.imageCount = store.loadResource(name);
-    ASSERT_EQ(state.imageCount, fixture.images.size());
+    ASSERT_TRUE(state.holdLoaded(loadArchive(name)));
+    ASSERT_EQ(state.archive.imageCount, fixture.images.size());
 }
 
 std::string AppHarness::row(int r, int first, int last) const {

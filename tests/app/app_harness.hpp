@@ -9,8 +9,8 @@
 #include "app/main_loop.hpp"
 #include "app/start_up.hpp"
 #include "platform/directory_search.hpp"
+#include "resource/archive.hpp"
 #include "resource/bitmap_list.hpp"
-#include "resource/resource_store.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/scripted_console_device.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -63,9 +63,9 @@ class RecordingDisplay final : public ImageDisplay {
         std::uint32_t offset;
         std::string labelRow12; // columns 65-79 of row 12 while the display runs
     };
-    bool showImage(ResourceStore&, const std::string& fileName, std::uint32_t offset) override;
+    ShowResult showImage(const Archive& archive, const NameRow& row) override;
     const TextConsole* console = nullptr;
-    bool result = true;
+    ShowResult result = ShowResult::Shown;
     std::vector<Call> calls;
 };
 
@@ -96,11 +96,10 @@ struct AppHarness {
     TextScreen screen{console, errors, search, clock};
     RecordingDisplay display;
     FixturePrinter printer;
-    ResourceStore store = storeFor(state, bitmaps, screen, printer);
     MouseInterface mouse{console};
-    Dispatcher dispatcher{state, screen, store, display};
+    Dispatcher dispatcher{state, screen, bitmaps, display, printer};
     MainLoop loop{state, console, mouse, dispatcher, clock};
-    InteractiveRun program{state, screen, store, mouse, dispatcher, loop};
+    InteractiveRun program{state, screen, mouse, dispatcher, loop};
 };
 
 /// Three images with distinct names, palettes and sizes.

@@ -36,7 +36,7 @@ TEST_F(DirectoryListTest, MarkIndicatorOnlyForMarkedRowsWithAnImage) {
 TEST_F(DirectoryListTest, FocusMoveRestoresTheSavedPageAndHighlightsOneRow) {
     // A name changed after the page was saved stays unseen until the page is written again:
     // a focus move only puts the saved page back.
-    h.state.nameTable[2].name = makeName("NEWNAME");
+    h.state.archive.rows[2].name = makeName("NEWNAME");
     h.run(CmdFocusDown);
     EXPECT_EQ(h.cell(3, 3).attribute, kRowAttribute) << "old highlight removed";
     EXPECT_EQ(h.cell(3, 4).attribute, kFocusAttribute);

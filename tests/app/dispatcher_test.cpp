@@ -4,7 +4,9 @@
 #include "tests/app/app_harness.hpp"
 #include "tests/support/bitmap_fixture.hpp"
 
+#include "resource/bitmap_check.hpp"
 #include <filesystem>
+
 #include <gtest/gtest.h>
 
 namespace pixva::test {
@@ -190,18 +192,39 @@ TEST_F(DispatcherTest, ShowHandsTheFocusedRowToTheDisplayUnderThePressedLabel) {
     EXPECT_EQ(h.row(12, 65, 79), "RET- Anzeigen  ");
 }
 
-TEST_F(DispatcherTest, FailedDisplayShowsTheSvgaMessageAndWaitsForOneKey) {
-    h.display.result = false;
-    h.device.setKeysPerPoll(1);
-    h.device.pushText("xy");
-    h.device.screenAtKey.clear();
-    h.run(CmdShow);
-    ASSERT_FALSE(h.device.screenAtKey.empty());
-    const CellGrid& waiting = h.device.screenAtKey.front();
-    EXPECT_EQ(gridRow(waiting, 12, 28, 64), "SVGA-Modus konnte nicht initialisiert");
-    EXPECT_EQ(gridRow(waiting, 12, 67, 79), "T- Bearbeiten") << "label beside the box";
-    EXPECT_EQ(h.console.readKey(), 'y') << "exactly one key is read";
-    EXPECT_EQ(h.row(12, 65, 79), "RET- Anzeigen  ");
+TEST(DispatcherFailedDisplay, SaysWhyTheImageIsNotShownAndWaitsForOneKey) {
+    struct Case {
+        ShowResult result;
+        int firstColumn;
+        const char* line12;
+        const char* line13;
+    } const cases[] = {
+        {ShowResult::NoMode, 28, "SVGA-Modus konnte nicht initialisiert",
+         "werden (VESA-Treiber geladen?)."},
+        // A damaged block is no missing video driver.
+        {ShowResult::Unreadable, 31, "Bild kann nicht gelesen werden!",
+         "Die Bilddaten sind besch\x84"
+         "digt."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line12);
+        AppHarness h;
+        h.startUp();
+        h.load(threeImages());
+        h.display.result = c.result;
+        h.device.setKeysPerPoll(1);
+        h.device.pushText("xy");
+        h.device.screenAtKey.clear();
+        h.run(CmdShow);
+        ASSERT_FALSE(h.device.screenAtKey.empty());
+        const CellGrid& waiting = h.device.screenAtKey.front();
+        const auto length = static_cast<int>(std::string_view(c.line12).size());
+        EXPECT_EQ(gridRow(waiting, 12, c.firstColumn, c.firstColumn + length - 1), c.line12);
+        EXPECT_NE(gridRow(waiting, 13, 27, 66).find(c.line13), std::string::npos);
+        EXPECT_EQ(gridRow(waiting, 12, 67, 79), "T- Bearbeiten") << "label beside the box";
+        EXPECT_EQ(h.console.readKey(), 'y') << "exactly one key is read";
+        EXPECT_EQ(h.row(12, 65, 79), "RET- Anzeigen  ");
+    }
 }
 
 TEST_F(DispatcherTest, ClickOnARowFocusesItDrawsTheListAndShowsItsImage) {
@@ -242,7 +265,7 @@ TEST_F(DispatcherTest, BuildSaysHowManyFilesItLeftOut) {
             writeTextFile(fresh.dir.file(name), "text");
         fresh.device.pushText("OUT.RES\r");
         fresh.run(CmdNew);
-        EXPECT_EQ(fresh.state.imageCount, 1);
+        EXPECT_EQ(fresh.state.archive.imageCount, 1);
         if (c.shown) {
             EXPECT_TRUE(fresh.messageShown(1000, c.shown));
             EXPECT_TRUE(fresh.messageShown(1000, "\"pixva.log\" nennt sie."));
@@ -259,19 +282,19 @@ TEST_F(DispatcherTest, LoadReplacesTheDirectoryOrEmptiesIt) {
     h.state.marks[0] = 1;
     h.device.pushText("OTHER.RES\r");
     h.run(CmdLoad);
-    EXPECT_EQ(h.state.imageCount, 5);
+    EXPECT_EQ(h.state.archive.imageCount, 5);
     EXPECT_EQ(h.state.resourceName, "OTHER.RES");
     EXPECT_EQ(h.state.options.hiRes, 1);
-    EXPECT_EQ(h.store.maxWidth(), 1024u);
+    EXPECT_EQ(sizeLimitsFor(h.state.options.hiRes).width, 1024u);
     EXPECT_EQ(h.state.marks[0], 0);
     EXPECT_TRUE(h.messageShown(400, "Resource wird geladen !"));
 
     h.timer.shots.clear();
     h.device.pushText("MISSING.RES\r");
     h.run(CmdLoad);
-    EXPECT_EQ(h.state.imageCount, 0);
+    EXPECT_EQ(h.state.archive.imageCount, 0);
     EXPECT_EQ(h.state.resourceName, "");
-    EXPECT_EQ(nameText(h.state.nameTable[0].name), " ");
+    EXPECT_EQ(nameText(h.state.archive.rows[0].name), " ");
     EXPECT_TRUE(h.messageShown(400, "geladen werden!"));
     EXPECT_FALSE(h.speaker.calls.empty()) << "the loader beeps for a missing file";
 }
@@ -308,13 +331,13 @@ TEST_F(DispatcherTest, SearchForABlankFindsTheFirstEmptyRow) {
 TEST_F(DispatcherTest, TogglesChangeOnlyTheirOption) {
     h.run(CmdHiRes);
     EXPECT_EQ(h.state.options.hiRes, 1);
-    EXPECT_EQ(h.store.maxWidth(), 1024u);
-    EXPECT_EQ(h.store.maxHeight(), 768u);
+    EXPECT_EQ(sizeLimitsFor(h.state.options.hiRes).width, 1024u);
+    EXPECT_EQ(sizeLimitsFor(h.state.options.hiRes).height, 768u);
     EXPECT_EQ(h.cell(66, 16).character, 'X');
     h.run(CmdHiRes);
     EXPECT_EQ(h.state.options.hiRes, 0);
-    EXPECT_EQ(h.store.maxWidth(), 320u);
-    EXPECT_EQ(h.store.maxHeight(), 200u);
+    EXPECT_EQ(sizeLimitsFor(h.state.options.hiRes).width, 320u);
+    EXPECT_EQ(sizeLimitsFor(h.state.options.hiRes).height, 200u);
     EXPECT_EQ(h.cell(66, 16).character, ' ');
 
     h.run(CmdLog);

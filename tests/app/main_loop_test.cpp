@@ -143,7 +143,7 @@ TEST_F(MainLoopTest, ClicksOnListAndLabelsRaiseTheirCommands) {
     h.loop.run();
     EXPECT_EQ(h.state.focusIndex, 2);
     ASSERT_EQ(h.display.calls.size(), 1u) << "a click shows the picture once";
-    EXPECT_EQ(h.display.calls[0].offset, h.state.nameTable[2].offset);
+    EXPECT_EQ(h.display.calls[0].offset, h.state.archive.rows[2].offset);
     EXPECT_EQ(h.state.options.logFile, 1);
 }
 

@@ -38,7 +38,7 @@ TEST(StartUpTest, CommandLine) {
 
         h.startUp(c.arguments);
 
-        EXPECT_EQ(h.state.imageCount, c.expectedCount) << c.what;
+        EXPECT_EQ(h.state.archive.imageCount, c.expectedCount) << c.what;
         EXPECT_EQ(h.state.resourceName.empty(), c.expectedCount == 0) << c.what;
         EXPECT_EQ(h.state.options.hiRes, c.expectedCount ? 1 : 0) << c.what;
         EXPECT_EQ(h.messageShown(1000, "geladen werden!"), c.messageShown) << c.what;

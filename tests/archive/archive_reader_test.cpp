@@ -2,8 +2,8 @@
 // The C archive reader against the engine: the same images, pixels and palettes from sound
 // archives, one error code per kind of damage, and the example program's PPM.
 
-#include "platform/vga_colours.hpp"
 #include "platform/files/file_stream.hpp"
+#include "platform/vga_colours.hpp"
 #include "resource/image_block.hpp"
 #include "tests/support/cli_run.hpp"
 #include "tests/support/resource_fixture.hpp"
@@ -70,8 +70,8 @@ TEST_P(ArchiveReader, ReadsWhatTheEngineReads) {
     const ResourceFixture fixture = awkwardArchive();
     const std::string path = dir.file("GAME.RES");
     fixture.write(path);
-    FixtureStore engine;
-    const std::uint16_t count = engine.store.loadResource(path);
+    FixtureEngine engine;
+    const std::uint16_t count = engine.load(path);
     ASSERT_EQ(count, fixture.images.size());
 
     OpenArchive open(GetParam(), path);
@@ -82,12 +82,12 @@ TEST_P(ArchiveReader, ReadsWhatTheEngineReads) {
     FileStream file(path, "rb");
     for (unsigned i = 0; i < count; ++i) {
         SCOPED_TRACE(fixture.images[i].name);
-        const auto expected = readImageBlockHeader(file, engine.names[i].offset);
+        const auto expected = readImageBlockHeader(file, engine.archive.rows[i].offset);
         ASSERT_TRUE(expected);
         pixva_image image{};
         ASSERT_EQ(pixva_archive_image(&open.archive, i, &image), PIXVA_OK);
         EXPECT_EQ(std::string(image.name), nameText(expected->name));
-        EXPECT_EQ(image.offset, engine.names[i].offset);
+        EXPECT_EQ(image.offset, engine.archive.rows[i].offset);
         EXPECT_EQ(image.palette, expected->paletteNumber);
         EXPECT_EQ(image.pixel_count, expected->pixelCount);
         EXPECT_EQ(image.width, expected->width);
@@ -109,7 +109,7 @@ TEST_P(ArchiveReader, ReadsWhatTheEngineReads) {
         Palette six{}, eight{};
         ASSERT_EQ(pixva_archive_palette(&open.archive, slot, six.data(), 6), PIXVA_OK);
         ASSERT_EQ(pixva_archive_palette(&open.archive, slot, eight.data(), 8), PIXVA_OK);
-        EXPECT_EQ(six, engine.store.paletteBank[slot]);
+        EXPECT_EQ(six, engine.archive.palettes[slot]);
         for (std::size_t k = 0; k < six.size(); ++k)
             ASSERT_EQ(eight[k], widenSixBit(six[k])) << "slot " << slot << " byte " << k;
     }
@@ -159,15 +159,7 @@ struct Damage {
     unsigned index = 1;
 };
 
-void put16(std::vector<std::uint8_t>& b, std::size_t at, unsigned v) {
-    b.at(at) = static_cast<std::uint8_t>(v);
-    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
-constexpr std::size_t kEntry1Offset = 22 + 16 + 12;
+const std::size_t kEntry1Offset = entryOffsetField(1);
 
 TEST_P(ArchiveReader, GivesOneErrorPerKindOfDamage) {
     const ResourceFixture fixture = awkwardArchive();

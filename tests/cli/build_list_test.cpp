@@ -188,7 +188,7 @@ TEST_F(CliBuildList, OneImageIsCountedInTheSingular) {
 
 TEST_F(CliBuildList, OddNamesInEveryListingByteForByte) {
     // Names with quotes, backslashes, control bytes, DEL, upper-half CP437 and all nine
-    // characters; a row whose offset points past the end and an empty row list empty headers.
+    // characters; a row whose offset points past the end and an empty row are listed damaged.
     ResourceFixture fixture;
     fixture.images = {patternImage("\"\x8E\\\x01", 3, 2), patternImage("\x7F\x1B[6n", 1, 1),
                       patternImage("ABCDEFGHI", 5, 1), patternImage("\xE1\xFF\xB0", 2, 2),
@@ -217,8 +217,10 @@ TEST_F(CliBuildList, OddNamesInEveryListingByteForByte) {
          "    2  ABCDEFGHI      71761       0      5      1       5       2       0       3\n"
          "    3  \xC3\x9F\xC2\xA0\xE2\x96\x91           71792       0      2      2       4       1"
          "       1       2\n"
-         "    4  OK       2130778254       0      0      0       0       0       0       0\n"
-         "    5                    0       0      0      0       0       0       0       0\n"},
+         "    4  OK       2130778254       -      -      -       -       -       -       -  "
+         "damaged: image offset outside the archive\n"
+         "    5                    0       -      -      -       -       -       -       -  "
+         "damaged: image offset inside the head\n"},
         // JSON keeps control bytes, escaped; the upper half is UTF-8.
         {{"list", "ODD.RES", "--json"},
          "{\"file\": \"ODD.RES\", \"identification\": \"PixelVaultMaker220\", \"hires\": false, "
@@ -235,11 +237,13 @@ TEST_F(CliBuildList, OddNamesInEveryListingByteForByte) {
          "  {\"index\": 3, \"name\": \"\xC3\x9F\xC2\xA0\xE2\x96\x91\", \"offset\": 71792, "
          "\"palette\": 0, \"pixels\": 4, \"width\": 2, \"height\": 2, \"centerX\": 1, "
          "\"centerY\": 1, \"padding\": 2},\n"
-         "  {\"index\": 4, \"name\": \"OK\", \"offset\": 2130778254, \"palette\": 0, "
-         "\"pixels\": 0, \"width\": 0, \"height\": 0, \"centerX\": 0, \"centerY\": 0, "
-         "\"padding\": 0},\n"
-         "  {\"index\": 5, \"name\": \" \", \"offset\": 0, \"palette\": 0, \"pixels\": 0, "
-         "\"width\": 0, \"height\": 0, \"centerX\": 0, \"centerY\": 0, \"padding\": 0}\n"
+         "  {\"index\": 4, \"name\": \"OK\", \"offset\": 2130778254, \"palette\": null, "
+         "\"pixels\": null, \"width\": null, \"height\": null, \"centerX\": null, "
+         "\"centerY\": null, \"padding\": null, \"damaged\": \"image offset outside the "
+         "archive\"},\n"
+         "  {\"index\": 5, \"name\": \" \", \"offset\": 0, \"palette\": null, \"pixels\": "
+         "null, \"width\": null, \"height\": null, \"centerX\": null, \"centerY\": null, "
+         "\"padding\": null, \"damaged\": \"image offset inside the head\"}\n"
          "]" +
              palettesJson(bytes) + "}\n"},
         // The report is CP437 with control bytes and DEL as "?".
@@ -250,13 +254,17 @@ TEST_F(CliBuildList, OddNamesInEveryListingByteForByte) {
          "Nr.:   2     ??[6n  Offs:     71734  Pal:0  Pixel:     1  X:   1  Y:   1\n\r"
          "Nr.:   3  ABCDEFGHI  Offs:     71761  Pal:0  Pixel:     5  X:   5  Y:   1\n\r"
          "Nr.:   4       \xE1\xFF\xB0  Offs:     71792  Pal:0  Pixel:     4  X:   2  Y:   2\n\r"
-         "Nr.:   5        OK  Offs:2130778254  Pal:0  Pixel:     0  X:   0  Y:   0\n\r"
-         "Nr.:   6            Offs:         0  Pal:0  Pixel:     0  X:   0  Y:   0\n\r"},
+         "Nr.:   5        OK  Offs:2130778254  Block besch\x84"
+         "digt!\n\r"
+         "Nr.:   6            Offs:         0  Block besch\x84"
+         "digt!\n\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
         const CliRun run = cli(c.args);
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "pixva-cli: image OK damaged: image offset outside the archive\n"
+                           "pixva-cli: image   damaged: image offset inside the head\n");
         EXPECT_EQ(run.out, c.expected);
     }
 

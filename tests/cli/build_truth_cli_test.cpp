@@ -118,7 +118,10 @@ TEST(CliBuildTruth, ExitStatusAndMessagesOfEveryCase) {
          {},
          {"OUT.RES: 2 images\n"},
          [](const TempDir& w) {
-             EXPECT_EQ(readFileText(w.file("out.d")), "OUT.RES: A.BMP B.BMP\n\nA.BMP:\n\nB.BMP:\n");
+             // Named from where the tool started: -C gave the folder's whole path.
+             const std::string a = w.file("A.BMP"), b = w.file("B.BMP");
+             EXPECT_EQ(readFileText(w.file("out.d")),
+                       w.file("OUT.RES") + ": " + a + " " + b + "\n\n" + a + ":\n\n" + b + ":\n");
          }},
         {"-- ends the options",
          [](const TempDir& w) { writeBitmap(w.file("-X.BMP"), {}); },
@@ -128,8 +131,9 @@ TEST(CliBuildTruth, ExitStatusAndMessagesOfEveryCase) {
          {"-R.RES: 1 image\n"},
          [](const TempDir& w) {
              ASSERT_TRUE(fs::exists(w.file("-R.RES")));
+             TempDir scratch;
              const CliRun exported =
-                 runCli({"-C", w.path(), "export", "--", "-R.RES", "-X"}, w.path() + "/..");
+                 runCli({"-C", w.path(), "export", "--", "-R.RES", "-X"}, scratch.path());
              EXPECT_EQ(exported.status, 0) << exported.err;
          }},
         {"a resource path of any length",

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 
 namespace pixva::test {
 namespace {
@@ -72,6 +73,33 @@ TEST_F(CommandLineOptions, AnswerOrRefuseWithoutATerminalAndLeaveTheDirectoryAlo
         EXPECT_EQ(readFileText(work.file("pixva.log")), "from the last build\n") << label;
         EXPECT_EQ(readFileText(work.file("GAME.RES")), "not a resource\n") << label;
     }
+}
+
+TEST_F(CommandLineOptions, EveryCommandTakesDashHAsItsHelp) {
+    const CliRun help = runCli({"--help"}, scratch.path());
+    ASSERT_EQ(help.status, 0);
+    std::istringstream lines(help.out.substr(help.out.find("\ncommands:\n") + 11));
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(lines, line) && !line.empty();)
+        if (line.size() > 2 && line.starts_with("  ") && line[2] != ' ') // not a continuation
+            commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    ASSERT_GE(commands.size(), 2u) << help.out;
+    for (const std::string& command : commands) {
+        const CliRun longForm = cli({command, "--help"});
+        EXPECT_EQ(longForm.status, 0) << command << ": " << longForm.err;
+        EXPECT_EQ(longForm.out.rfind("usage: pixva-cli [-C DIR] " + command + " ", 0), 0u)
+            << longForm.out;
+        // Also after arguments, and before a missing resource is looked for.
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{command, "-h"}, {command, "NONE.RES", "-h"}}) {
+            const CliRun shortForm = cli(args);
+            EXPECT_EQ(shortForm.status, 0) << command << ": " << shortForm.err;
+            EXPECT_EQ(shortForm.out, longForm.out) << command;
+            EXPECT_EQ(shortForm.err, "") << command;
+        }
+    }
+    const CliRun named = cli({"export", "GAME.RES", "--", "-h"});
+    EXPECT_EQ(named.err.find("usage"), std::string::npos) << "after -- it is a name: " << named.err;
 }
 
 TEST_F(CommandLineOptions, EndOfOptionsLetsANameStartWithADash) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -55,6 +56,28 @@ std::vector<std::string> announced(const std::string& messages) {
     return names;
 }
 
+/// Processes started meanwhile dump no core.
+class NoCoreFiles {
+  public:
+    NoCoreFiles() {
+        if (::getrlimit(RLIMIT_CORE, &previous_) != 0)
+            return;
+        rlimit none = previous_;
+        none.rlim_cur = 0;
+        set_ = ::setrlimit(RLIMIT_CORE, &none) == 0;
+    }
+    ~NoCoreFiles() {
+        if (set_)
+            ::setrlimit(RLIMIT_CORE, &previous_);
+    }
+    NoCoreFiles(const NoCoreFiles&) = delete;
+    NoCoreFiles& operator=(const NoCoreFiles&) = delete;
+
+  private:
+    rlimit previous_{};
+    bool set_ = false;
+};
+
 class DurableExport : public CliTest {
   protected:
     DurableExport() {
@@ -94,7 +117,8 @@ TEST_F(DurableExport, KilledAtAnyMomentLeavesEachBitmapOldOrNewAndAnnouncedOnlyW
     std::uniform_int_distribution<long> jitter(0, span / 8 + 1);
     const std::string messages = scratch.file("messages");
     int endedBySignal = 0;
-    for (const int signal : {SIGKILL, SIGTERM, SIGINT}) {
+    const NoCoreFiles noCoreFiles; // SIGQUIT would leave one where the export works
+    for (const int signal : {SIGKILL, SIGTERM, SIGINT, SIGQUIT}) {
         for (int round = 0; round < 8; ++round) {
             SCOPED_TRACE(testing::Message() << "signal " << signal << ", round " << round);
             writeOldFiles();

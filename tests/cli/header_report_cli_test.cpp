@@ -47,6 +47,32 @@ TEST_F(CliHeaderReport, HeaderWritesPixvaHInTheDirectory) {
     EXPECT_EQ(cli({"header", "MISSING.RES"}).status, 1);
 }
 
+TEST_F(CliHeaderReport, ModernHeaderRefusesWhatTheListingRefusesAndNothingElse) {
+    struct Case {
+        const char* what;
+        std::uint16_t rowPadding;
+        std::uint16_t paletteNumber;
+        int status; // of header --modern, the same as of list
+    } const cases[] = {
+        {"sound", 0, 3, 0},
+        // The pixels read as they are; only the export needs the padding.
+        {"row padding 4", 4, 3, 0},
+        {"palette number 10", 0, 10, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResourceFixture f = fixture;
+        f.images[1].rowPadding = c.rowPadding;
+        f.images[1].paletteNumber = c.paletteNumber;
+        f.write(work.file("OUT.RES"));
+        std::filesystem::remove(work.file("game.h"));
+        EXPECT_EQ(cli({"list", "OUT.RES"}).status, c.status);
+        const CliRun run = cli({"header", "OUT.RES", "--modern", "-o", "game.h"});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(std::filesystem::exists(work.file("game.h")), c.status == 0);
+    }
+}
+
 TEST_F(CliHeaderReport, ReportPrintsAllOrTheNamedImagesOnStdout) {
     const CliRun all = cli({"report", "OUT.RES"});
     ASSERT_EQ(all.status, 0) << all.err;

@@ -25,17 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-/// Writes an RGBA PNG through libpng's simple interface.
-void writeRgbaPng(const std::string& path, std::uint32_t width, std::uint32_t height,
-                  const Bytes& rgba) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
-}
-
 /// Writes an 8-bit palette PNG with a tRNS chunk of `alpha` (none when empty).
 void writePalettePng(const std::string& path, std::uint32_t width, std::uint32_t height,
                      const Bytes& indices, const std::vector<Rgb8>& colours, const Bytes& alpha) {

@@ -35,9 +35,8 @@ TEST_F(CliPaletteFiles, ExportAndImportGiveBackEverySlotInEveryFormat) {
         SCOPED_TRACE(name);
         const CliRun out = cli({"palette-export", "OUT.RES", "2", name});
         ASSERT_EQ(out.status, 0) << out.err;
-        std::string error;
-        const auto colours = decodePaletteFile(readFileBytes(work.file(name)), error);
-        ASSERT_TRUE(colours) << error;
+        const auto colours = decodePaletteFile(readFileBytes(work.file(name)));
+        ASSERT_TRUE(colours) << colours.error;
         EXPECT_EQ((*colours)[0], (Rgb8{255, 8, 8})); // 63, 2, 2 widened
 
         const CliRun in = cli({"palette-import", "OUT.RES", std::to_string(target), name});
@@ -184,18 +183,18 @@ TEST_F(CliMatchPalettes, TheExampleSpritesShowTheirOwnColours) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
               "pixva-cli: 7 images packed, 3 files refused (see pixva.log), 0 past the limit\n");
-    FixtureStore engine;
-    const std::uint16_t count = engine.store.loadResource(work.file("SPRITES.RES"));
+    FixtureEngine engine;
+    const std::uint16_t count = engine.load(work.file("SPRITES.RES"));
     ASSERT_GT(count, 1);
     const auto file = readFileBytes(work.file("SPRITES.RES"));
     for (std::size_t row = 0; row < count; ++row) {
-        const std::string name = nameText(engine.names[row].name);
+        const std::string name = nameText(engine.archive.rows[row].name);
         const auto bitmap = readFileBytes(work.file(name + ".BMP"));
         Palette own{};
         for (std::size_t i = 0; i < 256; ++i)
             for (std::size_t c = 0; c < 3; ++c)
                 own[3 * i + c] = static_cast<std::uint8_t>(bitmap.at(54 + 4 * i + 2 - c) / 4);
-        const std::uint16_t slot = storedPaletteNumber(file, engine.names[row].offset);
+        const std::uint16_t slot = storedPaletteNumber(file, engine.archive.rows[row].offset);
         EXPECT_EQ(storedPalette(file, slot), own) << name << " shown with palette " << slot;
     }
 }

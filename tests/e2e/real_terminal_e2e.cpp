@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <sys/wait.h>
 #include <thread>
@@ -344,9 +345,22 @@ class RealTerminal : public testing::Test {
         picture_.fixture.write(dir_.file("ART.RES"));
     }
     std::vector<std::string> environment() const {
-        return {display_->variable(), "LC_ALL=C.UTF-8", "LANG=C.UTF-8",
-                "PIXVA_GRAPHICS=",    "TMUX=",          "STY=",
-                "KITTY_WINDOW_ID="};
+        // The terminals keep their settings and caches (kitty's, Mesa's shaders) in the home
+        // folder: a fresh one inside the test's own.
+        const std::string home = dir_.file("home");
+        std::filesystem::create_directories(home);
+        return {display_->variable(),
+                "LC_ALL=C.UTF-8",
+                "LANG=C.UTF-8",
+                "PIXVA_GRAPHICS=",
+                "TMUX=",
+                "STY=",
+                "KITTY_WINDOW_ID=",
+                "HOME=" + home,
+                "XDG_CONFIG_HOME=" + home + "/.config",
+                "XDG_CACHE_HOME=" + home + "/.cache",
+                "XDG_DATA_HOME=" + home + "/.local/share",
+                "XDG_STATE_HOME=" + home + "/.local/state"};
     }
 
     TempDir dir_;

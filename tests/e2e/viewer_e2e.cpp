@@ -89,5 +89,28 @@ TEST(ViewerE2e, EnterWithoutVesaOnALargeImageShowsMessage17AndWaitsForAKey) {
     EXPECT_EQ(s.quit(), 0);
 }
 
+TEST(ViewerE2e, EnterOnADamagedBlockSaysTheImageCannotBeRead) {
+    AppSession s;
+    ResourceFixture damaged;
+    damaged.images = {patternImage("CUT", 8, 4, 1)};
+    damaged.images[0].rowPadding = 4; // no reader may use the block
+    damaged.write(s.file("ART.RES"));
+    s.start({"ART.RES"});
+    ASSERT_TRUE(s.waitForMainScreen()) << s.term().dump();
+
+    s.term().sendKey(Key::Enter);
+    ASSERT_TRUE(s.term().waitFor([&] {
+        return s.messageBoxShows("Bild kann nicht gelesen werden!");
+    })) << s.term().dump();
+    EXPECT_TRUE(s.messageBoxShows("Die Bilddaten sind beschädigt."));
+    EXPECT_FALSE(s.messageBoxShows("VESA"));
+    s.term().sendKey(Key::Space);
+    ASSERT_TRUE(s.term().waitFor([&] {
+        return !s.messageBoxShows("Bild kann nicht") &&
+               s.term().text(65, 12, 15) == "RET- Anzeigen  ";
+    })) << s.term().dump();
+    EXPECT_EQ(s.quit(), 0);
+}
+
 } // namespace
 } // namespace pixva::test

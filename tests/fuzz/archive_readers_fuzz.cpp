@@ -4,10 +4,12 @@
 // first directory rows, the rest follows the head as image blocks, so mutations reach the
 // blocks without 71,702 bytes of input.
 
-#include "platform/video/framebuffer.hpp"
-#include "resource/file_name_case.hpp"
 #include "platform/files/file_stream.hpp"
+#include "platform/video/framebuffer.hpp"
+#include "resource/bitmap_export.hpp"
+#include "resource/file_name_case.hpp"
 #include "resource/image_block.hpp"
+#include "resource/report.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 #include "viewer/image_drawer.hpp"
 
@@ -78,24 +80,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile(kResource, file);
 
     Engine engine;
-    const std::uint16_t count = engine.store.loadResource(kResource);
+    const std::uint16_t count = engine.load(kResource);
     require(count <= kDirectoryRows, "the count never exceeds the directory");
     const std::size_t rows = std::min<std::size_t>(count, kRowsFromInput + 1);
 
     FileStream resource(kResource, "rb");
     for (std::size_t row = 0; row < rows; ++row) {
-        const std::uint32_t offset = engine.names[row].offset;
+        const NameRow& entry = engine.archive.rows[row];
+        const std::uint32_t offset = entry.offset;
         // The list panel's and the batch list's header.
-        engine.store.readImageHeader(kResource, offset);
+        const ImageHeader shown = panelHeader(engine.archive, entry);
         const ImageBlock block = readImageBlock(resource, offset, PaletteUse::AsStored);
         checkBlock(block, offset, file.size());
         if (!block.usable())
-            require(engine.store.imageHeader.width == 0 && engine.store.imageHeader.height == 0,
-                    "a refused block shows as an empty row");
+            require(shown.width == 0 && shown.height == 0, "a refused block shows as an empty row");
 
         // Export: a bitmap only from a usable block, and exactly its bytes.
         const ImageBlock checked = readImageBlock(resource, offset, PaletteUse::WholeField);
-        const bool exported = engine.store.exportBitmap(kResource, offset);
+        const bool exported = exportImage(engine.archive, entry).result == ExportResult::Written;
         require(!exported || checked.usable(), "only a usable block is exported");
         if (exported) {
             const std::string name =
@@ -107,15 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The frame.
         Framebuffer framebuffer;
         ImageDrawer drawer(framebuffer);
-        const bool drawn = drawer.drawImage(engine.store, kResource, offset);
+        const bool drawn = drawer.drawImage(engine.archive, entry) == ShowResult::Shown;
         require(!drawn || readImageBlock(resource, offset, PaletteUse::LowByte).usable(),
                 "only a usable block is shown");
     }
 
     // Report and header: names reach printer and compiler without control bytes.
-    require(!hasControlBytes(engine.store.reportText(kResource, true, count)),
+    require(!hasControlBytes(reportText(engine.archive, {nullptr, kResource}).text),
             "the report holds no control byte but its line ends");
-    if (engine.store.writeCHeader(count))
+    if (writeCHeader(engine.archive) == HeaderFault::None)
         require(!hasControlBytes([] {
             const auto bytes = readFile(kCHeaderName);
             return std::string(bytes.begin(), bytes.end());

@@ -2,6 +2,8 @@
 // libFuzzer target: the bitmap scan and the builder on one fuzzed bitmap. A resource is built
 // or the bitmap is logged; a built block holds exactly width x height pixels after the head.
 
+#include "resource/builder.hpp"
+#include "resource/error_log.hpp"
 #include "resource/image_block.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 
@@ -16,10 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile("A.BMP", {data, size});
 
     Engine engine;
-    engine.options.hiRes = 1;
-    engine.options.logFile = 1;
-    engine.store.applySizeLimits();
-    const std::uint16_t count = engine.store.buildResource("OUT.RES");
+    BuildRequest request;
+    request.target = "OUT.RES";
+    request.options.hiRes = 1;
+    request.options.logFile = 1;
+    NoProgress progress;
+    const BuildReport report = build(request, engine.bitmaps, progress);
+    const std::uint16_t count = report.replaced() ? report.archive.imageCount : 0;
     require(count <= 1, "one bitmap gives at most one image");
 
     const std::vector<std::uint8_t> file = readFile("OUT.RES");

@@ -5,10 +5,9 @@
 
 #include "platform/directory_search.hpp"
 #include "platform/printer.hpp"
+#include "resource/archive.hpp"
 #include "resource/bitmap_list.hpp"
 #include "resource/directory.hpp"
-#include "resource/feedback.hpp"
-#include "resource/resource_store.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -27,20 +26,6 @@ inline void require(bool holds, const char* property) {
     }
 }
 
-class SilentFeedback final : public Feedback {
-  public:
-    void showMessage(MessageCode code, std::string_view text) override {
-        messages.push_back({code, std::string(text)});
-    }
-    void beep(std::uint16_t, std::uint16_t) override {}
-    void pause(std::uint16_t) override {}
-    struct Message {
-        MessageCode code;
-        std::string text;
-    };
-    std::vector<Message> messages;
-};
-
 class NullPrinter final : public Printer {
   public:
     bool ready() override { return true; }
@@ -48,15 +33,20 @@ class NullPrinter final : public Printer {
 };
 
 struct Engine {
-    Engine() : store(options, names, marks, bitmaps, feedback, printer) { blankRows(names); }
+    /// Loads `path` as F3 does; the image count, 0 when it does not load.
+    std::uint16_t load(const std::string& path) {
+        LoadReport loaded = loadArchive(path);
+        if (loaded.fault != LoadFault::None)
+            return 0;
+        options.hiRes = loaded.archive.hiRes;
+        archive = std::move(loaded.archive);
+        return archive.imageCount;
+    }
     DirectorySearch search;
     BitmapList bitmaps{search};
     Options options;
-    NameTable names{};
-    MarkSet marks{};
-    SilentFeedback feedback;
+    Archive archive;
     NullPrinter printer;
-    ResourceStore store;
 };
 
 /// Makes a fresh folder of this process the current directory, emptied before every input.

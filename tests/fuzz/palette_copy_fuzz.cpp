@@ -2,6 +2,8 @@
 // libFuzzer target: the palette copy from a fuzzed bitmap into a sound resource. Whatever the
 // bitmap holds, only the image's palette number and the chosen bank slot may change.
 
+#include "resource/bitmap_check.hpp"
+#include "resource/palette_assignment.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 
 #include <algorithm>
@@ -52,11 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile("A.bmp", {data + 1, size - 1});
 
     Engine engine;
-    engine.options.hiRes = data[0] & 0x80 ? 1 : 0;
-    engine.store.applySizeLimits();
-    require(engine.store.loadResource(kResource) == 1, "the sound resource loads");
+    require(engine.load(kResource) == 1, "the sound resource loads");
     const auto slot = static_cast<std::uint8_t>((data[0] & 0x7F) % kPaletteCount);
-    const bool copied = engine.store.assignPalette(kResource, kHeadSize, slot, true);
+    PaletteRequest request;
+    request.image = engine.archive.rows[0];
+    request.number = slot;
+    request.copyFromBitmap = true;
+    request.limits = sizeLimitsFor(data[0] & 0x80 ? 1 : 0);
+    const PaletteReport report = assignPalette(engine.archive, request);
+    const bool copied = report.fault == PaletteFault::None && report.copied.has_value();
 
     const std::vector<std::uint8_t> after = readFile(kResource);
     require(after.size() == before.size(), "the resource never grows or shrinks");
@@ -75,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (copied)
-        require(std::equal(engine.store.paletteBank[slot].begin(),
-                           engine.store.paletteBank[slot].end(), after.begin() + slotStart),
-                "the bank in memory is the one on disk");
+        require(std::equal(report.copied->begin(), report.copied->end(), after.begin() + slotStart),
+                "the slot reported is the one on disk");
     return 0;
 }

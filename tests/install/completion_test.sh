@@ -8,6 +8,10 @@ completion=$source/docs/completion
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# fish keeps its settings and history in the home folder: a fresh one inside this test's.
+export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share \
+    XDG_CACHE_HOME=$tmp/home/.cache
+mkdir "$HOME"
 
 bash -n "$completion/pixva-cli.bash" || fail "bash -n"
 if command -v zsh >/dev/null; then zsh -n "$completion/_pixva-cli" || fail "zsh -n"; fi

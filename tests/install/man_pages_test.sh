@@ -19,7 +19,7 @@ done
 
 # Every command of pixva-cli with every option of its usage.
 cli=$build/pixva-cli
-commands=$("$cli" --help | awk '/^commands:/ { on = 1; next } on && /^  [a-z]/ { print $1 } on && /^$/ { exit }')
+commands=$("$cli" --help | awk '/^commands:/ { on = 1; next } on && /^  [a-z]/ { print $1 } on && /^$/ { on = 0 }')
 [ -n "$commands" ] || fail "pixva-cli --help lists no command"
 for command in $commands; do
     grep -Eq "^   $command( |$)" <<<"$text_pixva_cli" || fail "pixva-cli.1 lacks the command $command"

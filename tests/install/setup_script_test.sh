@@ -10,10 +10,14 @@ trap 'rm -rf "$tmp"' EXIT
 bin=$tmp/bin
 mkdir "$bin"
 for tool in bash grep dirname cat; do ln -s "$(command -v "$tool")" "$bin/$tool"; done
-printf '#!/bin/bash\necho "deinstall ok config-files"\n' >"$bin/dpkg-query"
-printf '#!/bin/bash\necho 1000\n' >"$bin/id"
-printf '#!/bin/bash\necho "apt-get $*" >>"%s/calls"\n' "$tmp" >"$bin/apt-get"
-chmod +x "$bin"/*
+# Only the stand-ins' mode is set: a chmod through the links would change the system's programs.
+stand_in() { # NAME SCRIPT
+    printf '#!/bin/bash\n%s\n' "$2" >"$bin/$1"
+    chmod +x "$bin/$1"
+}
+stand_in dpkg-query 'echo "deinstall ok config-files"'
+stand_in id 'echo 1000'
+stand_in apt-get "echo \"apt-get \$*\" >>'$tmp/calls'"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -25,10 +29,14 @@ grep -q "missing: .*cmake" "$tmp/err" || fail "without sudo: cmake not named: $(
 grep -q "^  apt-get update && apt-get install --no-install-recommends .*libpng-dev" "$tmp/err" ||
     fail "without sudo: no apt-get command: $(cat "$tmp/err")"
 [ ! -e "$tmp/calls" ] || fail "without sudo: apt-get ran: $(cat "$tmp/calls")"
+named=$(sed -n 's/^setup.sh: these packages are missing: //p' "$tmp/err")
+to_type=$(sed -n 's/^  apt-get update && apt-get install --no-install-recommends //p' "$tmp/err")
+[ "$named" = "$to_type" ] || fail "without sudo: named '$named' but the command installs '$to_type'"
+[[ " $named " == *" file "* && " $named " == *" libgtest-dev "* ]] ||
+    fail "without sudo: not every package named: $named"
 
 # With sudo: every apt-get call goes through it.
-printf '#!/bin/bash\necho "sudo $*" >>"%s/calls"\n' "$tmp" >"$bin/sudo"
-chmod +x "$bin/sudo"
+stand_in sudo "echo \"sudo \$*\" >>'$tmp/calls'"
 PATH=$bin bash "$source_dir/scripts/setup.sh" --packages-only >"$tmp/out" 2>"$tmp/err" ||
     fail "with sudo: failed: $(cat "$tmp/err")"
 grep -q "^sudo apt-get .*install .*cmake" "$tmp/calls" || fail "with sudo: $(cat "$tmp/calls")"

@@ -4,8 +4,10 @@
 # texts themselves, bitmaps and the data files of the tests are exempt.
 set -euo pipefail
 source=$2
-command -v git >/dev/null && git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
-    { echo "SKIP: $source is no git checkout"; exit 77; }
+command -v git >/dev/null || { echo "SKIP: git is not installed"; exit 77; }
+# Git names why it will not read the checkout: none, or one another user owns.
+reason=$(git -C "$source" rev-parse --git-dir 2>&1 >/dev/null) ||
+    { echo "SKIP: git does not read $source: ${reason%%$'\n'*}"; exit 77; }
 missing=()
 while IFS= read -r -d '' file; do
     case $file in

@@ -5,7 +5,6 @@
 #include "platform/processors.hpp"
 #include "resource/quantiser.hpp"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -42,16 +41,16 @@ TEST(Processors, LibraryThreadsAreSetInTheQuantisersRuntime) {
     // The quantiser's runtime is loaded with it; a picture quantised makes sure it is in use.
     std::string error;
     std::vector<std::uint8_t> rgba(4 * 300);
+    // 300 colours apart at six bits: more than a palette holds, so the library is loaded.
     for (std::size_t i = 0; i < 300; ++i) {
-        rgba[4 * i] = static_cast<std::uint8_t>(i);
-        rgba[4 * i + 1] = static_cast<std::uint8_t>(i / 2);
+        rgba[4 * i] = static_cast<std::uint8_t>(i % 64 * 4);
+        rgba[4 * i + 1] = static_cast<std::uint8_t>(i / 64 * 4);
         rgba[4 * i + 3] = 255;
     }
     const RgbaPicture picture{300, 1, rgba};
     ASSERT_TRUE(quantisePictures({&picture, 1}, 0, error)) << error;
     using GetThreads = int (*)();
-    const auto maxThreads =
-        reinterpret_cast<GetThreads>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
+    const auto maxThreads = reinterpret_cast<GetThreads>(openMpSymbol("omp_get_max_threads"));
     if (!maxThreads)
         GTEST_SKIP() << "the quantiser was built without an OpenMP runtime";
     for (const unsigned threads : {1u, 3u}) {

@@ -52,11 +52,10 @@ struct Build {
     std::string log;
 };
 Build buildHere(std::uint8_t hiRes = 0) {
-    FixtureStore engine;
+    FixtureEngine engine;
     engine.options.hiRes = hiRes;
-    engine.store.applySizeLimits();
     Build build;
-    if (engine.store.buildResource("OUT.RES") > 0)
+    if (engine.build("OUT.RES") > 0)
         for (StoredImage& image : storedImages("OUT.RES"))
             build.images[nameText(image.header.name)] = image;
     if (fs::exists(kErrorLogName))

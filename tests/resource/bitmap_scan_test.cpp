@@ -19,20 +19,12 @@ namespace fs = std::filesystem;
 
 class BitmapScan : public ::testing::Test {
   protected:
-    BitmapScan() { engine.store.applySizeLimits(); }
-
-    std::vector<std::string> scan(std::string_view excluded = {}) {
-        const std::uint16_t count = engine.bitmaps.scan(engine.store, excluded);
-        std::vector<std::string> names;
-        for (std::size_t i = 0; i < count; ++i)
-            names.push_back(engine.bitmaps.fileName(i));
-        return names;
-    }
+    std::vector<std::string> scan(std::string_view excluded = {}) { return engine.scan(excluded); }
 
     std::string log() const { return fs::exists(kErrorLogName) ? readFileText(kErrorLogName) : ""; }
 
     TempWorkDir dir;
-    FixtureStore engine;
+    FixtureEngine engine;
 };
 
 std::string entry(const std::string& name, const std::string& reasons) {
@@ -90,11 +82,10 @@ TEST_F(BitmapScan, RefusedFilesAreLoggedWithEveryFailedTest) {
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.label);
         TempWorkDir caseDir;
-        FixtureStore caseEngine;
+        FixtureEngine caseEngine;
         caseEngine.options.hiRes = c.hiRes;
-        caseEngine.store.applySizeLimits();
         writeBitmap("PIC.BMP", c.recipe);
-        EXPECT_EQ(caseEngine.bitmaps.scan(caseEngine.store), 0);
+        EXPECT_TRUE(caseEngine.scan().empty());
         EXPECT_EQ(readFileText(kErrorLogName), entry("PIC.BMP", c.reasons));
     }
 }
@@ -108,11 +99,10 @@ TEST_F(BitmapScan, SizeLimitsAreInclusive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         TempWorkDir caseDir;
-        FixtureStore caseEngine;
+        FixtureEngine caseEngine;
         caseEngine.options.hiRes = c.hiRes;
-        caseEngine.store.applySizeLimits();
         writeBitmap("PIC.BMP", {.width = c.width, .height = c.height});
-        EXPECT_EQ(caseEngine.bitmaps.scan(caseEngine.store), 1);
+        EXPECT_EQ(caseEngine.scan().size(), 1u);
         EXPECT_FALSE(fs::exists(kErrorLogName));
     }
 }
@@ -152,12 +142,12 @@ TEST_F(BitmapScan, BitmapsTooShortForTheirPixelsAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempWorkDir caseDir;
-        FixtureStore caseEngine;
+        FixtureEngine caseEngine;
         auto bytes = bitmapBytes(c.recipe);
         if (std::string(c.label).find("padding") != std::string::npos)
             bytes.resize(bytes.size() - 3);
         writeFileBytes("PIC.BMP", bytes);
-        EXPECT_EQ(caseEngine.bitmaps.scan(caseEngine.store), c.accepted ? 1 : 0);
+        EXPECT_EQ(caseEngine.scan().size(), c.accepted ? 1u : 0u);
         if (!c.accepted) {
             EXPECT_EQ(readFileText(kErrorLogName),
                       entry("PIC.BMP", "Datei ist k\x81rzer als ihre Bilddaten!\r\n"));
@@ -316,15 +306,11 @@ TEST_F(BitmapScan, NamesThatDifferOnlyInLetterCaseGiveOneImage) {
     };
     for (const Case& c : cases) {
         TempWorkDir caseDir;
-        FixtureStore caseEngine;
+        FixtureEngine caseEngine;
         caseEngine.options.sortByName = c.sort;
         for (const std::string& name : c.names)
             writeBitmap(name, {});
-        const std::uint16_t count = caseEngine.bitmaps.scan(caseEngine.store);
-        std::vector<std::string> taken;
-        for (std::size_t i = 0; i < count; ++i)
-            taken.push_back(caseEngine.bitmaps.fileName(i));
-        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(caseEngine.scan(), c.taken);
         std::string expectedLog;
         for (const auto& [name, first] : c.refused)
             expectedLog += entry(name, "Gleicher DOS-Name wie " + first + "!\r\n");
@@ -333,23 +319,21 @@ TEST_F(BitmapScan, NamesThatDifferOnlyInLetterCaseGiveOneImage) {
     // A first spelling that is refused leaves the name to the next.
     {
         TempWorkDir caseDir;
-        FixtureStore caseEngine;
+        FixtureEngine caseEngine;
         caseEngine.options.sortByName = 1;
         writeTextFile("A.BMP", "no bitmap");
         writeBitmap("a.bmp", {});
-        ASSERT_EQ(caseEngine.bitmaps.scan(caseEngine.store), 1);
-        EXPECT_EQ(caseEngine.bitmaps.fileName(0), "a.bmp");
+        EXPECT_EQ(caseEngine.scan(), std::vector<std::string>{"a.bmp"});
         EXPECT_EQ(readFileText(kErrorLogName).find("Gleicher DOS-Name"), std::string::npos);
     }
     // Without Sort the directory's order decides which spelling is first.
     TempWorkDir dir2;
-    FixtureStore unsorted;
+    FixtureEngine unsorted;
     unsorted.options.sortByName = 0;
     writeBitmap("x.bmp", {});
     writeBitmap("X.BMP", {});
     const std::string first = unsorted.search.find("*.bmp").front().name;
-    ASSERT_EQ(unsorted.bitmaps.scan(unsorted.store), 1);
-    EXPECT_EQ(unsorted.bitmaps.fileName(0), first);
+    EXPECT_EQ(unsorted.scan(), std::vector<std::string>{first});
 }
 
 } // namespace

@@ -21,37 +21,18 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kResource = "OUT.RES";
 
-/// Records like FixtureFeedback and lets a test act at a given message (a file changing
-/// between the passes).
-class HookFeedback final : public Feedback {
-  public:
-    void showMessage(MessageCode code, std::string_view text) override {
-        messages.push_back({code, std::string(text)});
-        if (hook)
-            hook(code, std::string(text));
-    }
-    void beep(std::uint16_t hertz, std::uint16_t milliseconds) override {
-        beeps.push_back({hertz, milliseconds});
-    }
-    void pause(std::uint16_t) override {}
-
-    std::function<void(MessageCode, const std::string&)> hook;
-    std::vector<FixtureFeedback::Message> messages;
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> beeps;
+/// The engine as F2 uses it, with its progress recorded and a hook into it.
+struct BuildEngine : FixtureEngine {
+    void clear() { archive = Archive{}; }
 };
 
-struct BuildEngine {
-    BuildEngine() : store(options, names, marks, bitmaps, feedback, printer) { clear(); }
-    void clear() { blankRows(names); }
-    DirectorySearch search;
-    BitmapList bitmaps{search};
-    Options options;
-    NameTable names{};
-    MarkSet marks{};
-    HookFeedback feedback;
-    FixturePrinter printer;
-    ResourceStore store;
-};
+/// The stages with their file names, in the order said.
+std::vector<std::pair<Stage, std::string>> said(const FixtureProgress& progress) {
+    std::vector<std::pair<Stage, std::string>> out;
+    for (const auto& m : progress.said)
+        out.emplace_back(m.stage, m.text);
+    return out;
+}
 
 struct StoredHead {
     ResourceHeader header;
@@ -102,7 +83,7 @@ class Builder : public ::testing::Test {
 };
 
 TEST_F(Builder, WithoutBitmapsTheFileIsTheHeadAlone) {
-    EXPECT_EQ(engine.store.buildResource(kResource), 0);
+    EXPECT_EQ(engine.build(kResource), 0);
     const auto file = readFileBytes(kResource);
     ASSERT_EQ(file.size(), kHeadSize);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 19), std::string(kIdentification));
@@ -116,7 +97,7 @@ TEST_F(Builder, WithoutBitmapsTheFileIsTheHeadAlone) {
         EXPECT_EQ(head.rows[row].offset, 0u);
     }
     EXPECT_EQ(head.palettes, PaletteBank{});
-    EXPECT_TRUE(engine.feedback.beeps.empty());
+    EXPECT_EQ(engine.lastBuild.outcome, BuildOutcome::Replaced);
 }
 
 TEST_F(Builder, TwoBitmapsSortedGiveTheDocumentedLayout) {
@@ -124,7 +105,7 @@ TEST_F(Builder, TwoBitmapsSortedGiveTheDocumentedLayout) {
     const BitmapRecipe a{.width = 3, .height = 2, .seed = 9};
     writeBitmap("SPRITE01.BMP", sprite);
     writeBitmap("A.BMP", a);
-    ASSERT_EQ(engine.store.buildResource(kResource), 2);
+    ASSERT_EQ(engine.build(kResource), 2);
 
     const auto file = readFileBytes(kResource);
     EXPECT_EQ(file.size(), 72272u);
@@ -156,16 +137,16 @@ TEST_F(Builder, TwoBitmapsSortedGiveTheDocumentedLayout) {
     EXPECT_EQ(head.palettes[0], sixBitPalette(a));
     EXPECT_EQ(head.palettes[1], sixBitPalette(sprite));
     // What the build leaves in memory describes the file.
-    EXPECT_EQ(engine.store.paletteBank, head.palettes);
-    EXPECT_EQ(engine.names[1].offset, 71734u);
-    EXPECT_EQ(nameText(engine.names[1].name), "SPRITE01");
+    EXPECT_EQ(engine.archive.palettes, head.palettes);
+    EXPECT_EQ(engine.archive.rows[1].offset, 71734u);
+    EXPECT_EQ(nameText(engine.archive.rows[1].name), "SPRITE01");
 }
 
 TEST_F(Builder, UnsortedRowsFollowTheSearchOrder) {
     engine.options.sortByName = 0;
     writeBitmap("SPRITE01.BMP", {.width = 32, .height = 16, .seed = 5});
     writeBitmap("A.BMP", {.width = 3, .height = 2, .seed = 9});
-    ASSERT_EQ(engine.store.buildResource(kResource), 2);
+    ASSERT_EQ(engine.build(kResource), 2);
     const std::string first = engine.search.find("*.bmp").front().name;
     const auto head = decodeHead(readFileBytes(kResource));
     if (first == "SPRITE01.BMP") {
@@ -175,22 +156,19 @@ TEST_F(Builder, UnsortedRowsFollowTheSearchOrder) {
         EXPECT_EQ(nameText(head.rows[0].name), "A");
         EXPECT_EQ(head.rows[1].offset, 71734u);
     }
-    EXPECT_EQ(engine.feedback.messages.front().code, MessageCode::Checking);
+    EXPECT_EQ(engine.progress.said.front().stage, Stage::Checking);
 }
 
 TEST_F(Builder, ProgressMessagesNameEachFile) {
     writeBitmap("B.BMP", {});
     writeBitmap("A.BMP", {});
-    engine.store.buildResource(kResource);
-    std::vector<std::pair<MessageCode, std::string>> said;
-    for (const auto& m : engine.feedback.messages)
-        said.emplace_back(m.code, m.text);
-    EXPECT_EQ(said, (std::vector<std::pair<MessageCode, std::string>>{
-                        {MessageCode::Sorting, ""},
-                        {MessageCode::ReadingHeader, "A.BMP"},
-                        {MessageCode::ReadingHeader, "B.BMP"},
-                        {MessageCode::ReadingImages, "A.BMP"},
-                        {MessageCode::ReadingImages, "B.BMP"}}));
+    engine.build(kResource);
+    EXPECT_EQ(said(engine.progress),
+              (std::vector<std::pair<Stage, std::string>>{{Stage::Sorting, ""},
+                                                          {Stage::ReadingHeader, "A.BMP"},
+                                                          {Stage::ReadingHeader, "B.BMP"},
+                                                          {Stage::ReadingImages, "A.BMP"},
+                                                          {Stage::ReadingImages, "B.BMP"}}));
 }
 
 TEST_F(Builder, PalettesComeFromTheFirstTenBitmapsTheRestAreKept) {
@@ -207,7 +185,7 @@ TEST_F(Builder, PalettesComeFromTheFirstTenBitmapsTheRestAreKept) {
             ResourceFixture other;
             other.fillDistinctPalettes();
             before = other.palettes;
-            e.store.paletteBank = before;
+            e.archive.palettes = before;
         }
         std::vector<BitmapRecipe> recipes;
         for (int i = 0; i < c.bitmaps; ++i) {
@@ -215,7 +193,7 @@ TEST_F(Builder, PalettesComeFromTheFirstTenBitmapsTheRestAreKept) {
             writeBitmap("P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".BMP",
                         recipes.back());
         }
-        ASSERT_EQ(e.store.buildResource(kResource), c.bitmaps);
+        ASSERT_EQ(e.build(kResource), c.bitmaps);
         const auto head = decodeHead(readFileBytes(kResource));
         for (std::size_t p = 0; p < kPaletteCount; ++p) {
             const Palette expected = p < recipes.size() ? sixBitPalette(recipes[p]) : before[p];
@@ -230,7 +208,7 @@ TEST_F(Builder, RowsAreTurnedTopDownWithoutTheirPadding) {
     const auto bytes = readFileBytes("TWO.BMP");
     ASSERT_EQ(std::vector<std::uint8_t>(bytes.begin() + 1078, bytes.end()),
               (std::vector<std::uint8_t>{1, 2, 0xEE, 0xEE, 3, 4, 0xEE, 0xEE}));
-    ASSERT_EQ(engine.store.buildResource(kResource), 1);
+    ASSERT_EQ(engine.build(kResource), 1);
     const auto file = readFileBytes(kResource);
     EXPECT_EQ(blockPixels(file, kHeadSize, 4), (std::vector<std::uint8_t>{3, 4, 1, 2}));
     EXPECT_EQ(blockHeader(file, kHeadSize).rowPadding, 2);
@@ -263,7 +241,7 @@ TEST_F(Builder, RowPaddingIsThePaddingToFourBytes) {
         BitmapRecipe recipe = c.recipe;
         recipe.paddingByte = 0xEE;
         writeBitmap("PIC.BMP", recipe);
-        ASSERT_EQ(e.store.buildResource(kResource), 1);
+        ASSERT_EQ(e.build(kResource), 1);
         const auto file = readFileBytes(kResource);
         const ImageHeader h = blockHeader(file, kHeadSize);
         EXPECT_EQ(h.rowPadding, c.padding);
@@ -296,7 +274,7 @@ TEST_F(Builder, TheColourTableIsReadWhereTheBitmapPutsIt) {
                                   .biSize = c.biSize,
                                   .colourTableEntries = c.entries};
         writeBitmap("PIC.BMP", recipe);
-        ASSERT_EQ(e.store.buildResource(kResource), 1);
+        ASSERT_EQ(e.build(kResource), 1);
         const auto head = decodeHead(readFileBytes(kResource));
         const Palette expected = sixBitPalette(recipe);
         EXPECT_EQ(head.palettes[0], expected);
@@ -341,9 +319,8 @@ TEST_F(Builder, RowsLandInPlaceWhereverTheFileHasThem) {
         TempWorkDir caseDir;
         BuildEngine e;
         e.options.hiRes = c.hiRes;
-        e.store.applySizeLimits();
         writeFileBytes("PIC.BMP", bitmapWithGap(c.recipe, c.gap));
-        ASSERT_EQ(e.store.buildResource(kResource), 1);
+        ASSERT_EQ(e.build(kResource), 1);
         const auto file = readFileBytes(kResource);
         const std::size_t pixels = bitmapPixels(c.recipe).size();
         EXPECT_EQ(file.size(), kHeadSize + 26 + pixels);
@@ -355,14 +332,12 @@ TEST_F(Builder, RowsLandInPlaceWhereverTheFileHasThem) {
 TEST_F(Builder, HiResByteFollowsTheOption) {
     writeBitmap("BIG.BMP", {.width = 640, .height = 480});
     engine.options.hiRes = 1;
-    engine.store.applySizeLimits();
-    ASSERT_EQ(engine.store.buildResource(kResource), 1);
+    ASSERT_EQ(engine.build(kResource), 1);
     EXPECT_EQ(readFileBytes(kResource)[19], 1);
 
     engine.clear();
     engine.options.hiRes = 0;
-    engine.store.applySizeLimits();
-    EXPECT_EQ(engine.store.buildResource(kResource), 0);
+    EXPECT_EQ(engine.build(kResource), 0);
     EXPECT_EQ(readFileBytes(kResource)[19], 0);
 }
 
@@ -370,7 +345,7 @@ TEST_F(Builder, FileNamesOfEveryCaseBuildAndTheTargetIsReplacedWhole) {
     writeFileBytes(kResource, std::vector<std::uint8_t>(300000, 0xAB));
     writeBitmap("a.bmp", {.width = 3, .height = 3});
     writeBitmap("Bb.BmP", {.width = 2, .height = 2});
-    ASSERT_EQ(engine.store.buildResource(kResource), 2);
+    ASSERT_EQ(engine.build(kResource), 2);
     const auto file = readFileBytes(kResource);
     EXPECT_EQ(file.size(), kHeadSize + 26 + 4 + 26 + 9);
     EXPECT_EQ(nameText(decodeHead(file).rows[0].name), "Bb");
@@ -381,23 +356,46 @@ TEST_F(Builder, FileNamesOfEveryCaseBuildAndTheTargetIsReplacedWhole) {
 TEST_F(Builder, AResourceNamedLikeABitmapIsNotPackedIntoItself) {
     writeBitmap("PIC.BMP", {.width = 4, .height = 4});
     writeBitmap("SPRITES.BMP", {.width = 8, .height = 8});
-    ASSERT_EQ(engine.store.buildResource("SPRITES.BMP"), 1);
-    EXPECT_EQ(nameText(engine.names[0].name), "PIC");
+    ASSERT_EQ(engine.build("SPRITES.BMP"), 1);
+    EXPECT_EQ(nameText(engine.archive.rows[0].name), "PIC");
     EXPECT_EQ(fs::file_size("SPRITES.BMP"), kHeadSize + 26 + 16);
 }
 
-TEST_F(Builder, ATargetThatCannotBeCreatedBeepsAndChangesNothing) {
-    engine.store.paletteBank[0][0] = 17;
+TEST_F(Builder, TheBitmapsOfAnotherFolderAreBuiltAndLoggedThere) {
+    fs::create_directory("art");
+    const BitmapRecipe a{.width = 3, .height = 2, .seed = 9};
+    writeBitmap("art/A.BMP", a);
+    writeTextFile("art/B.BMP", "not a bitmap");
+    writeBitmap("art/SPRITES.BMP", {.width = 8, .height = 8});
+    writeBitmap("HERE.BMP", {.width = 4, .height = 4}); // in the current directory: not taken
+    BuildRequest request;
+    request.folder = "art";
+    request.target = "art/SPRITES.BMP"; // the resource itself is never packed
+    const BuildReport report = build(request, engine.bitmaps, engine.progress);
+    ASSERT_EQ(report.outcome, BuildOutcome::Replaced);
+    EXPECT_EQ(report.packed, std::vector<std::string>{"A.BMP"});
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_EQ(report.refused[0].fileName, "B.BMP");
+    EXPECT_EQ(readFileText("art/pixva.log"),
+              "Datei B.BMP konnte nicht eingelesen werden!\r\nDateikennung unbekannt!\r\n\r\n");
+    EXPECT_FALSE(fs::exists("pixva.log"));
+    const auto file = readFileBytes("art/SPRITES.BMP");
+    EXPECT_EQ(file.size(), kHeadSize + 26 + 6);
+    EXPECT_EQ(blockPixels(file, kHeadSize, 6), bitmapPixels(a));
+    EXPECT_EQ(report.archive.path, "art/SPRITES.BMP");
+}
+
+TEST_F(Builder, ATargetThatCannotBeCreatedIsReportedAndChangesNothing) {
+    engine.archive.palettes[0][0] = 17;
     writeBitmap("PIC.BMP", {});
     for (const std::string name : {"", "missing/OUT.RES"}) {
-        EXPECT_EQ(engine.store.buildResource(name), 0);
+        EXPECT_EQ(engine.build(name), 0);
         EXPECT_FALSE(fs::exists("missing"));
+        EXPECT_EQ(engine.lastBuild.outcome, BuildOutcome::TargetNotWritable);
     }
-    EXPECT_EQ(engine.feedback.beeps,
-              (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{100, 300}, {100, 300}}));
-    EXPECT_TRUE(engine.feedback.messages.empty());
-    EXPECT_EQ(engine.store.paletteBank[0][0], 17);
-    EXPECT_EQ(engine.names[0].name, makeName(" "));
+    EXPECT_TRUE(engine.progress.said.empty());
+    EXPECT_EQ(engine.archive.palettes[0][0], 17);
+    EXPECT_EQ(engine.archive.rows[0].name, makeName(" "));
 }
 
 // The first pass plans each bitmap from what the scan read of it. A bitmap that changes after
@@ -438,11 +436,11 @@ TEST_F(Builder, BitmapsThatChangeBeforeTheScanReadsThemAreJudgedAsRead) {
         writeBitmap("A.BMP", a);
         writeBitmap("B.BMP", {.width = 4, .height = 4, .seed = 2});
         writeBitmap("C.BMP", c);
-        e.feedback.hook = [&change = change](MessageCode code, const std::string& file) {
-            if (code == MessageCode::ReadingHeader && file == "A.BMP")
+        e.progress.hook = [&change = change](Stage stage, const std::string& file) {
+            if (stage == Stage::ReadingHeader && file == "A.BMP")
                 change();
         };
-        ASSERT_EQ(e.store.buildResource(kResource), 2);
+        ASSERT_EQ(e.build(kResource), 2);
         const auto file = readFileBytes(kResource);
         const auto head = decodeHead(file);
         EXPECT_EQ(head.header.imageCount, 2);
@@ -453,11 +451,11 @@ TEST_F(Builder, BitmapsThatChangeBeforeTheScanReadsThemAreJudgedAsRead) {
         EXPECT_EQ(head.palettes[1], sixBitPalette(c));
         EXPECT_EQ(file.size(), kHeadSize + 26 + 6 + 26 + 15);
         EXPECT_EQ(blockPixels(file, head.rows[1].offset, 15), bitmapPixels(c));
-        EXPECT_EQ(nameText(e.names[1].name), "C");
-        EXPECT_EQ(e.names[2].offset, 0u);
+        EXPECT_EQ(nameText(e.archive.rows[1].name), "C");
+        EXPECT_EQ(e.archive.rows[2].offset, 0u);
         std::vector<std::string> announced;
-        for (const auto& m : e.feedback.messages)
-            if (m.code == MessageCode::ReadingHeader)
+        for (const auto& m : e.progress.said)
+            if (m.stage == Stage::ReadingHeader)
                 announced.push_back(m.text);
         const std::vector<std::string> expected =
             announcedB ? std::vector<std::string>{"A.BMP", "B.BMP", "C.BMP"}
@@ -477,8 +475,8 @@ TEST_F(Builder, AColourTableCutShortIsLoggedAfterTheRefusalsOfTheScan) {
     writeBitmap("A.BMP", {.width = 0, .height = 0, .bfOffBits = 1078, .colourTableEntries = 10});
     writeTextFile("B.BMP", "not a bitmap");
     writeBitmap("C.BMP", {.width = 2, .height = 2});
-    ASSERT_EQ(engine.store.buildResource(kResource), 1);
-    EXPECT_EQ(nameText(engine.names[0].name), "C");
+    ASSERT_EQ(engine.build(kResource), 1);
+    EXPECT_EQ(nameText(engine.archive.rows[0].name), "C");
     EXPECT_EQ(readFileText("pixva.log"),
               "Datei B.BMP konnte nicht eingelesen werden!\r\nDateikennung unbekannt!\r\n\r\n"
               "Datei A.BMP konnte nicht eingelesen werden!\r\nFarbtabelle ist "
@@ -519,29 +517,28 @@ TEST_F(Builder, BitmapsThatChangeDuringTheSecondPassFailTheBuild) {
             BuildEngine e;
             const std::vector<std::uint8_t> previous(1000, 0x5A);
             writeFileBytes(kResource, previous);
-            e.store.paletteBank[3][0] = 42;
+            e.archive.palettes[3][0] = 42;
             writeBitmap("A.BMP", {.width = 3, .height = 2, .seed = 1});
             writeFileBytes("B.BMP", layout.bytes);
-            e.feedback.hook = [&change = change](MessageCode code, const std::string& file) {
-                if (code == MessageCode::ReadingImages && file == "A.BMP")
+            e.progress.hook = [&change = change](Stage stage, const std::string& file) {
+                if (stage == Stage::ReadingImages && file == "A.BMP")
                     change();
             };
-            EXPECT_EQ(e.store.buildResource(kResource), 0);
+            EXPECT_EQ(e.build(kResource), 0);
             EXPECT_EQ(readFileBytes(kResource), previous);
             EXPECT_FALSE(hasTemporaryFiles());
-            EXPECT_EQ(e.feedback.beeps,
-                      (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{100, 300}}));
-            EXPECT_EQ(e.names[0].name, makeName(" "));
-            EXPECT_EQ(e.names[0].offset, 0u);
-            EXPECT_EQ(e.store.paletteBank[3][0], 42);
-            EXPECT_EQ(e.store.paletteBank[0], Palette{});
+            EXPECT_EQ(e.lastBuild.outcome, BuildOutcome::WriteFailed);
+            EXPECT_EQ(e.archive.rows[0].name, makeName(" "));
+            EXPECT_EQ(e.archive.rows[0].offset, 0u);
+            EXPECT_EQ(e.archive.palettes[3][0], 42);
+            EXPECT_EQ(e.archive.palettes[0], Palette{});
         }
         // Unchanged, every layout builds: the failures above are the changes'.
         TempWorkDir caseDir;
         BuildEngine e;
         writeBitmap("A.BMP", {.width = 3, .height = 2, .seed = 1});
         writeFileBytes("B.BMP", layout.bytes);
-        EXPECT_EQ(e.store.buildResource(kResource), 2) << layout.label;
+        EXPECT_EQ(e.build(kResource), 2) << layout.label;
     }
 }
 
@@ -573,12 +570,12 @@ TEST_F(Builder, AFullDiskFailsTheBuildAndKeepsTheOldFile) {
     std::uint16_t count = 0;
     {
         const FileSizeLimit limit(150000); // the head and about one image
-        count = engine.store.buildResource(kResource);
+        count = engine.build(kResource);
     }
     EXPECT_EQ(count, 0);
     EXPECT_EQ(readFileBytes(kResource), previous);
     EXPECT_FALSE(hasTemporaryFiles());
-    EXPECT_EQ(engine.feedback.beeps.size(), 1u);
+    EXPECT_EQ(engine.lastBuild.outcome, BuildOutcome::WriteFailed);
 }
 
 } // namespace

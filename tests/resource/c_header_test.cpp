@@ -5,6 +5,8 @@
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
+#include "resource/report.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,35 +63,41 @@ class CHeader : public ::testing::Test {
     void setNames(std::initializer_list<const char*> names) {
         std::size_t row = 0;
         for (const char* n : names) {
-            engine.names[row].name = makeName(n);
-            engine.names[row].offset = kHeadSize + static_cast<std::uint32_t>(row);
+            engine.archive.rows[row].name = makeName(n);
+            engine.archive.rows[row].offset = kHeadSize + static_cast<std::uint32_t>(row);
             ++row;
         }
     }
 
     TempWorkDir dir;
-    FixtureStore engine;
+    FixtureEngine engine;
+
+    /// The header of the first `count` rows.
+    bool write(std::uint16_t count) {
+        engine.archive.imageCount = count;
+        return writeCHeader(engine.archive) == HeaderFault::None;
+    }
 };
 
 TEST_F(CHeader, TheFileForNoImagesAndForTwo) {
-    ASSERT_TRUE(engine.store.writeCHeader(0));
+    ASSERT_TRUE(write(0));
     EXPECT_EQ(readFileText("pixva.h"), expectedHeader("0", ""));
 
     setNames({"HAUS", "BAUM"});
-    ASSERT_TRUE(engine.store.writeCHeader(2));
+    ASSERT_TRUE(write(2));
     EXPECT_EQ(readFileText("pixva.h"), expectedHeader("2", "       HAUS,\n       BAUM,\n"));
 }
 
 TEST_F(CHeader, NamesAreWrittenAsStoredAndOnlyBelowTheCount) {
     setNames({"1ST", "A-B", "ABCDEFGH", "UNUSED"});
-    ASSERT_TRUE(engine.store.writeCHeader(3));
+    ASSERT_TRUE(write(3));
     EXPECT_EQ(readFileText("pixva.h"),
               expectedHeader("3", "       1ST,\n       A-B,\n       ABCDEFGH,\n"));
 }
 
 TEST_F(CHeader, ControlBytesInANameBecomeQuestionMarksAndOtherBytesStay) {
     setNames({"A\rB\nC", "\x1b[6n", "X\x7f\x07", "H\x8eUS\xff"});
-    ASSERT_TRUE(engine.store.writeCHeader(4));
+    ASSERT_TRUE(write(4));
     EXPECT_EQ(
         readFileText("pixva.h"),
         expectedHeader("4", "       A?B?C,\n       ?[6n,\n       X??,\n       H\x8eUS\xff,\n"));
@@ -97,26 +105,27 @@ TEST_F(CHeader, ControlBytesInANameBecomeQuestionMarksAndOtherBytesStay) {
 
 TEST_F(CHeader, AnExistingFileIsReplaced) {
     writeFileBytes("pixva.h", std::vector<std::uint8_t>(10000, 'x'));
-    ASSERT_TRUE(engine.store.writeCHeader(0));
+    ASSERT_TRUE(write(0));
     EXPECT_EQ(readFileText("pixva.h"), expectedHeader("0", ""));
 }
 
 TEST_F(CHeader, AReadOnlyFileStaysAndIsReported) {
     writeFileBytes("pixva.h", {'o', 'l', 'd'});
     ::chmod("pixva.h", 0444);
-    EXPECT_FALSE(engine.store.writeCHeader(0));
+    EXPECT_FALSE(write(0));
     EXPECT_EQ(readFileText("pixva.h"), "old");
 }
 
 TEST_F(CHeader, AFullDiskKeepsThePreviousFileAndIsReported) {
     writeFileBytes("pixva.h", {'o', 'l', 'd'});
     for (std::size_t row = 0; row < kDirectoryRows; ++row)
-        engine.names[row].name = makeName("ABCDEFGH");
+        engine.archive.rows[row].name = makeName("ABCDEFGH");
     bool result = true;
     {
         const FileSizeLimit limit(2048);
         ASSERT_TRUE(limit.active());
-        result = engine.store.writeCHeader(4000);
+        engine.archive.imageCount = 4000;
+        result = writeCHeader(engine.archive) == HeaderFault::None;
     }
 
     EXPECT_FALSE(result);

@@ -43,9 +43,8 @@ TEST(ClassicArchive, IsByteIdenticalToTheStoredOne) {
     TempWorkDir dir;
     for (const auto& [name, recipe] : classicBitmaps())
         writeBitmap(name, recipe);
-    FixtureStore engine;
-    engine.store.applySizeLimits();
-    ASSERT_GT(engine.store.buildResource("CLASSIC.RES"), 0);
+    FixtureEngine engine;
+    ASSERT_GT(engine.build("CLASSIC.RES"), 0);
     const auto stored =
         readFileBytes(std::string(PIXVA_SOURCE_DIR) + "/tests/resource/data/classic.res");
     const auto built = readFileBytes("CLASSIC.RES");

@@ -31,15 +31,24 @@ class Export : public ::testing::Test {
     void use(const ResourceFixture& f) {
         fixture = f;
         fixture.write(kResource);
-        engine.take(fixture);
+        engine.take(fixture, kResource);
     }
-    bool exportImage(std::size_t image) {
-        return engine.store.exportBitmap(kResource, fixture.offsetOf(image));
+    /// Whether the image was written; `outcome` holds the rest.
+    bool exportImage(std::size_t image) { return exportAt(fixture.offsetOf(image)); }
+    bool exportAt(std::uint32_t offset) {
+        outcome = pixva::exportImage(engine.archive, engine.rowAt(offset));
+        return outcome.result == ExportResult::Written;
+    }
+    /// The file `path` as it is now is the one held.
+    void hold(const std::string& path) {
+        engine.archive.path = path;
+        engine.archive.stamp = pathStamp(path);
     }
 
     TempWorkDir dir;
     ResourceFixture fixture;
-    FixtureStore engine;
+    FixtureEngine engine;
+    ExportOutcome outcome;
 };
 
 TEST_F(Export, ThreeByTwoGivesTheRowsBottomFirstWithTheirPadding) {
@@ -66,9 +75,7 @@ TEST_F(Export, ThreeByTwoGivesTheRowsBottomFirstWithTheirPadding) {
     EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 1078, file.end()),
               (std::vector<std::uint8_t>{4, 5, 6, 0, 1, 2, 3, 0}));
-    EXPECT_EQ(engine.feedback.messages.size(), 1u);
-    EXPECT_EQ(engine.feedback.messages[0].code, MessageCode::Exported);
-    EXPECT_EQ(engine.feedback.messages[0].text, "HAUS.bmp");
+    EXPECT_EQ(outcome.file, "HAUS.bmp");
 }
 
 TEST_F(Export, FileLengthFollowsWidthPaddingAndHeight) {
@@ -135,9 +142,10 @@ TEST_F(Export, ABuiltBitmapComesBackRowForRow) {
             Rgb{static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i), 255});
     writeBitmap("HAUS.bmp", source);
     const auto original = readFileBytes("HAUS.bmp");
-    ASSERT_EQ(engine.store.buildResource(kResource), 1);
+    ASSERT_EQ(engine.build(kResource), 1);
 
-    ASSERT_TRUE(engine.store.exportBitmap(kResource, engine.names[0].offset));
+    ASSERT_EQ(pixva::exportImage(engine.archive, engine.archive.rows[0]).result,
+              ExportResult::Written);
     const auto exported = readFileBytes("HAUS.bmp");
     ASSERT_EQ(exported.size(), original.size());
     const BmpHeader h = headerOf(exported);
@@ -176,8 +184,7 @@ TEST_F(Export, AFileOfTheNameInOtherLetterCaseIsTheOneReplaced) {
     ASSERT_TRUE(exportImage(0));
     EXPECT_EQ(filesIn("."), (std::vector<std::string>{"haus.BMP", kResource}));
     EXPECT_EQ(readFileBytes("haus.BMP").size(), 1078u + 8 * 4);
-    ASSERT_FALSE(engine.feedback.messages.empty());
-    EXPECT_EQ(engine.feedback.messages.back().text, "haus.BMP");
+    EXPECT_EQ(outcome.file, "haus.BMP");
 }
 
 TEST_F(Export, OneCommandFindsTheFilesItWroteItself) {
@@ -188,10 +195,10 @@ TEST_F(Export, OneCommandFindsTheFilesItWroteItself) {
     use(f);
     writeTextFile("Haus.BMP", "old");
     std::vector<ExportResult> results;
-    BitmapExporter exporter(engine.store, kResource);
+    BitmapExporter exporter(engine.archive);
     for (std::size_t image : {0, 1})
-        exporter.exportImage(fixture.offsetOf(image),
-                             [&](ExportResult r) { results.push_back(r); });
+        exporter.exportImage(engine.archive.rows[image],
+                             [&](const ExportOutcome& o) { results.push_back(o.result); });
     exporter.finish();
     ASSERT_EQ(results, (std::vector<ExportResult>{ExportResult::Written, ExportResult::Written}));
     EXPECT_EQ(filesIn("."), (std::vector<std::string>{"Haus.BMP", "baum.bmp", kResource}));
@@ -222,15 +229,15 @@ TEST_F(Export, ImagesOfChangingSizeInOneCommandGiveTheBytesOfSingleExports) {
         };
         std::vector<std::vector<std::uint8_t>> alone;
         for (std::size_t i = 0; i < std::size(sizes); ++i) {
-            ASSERT_EQ(engine.store.exportImage(kResource, fixture.offsetOf(i), choices),
+            ASSERT_EQ(pixva::exportImage(engine.archive, engine.archive.rows[i], choices).result,
                       ExportResult::Written);
             alone.push_back(readFileBytes(fileOf(i)));
             std::filesystem::remove(fileOf(i));
         }
         {
-            BitmapExporter exporter(engine.store, kResource, choices);
+            BitmapExporter exporter(engine.archive, choices);
             for (std::size_t i = 0; i < std::size(sizes); ++i)
-                exporter.exportImage(fixture.offsetOf(i), {});
+                exporter.exportImage(engine.archive.rows[i], {});
         }
         for (std::size_t i = 0; i < std::size(sizes); ++i)
             EXPECT_EQ(readFileBytes(fileOf(i)), alone[i]) << fileOf(i);
@@ -246,13 +253,13 @@ TEST_F(Export, AResourceNamedLikeTheBitmapOfItsImageStays) {
     ResourceFixture f;
     f.images = {patternImage("HAUS", 5, 4)};
     fixture = f;
-    engine.take(fixture);
     for (const char* resource : {"HAUS.bmp", "haus.BMP"}) {
         SCOPED_TRACE(resource);
         for (const char* other : {"HAUS.bmp", "haus.BMP"})
             std::filesystem::remove(other);
         fixture.write(resource);
-        EXPECT_FALSE(engine.store.exportBitmap(resource, fixture.offsetOf(0)));
+        engine.take(fixture, resource);
+        EXPECT_FALSE(exportImage(0));
         EXPECT_EQ(readFileBytes(resource), fixture.bytes());
         EXPECT_EQ(filesIn("."), std::vector<std::string>{resource});
     }
@@ -308,8 +315,9 @@ TEST_F(Export, ADamagedRowWritesNoBitmap) {
         auto bytes = f.bytes();
         bytes.resize(bytes.size() - c.cut);
         writeFileBytes(kResource, bytes);
+        hold(kResource);
         writeTextFile("HAUS.bmp", "exported before");
-        EXPECT_FALSE(engine.store.exportBitmap(kResource, c.offset));
+        EXPECT_FALSE(exportAt(c.offset));
         EXPECT_EQ(readFileText("HAUS.bmp"), "exported before");
         EXPECT_EQ(readFileBytes(kResource), bytes);
         EXPECT_EQ(filesIn("."), (std::vector<std::string>{"HAUS.bmp", kResource}));
@@ -357,8 +365,7 @@ TEST_F(Export, AFullDiskLeavesNoHalfWrittenBitmap) {
     EXPECT_EQ(readFileText("HAUS.bmp"), "exported before");
     EXPECT_EQ(filesIn("."), (std::vector<std::string>{"HAUS.bmp", kResource}));
     // Nothing claims an export that did not reach the disk.
-    for (const auto& m : engine.feedback.messages)
-        EXPECT_NE(m.code, MessageCode::Exported);
+    EXPECT_EQ(outcome.result, ExportResult::Failed);
 }
 
 TEST_F(Export, ManyImagesAreEachReportedOnceAndOnlyWithTheirFileOnTheDisk) {
@@ -374,21 +381,21 @@ TEST_F(Export, ManyImagesAreEachReportedOnceAndOnlyWithTheirFileOnTheDisk) {
     writeTextFile(fileOf(kTooLarge), "old");
 
     std::vector<std::optional<ExportResult>> results(kImages);
+    std::size_t written = 0;
     {
         const FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
-        BitmapExporter exporter(engine.store, kResource);
+        BitmapExporter exporter(engine.archive);
         for (std::size_t i = 0; i < kImages; ++i) {
-            exporter.exportImage(fixture.offsetOf(i), [&, i](ExportResult result) {
+            exporter.exportImage(engine.archive.rows[i], [&, i](const ExportOutcome& reported) {
                 EXPECT_FALSE(results[i]) << "image " << i << " reported twice";
-                results[i] = result;
-                if (result != ExportResult::Written)
+                results[i] = reported.result;
+                if (reported.result != ExportResult::Written)
                     return;
-                // Announced just before, with the file complete under its name.
+                // Reported with the file complete under its name.
+                ++written;
                 EXPECT_EQ(std::filesystem::file_size(fileOf(i)), 1078u + 4 * 2) << i;
-                ASSERT_FALSE(engine.feedback.messages.empty());
-                EXPECT_EQ(engine.feedback.messages.back().code, MessageCode::Exported);
-                EXPECT_EQ(engine.feedback.messages.back().text, fileOf(i));
+                EXPECT_EQ(reported.file, fileOf(i));
             });
         }
         exporter.finish();
@@ -403,13 +410,13 @@ TEST_F(Export, ManyImagesAreEachReportedOnceAndOnlyWithTheirFileOnTheDisk) {
     EXPECT_EQ(filesIn("."), expectedFiles);
     EXPECT_EQ(readFileText(fileOf(kReadOnly)), "old");
     EXPECT_EQ(readFileText(fileOf(kTooLarge)), "old");
-    EXPECT_EQ(engine.feedback.messages.size(), kImages - 2);
+    EXPECT_EQ(written, kImages - 2);
 }
 
 TEST_F(Export, AMissingResourceCreatesNothing) {
-    EXPECT_FALSE(engine.store.exportBitmap("missing.res", kHeadSize));
+    engine.archive.path = "missing.res";
+    EXPECT_FALSE(exportAt(kHeadSize));
     EXPECT_TRUE(filesIn(".").empty());
-    EXPECT_TRUE(engine.feedback.messages.empty());
 }
 
 } // namespace

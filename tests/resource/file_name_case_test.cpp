@@ -7,6 +7,9 @@
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
+#include "resource/bitmap_export.hpp"
+#include "resource/report.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,29 +90,25 @@ class OpenedByAnyCase : public ::testing::Test {
         fixture.images = {patternImage("HAUS", 3, 2), patternImage("BAUM", 7, 5, 9)};
         fixture.fillDistinctPalettes();
         fixture.write("GAME.RES");
-        engine.take(fixture);
-        engine.store.applySizeLimits();
     }
     TempWorkDir dir;
     ResourceFixture fixture;
-    FixtureStore engine;
+    FixtureEngine engine;
 };
 
 TEST_F(OpenedByAnyCase, EveryOperationOnAResourceFindsItInSmallLetters) {
     const std::uint32_t second = fixture.offsetOf(1);
     struct Operation {
         const char* what;
-        std::function<bool(ResourceStore&)> run;
+        std::function<bool(FixtureEngine&)> run;
     };
     const Operation operations[] = {
-        {"load", [](ResourceStore& s) { return s.loadResource("game.res") == 2; }},
+        {"load", [](FixtureEngine& e) { return e.load("game.res") == 2; }},
         {"image header",
-         [&](ResourceStore& s) {
-             return s.readImageHeader("game.res", second) && s.imageHeader.width == 7;
-         }},
+         [](FixtureEngine& e) { return panelHeader(e.archive, e.archive.rows[1]).width == 7; }},
         {"palette",
-         [&](ResourceStore& s) {
-             if (!s.assignPalette("game.res", second, 4, false))
+         [&](FixtureEngine& e) {
+             if (e.assign(second, 4, false).fault != PaletteFault::None)
                  return false;
              const auto bytes = readFileBytes("GAME.RES");
              std::array<std::uint8_t, ImageHeader::kSize> header{};
@@ -117,18 +116,19 @@ TEST_F(OpenedByAnyCase, EveryOperationOnAResourceFindsItInSmallLetters) {
              return ImageHeader::decode(header).paletteNumber == 4;
          }},
         {"export",
-         [&](ResourceStore& s) {
-             return s.exportBitmap("game.res", second) && fs::exists("BAUM.bmp");
+         [](FixtureEngine& e) {
+             return exportImage(e.archive, e.archive.rows[1]).result == ExportResult::Written &&
+                    fs::exists("BAUM.bmp");
          }},
         {"report",
-         [](ResourceStore& s) {
-             const std::string text = s.reportText("game.res", true, 2);
+         [](FixtureEngine& e) {
+             const std::string text = reportText(e.archive, {nullptr, "game.res"}).text;
              return text.find("Resourcen-Name: game.res ") != std::string::npos &&
                     text.find("X:   7") != std::string::npos;
          }},
     };
     for (const Operation& op : operations)
-        EXPECT_TRUE(op.run(engine.store)) << op.what;
+        EXPECT_TRUE(op.run(engine)) << op.what;
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"BAUM.bmp", "GAME.RES"}))
         << "no file was made under the typed name";
 }
@@ -140,9 +140,8 @@ TEST(FileNameCaseTest, BuildReplacesTheFileThatDiffersOnlyInCase) {
     recipe.width = 4;
     recipe.height = 3;
     writeBitmap("PIC.bmp", recipe);
-    FixtureStore engine;
-    engine.store.applySizeLimits();
-    ASSERT_EQ(engine.store.buildResource("out.res"), 1);
+    FixtureEngine engine;
+    ASSERT_EQ(engine.build("out.res"), 1);
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"OUT.RES", "PIC.bmp"}));
     EXPECT_EQ(fs::file_size("OUT.RES"), kHeadSize + ImageHeader::kSize + 12u);
 }

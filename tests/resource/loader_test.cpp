@@ -5,6 +5,8 @@
 #include "tests/support/temp_dir.hpp"
 
 #include "platform/files/file_stream.hpp"
+#include "resource/archive.hpp"
+#include "resource/bitmap_check.hpp"
 #include "resource/image_block.hpp"
 
 #include <gtest/gtest.h>
@@ -24,19 +26,6 @@ class Loader : public ::testing::Test {
                           patternImage("MAUS", 16, 16, 4)};
         fixture.fillDistinctPalettes();
         fixture.write(kResource);
-        engine.store.applySizeLimits();
-    }
-
-    /// Puts recognisable values everywhere a load may write.
-    void fillWithMarkers() {
-        for (auto& row : engine.names) {
-            row.name = makeName("OLD");
-            row.offset = 12345;
-        }
-        for (auto& p : engine.store.paletteBank)
-            p.fill(7);
-        engine.options.hiRes = 1;
-        engine.store.applySizeLimits();
     }
 
     void patch(std::size_t at, std::initializer_list<std::uint8_t> bytes) {
@@ -47,23 +36,23 @@ class Loader : public ::testing::Test {
 
     TempWorkDir dir;
     ResourceFixture fixture;
-    FixtureStore engine;
 };
 
-TEST_F(Loader, TakesOverDirectoryPalettesAndCount) {
-    fillWithMarkers();
-    EXPECT_EQ(engine.store.loadResource(kResource), 3);
+TEST_F(Loader, TakesOverDirectoryPalettesCountAndTheFile) {
+    const LoadReport loaded = loadArchive(kResource);
+    ASSERT_EQ(loaded.fault, LoadFault::None);
+    const Archive& archive = loaded.archive;
+    EXPECT_EQ(archive.imageCount, 3);
     NameTable expected{};
     fixture.fillNameTable(expected);
     for (std::size_t row = 0; row < kDirectoryRows; ++row) {
-        ASSERT_EQ(engine.names[row].name, expected[row].name) << row;
-        ASSERT_EQ(engine.names[row].offset, expected[row].offset) << row;
+        ASSERT_EQ(archive.rows[row].name, expected[row].name) << row;
+        ASSERT_EQ(archive.rows[row].offset, expected[row].offset) << row;
     }
-    EXPECT_EQ(engine.store.paletteBank, fixture.palettes);
-    EXPECT_EQ(engine.options.hiRes, 0);
-    EXPECT_EQ(engine.store.maxWidth(), 320u);
-    EXPECT_EQ(engine.store.maxHeight(), 200u);
-    EXPECT_EQ(engine.feedback.beeps, 0);
+    EXPECT_EQ(archive.palettes, fixture.palettes);
+    EXPECT_EQ(archive.hiRes, 0);
+    EXPECT_EQ(archive.path, kResource);
+    EXPECT_EQ(archive.stamp, pathStamp(kResource));
 }
 
 TEST_F(Loader, AllRowsAreReadWhateverTheCountAndRecordNumbersDoNotMatter) {
@@ -71,12 +60,13 @@ TEST_F(Loader, AllRowsAreReadWhateverTheCountAndRecordNumbersDoNotMatter) {
     patch(last, {0, 0, 'L', 'A', 'S', 'T', 0, 'x', 'y', 'z', 0, 0, 0x44, 0x33, 0x22, 0x11});
     for (std::size_t row = 0; row < 3; ++row)
         patch(kDirectoryOffset + 16 * row, {0xFF, 0xFF});
-    EXPECT_EQ(engine.store.loadResource(kResource), 3);
-    EXPECT_EQ(nameText(engine.names[0].name), "HAUS");
-    EXPECT_EQ(engine.names[2].offset, fixture.offsetOf(2));
+    const Archive archive = loadArchive(kResource).archive;
+    EXPECT_EQ(archive.imageCount, 3);
+    EXPECT_EQ(nameText(archive.rows[0].name), "HAUS");
+    EXPECT_EQ(archive.rows[2].offset, fixture.offsetOf(2));
     // All ten name bytes are copied, also those after the zero.
-    EXPECT_EQ(engine.names[3999].name, (Name{'L', 'A', 'S', 'T', 0, 'x', 'y', 'z', 0, 0}));
-    EXPECT_EQ(engine.names[3999].offset, 0x11223344u);
+    EXPECT_EQ(archive.rows[3999].name, (Name{'L', 'A', 'S', 'T', 0, 'x', 'y', 'z', 0, 0}));
+    EXPECT_EQ(archive.rows[3999].offset, 0x11223344u);
 }
 
 TEST_F(Loader, OnlyTheExactIdentificationLoads) {
@@ -94,42 +84,30 @@ TEST_F(Loader, OnlyTheExactIdentificationLoads) {
         auto file = readFileBytes(kResource);
         std::copy(c.first19.begin(), c.first19.end(), file.begin());
         writeFileBytes(kResource, file);
-        fillWithMarkers();
-        EXPECT_EQ(engine.store.loadResource(kResource), 0);
-        EXPECT_EQ(engine.names[0].name, makeName("OLD"));
-        EXPECT_EQ(engine.names[0].offset, 12345u);
-        EXPECT_EQ(engine.store.paletteBank[0][0], 7);
-        EXPECT_EQ(engine.options.hiRes, 1);
-        EXPECT_EQ(engine.store.maxWidth(), 1024u);
-        EXPECT_EQ(engine.feedback.beeps, 0);
+        const LoadReport loaded = loadArchive(kResource);
+        EXPECT_EQ(loaded.fault, LoadFault::NotArchive);
+        EXPECT_FALSE(loaded.archive.held());
+        EXPECT_EQ(loaded.archive.imageCount, 0);
     }
 }
 
-TEST_F(Loader, AMissingFileBeeps) {
-    EXPECT_EQ(engine.store.loadResource("NOSUCH.RES"), 0);
-    EXPECT_EQ(engine.feedback.beeps, 1);
-    EXPECT_EQ(engine.store.loadResource(""), 0);
-    EXPECT_EQ(engine.feedback.beeps, 2);
+TEST_F(Loader, AMissingFileCannotBeOpened) {
+    EXPECT_EQ(loadArchive("NOSUCH.RES").fault, LoadFault::CannotOpen);
+    EXPECT_EQ(loadArchive("").fault, LoadFault::CannotOpen);
 }
 
-TEST_F(Loader, TheHiResByteSetsOptionAndLimits) {
+TEST_F(Loader, TheHiResByteIsOnOnlyForOne) {
     struct Case {
         std::uint8_t stored;
-        std::uint8_t before;
-        std::uint8_t taken; // the option afterwards
-        std::uint32_t width;
-        std::uint32_t height;
-    } const cases[] = {
-        {1, 0, 1, 1024, 768}, {0, 1, 0, 320, 200}, {2, 1, 0, 320, 200}, {0xFF, 0, 0, 320, 200}};
+        std::uint8_t taken;
+    } const cases[] = {{1, 1}, {0, 0}, {2, 0}, {0xFF, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.stored));
         patch(19, {c.stored});
-        engine.options.hiRes = c.before;
-        engine.store.applySizeLimits();
-        EXPECT_EQ(engine.store.loadResource(kResource), 3);
-        EXPECT_EQ(engine.options.hiRes, c.taken);
-        EXPECT_EQ(engine.store.maxWidth(), c.width);
-        EXPECT_EQ(engine.store.maxHeight(), c.height);
+        const Archive archive = loadArchive(kResource).archive;
+        EXPECT_EQ(archive.imageCount, 3);
+        EXPECT_EQ(archive.hiRes, c.taken);
+        EXPECT_EQ(sizeLimitsFor(archive.hiRes), c.taken == 1 ? kHiResLimits : kLowResLimits);
     }
 }
 
@@ -140,60 +118,51 @@ TEST_F(Loader, ADamagedCountNeverGoesBeyondTheDirectory) {
     } const cases[] = {{4000, 4000}, {4001, 4000}, {65535, 4000}, {0, 0}};
     for (const Case& c : cases) {
         patch(20, {static_cast<std::uint8_t>(c.stored), static_cast<std::uint8_t>(c.stored >> 8)});
-        EXPECT_EQ(engine.store.loadResource(kResource), c.loaded) << c.stored;
+        EXPECT_EQ(loadArchive(kResource).archive.imageCount, c.loaded) << c.stored;
     }
-    // A count of 0 still takes the directory over.
-    EXPECT_EQ(nameText(engine.names[1].name), "BAUM");
+    // A count of 0 still reads the directory.
+    EXPECT_EQ(nameText(loadArchive(kResource).archive.rows[1].name), "BAUM");
 }
 
-TEST_F(Loader, AShortFileLeavesWhatItDoesNotCover) {
-    fillWithMarkers();
+TEST_F(Loader, AShortFileLeavesWhatItDoesNotCoverBlank) {
     // Rows 0 and 1 complete, row 2 cut inside its name.
     fs::resize_file(kResource, kDirectoryOffset + 16 * 2 + 2 + 3);
-    EXPECT_EQ(engine.store.loadResource(kResource), 3);
-    EXPECT_EQ(nameText(engine.names[1].name), "BAUM");
-    EXPECT_EQ(nameText(engine.names[2].name), "MAU");
-    EXPECT_EQ(engine.names[2].offset, 12345u);
-    EXPECT_EQ(engine.names[3].name, makeName("OLD"));
-    EXPECT_EQ(engine.store.paletteBank[0][0], 7);
-    EXPECT_EQ(engine.options.hiRes, 0);
+    const LoadReport loaded = loadArchive(kResource);
+    ASSERT_EQ(loaded.fault, LoadFault::None);
+    const Archive& archive = loaded.archive;
+    EXPECT_EQ(archive.imageCount, 3);
+    EXPECT_EQ(nameText(archive.rows[1].name), "BAUM");
+    EXPECT_EQ(nameText(archive.rows[2].name), "MAU");
+    EXPECT_EQ(archive.rows[2].offset, 0u);
+    EXPECT_EQ(archive.rows[3].name, makeName(" "));
+    EXPECT_EQ(archive.palettes, PaletteBank{});
 }
 
-TEST_F(Loader, ReadImageHeaderReadsOrClears) {
-    ImageHeader& buffer = engine.store.imageHeader;
-    EXPECT_TRUE(engine.store.readImageHeader(kResource, fixture.offsetOf(1)));
-    EXPECT_EQ(nameText(buffer.name), "BAUM");
-    EXPECT_EQ(buffer.width, 7);
-    EXPECT_EQ(buffer.height, 5);
-    EXPECT_EQ(buffer.pixelCount, 35u);
-    EXPECT_EQ(buffer.centerX, 3);
-    EXPECT_EQ(buffer.centerY, 2);
-    EXPECT_EQ(buffer.rowPadding, 1);
+TEST_F(Loader, ThePanelShowsABlockOnlyWhileTheFileIsTheOneLoaded) {
+    const Archive archive = loadArchive(kResource).archive;
+    const ImageHeader baum = panelHeader(archive, archive.rows[1]);
+    EXPECT_EQ(nameText(baum.name), "BAUM");
+    EXPECT_EQ(baum.width, 7);
+    EXPECT_EQ(baum.height, 5);
+    EXPECT_EQ(baum.pixelCount, 35u);
+    EXPECT_EQ(baum.centerX, 3);
+    EXPECT_EQ(baum.centerY, 2);
+    EXPECT_EQ(baum.rowPadding, 1);
 
-    // Offset 0 empties all but the row padding, and only when the file opens.
-    EXPECT_FALSE(engine.store.readImageHeader("NOSUCH.RES", 0));
-    EXPECT_EQ(nameText(buffer.name), "BAUM");
-    EXPECT_TRUE(engine.store.readImageHeader(kResource, 0));
-    EXPECT_EQ(buffer.name, Name{});
-    EXPECT_EQ(buffer.paletteNumber, 0);
-    EXPECT_EQ(buffer.pixelCount, 0u);
-    EXPECT_EQ(buffer.width, 0);
-    EXPECT_EQ(buffer.height, 0);
-    EXPECT_EQ(buffer.centerX, 0);
-    EXPECT_EQ(buffer.centerY, 0);
-    EXPECT_EQ(buffer.rowPadding, 1);
-    EXPECT_EQ(engine.feedback.beeps, 0);
-
-    // A block no reader may use shows as an empty row in the info panel.
+    const auto zero = ImageHeader{}.encode();
+    // An empty row, a file gone, a block no reader may use: all zeros.
+    EXPECT_EQ(panelHeader(archive, NameRow{}).encode(), zero);
+    Archive gone = archive;
+    gone.path = "NOSUCH.RES";
+    EXPECT_EQ(panelHeader(gone, archive.rows[1]).encode(), zero);
     auto bytes = readFileBytes(kResource);
     bytes[fixture.offsetOf(1) + 24] = 4; // row padding
     writeFileBytes(kResource, bytes);
-    ASSERT_TRUE(engine.store.readImageHeader(kResource, fixture.offsetOf(0)));
-    ASSERT_NE(buffer.width, 0);
-    EXPECT_TRUE(engine.store.readImageHeader(kResource, fixture.offsetOf(1)));
-    EXPECT_EQ(buffer.name, Name{});
-    EXPECT_EQ(buffer.width, 0);
-    EXPECT_EQ(buffer.pixelCount, 0u);
+    const Archive damaged = loadArchive(kResource).archive;
+    EXPECT_NE(panelHeader(damaged, damaged.rows[0]).width, 0);
+    EXPECT_EQ(panelHeader(damaged, damaged.rows[1]).encode(), zero);
+    // The file written after the load: nothing of it is shown as the loaded one.
+    EXPECT_EQ(panelHeader(archive, archive.rows[0]).encode(), zero);
 }
 
 TEST(BlockHeaderReader, ReadsWhatOneReadPerHeaderReads) {

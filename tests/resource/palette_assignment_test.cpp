@@ -42,17 +42,25 @@ class PaletteAssignment : public ::testing::Test {
         fixture.images[1].paletteNumber = 4;
         fixture.fillDistinctPalettes();
         fixture.write(kResource);
-        engine.take(fixture);
+        engine.take(fixture, kResource);
         original = readFileBytes(kResource);
     }
 
+    /// Whether the number was assigned; `report` holds the rest.
     bool assign(std::size_t image, std::uint8_t number, bool copy) {
-        return engine.store.assignPalette(kResource, fixture.offsetOf(image), number, copy);
+        report = engine.assign(fixture.offsetOf(image), number, copy);
+        return report.assigned();
+    }
+    /// `bytes` as the file held, as if it had been loaded so.
+    void hold(const std::vector<std::uint8_t>& bytes) {
+        writeFileBytes(kResource, bytes);
+        engine.archive.stamp = pathStamp(kResource);
     }
 
     TempWorkDir dir;
     ResourceFixture fixture;
-    FixtureStore engine;
+    FixtureEngine engine;
+    PaletteReport report;
     std::vector<std::uint8_t> original;
 };
 
@@ -63,7 +71,7 @@ TEST_F(PaletteAssignment, WithoutCopyOnlyThePaletteNumberChanges) {
     };
     for (const Case c : {Case{0, 1}, Case{0, 9}, Case{1, 0}, Case{1, 7}}) {
         SCOPED_TRACE(testing::Message() << "image " << c.image << " number " << int(c.number));
-        fixture.write(kResource);
+        hold(fixture.bytes());
         writeBitmap(fixture.images[c.image].name + ".bmp", patternBitmap(3, 2));
         ASSERT_TRUE(assign(c.image, c.number, false));
         const auto after = readFileBytes(kResource);
@@ -71,9 +79,10 @@ TEST_F(PaletteAssignment, WithoutCopyOnlyThePaletteNumberChanges) {
         EXPECT_EQ(storedPaletteNumber(after, at), c.number);
         for (std::size_t changed : changedBytes(original, after))
             EXPECT_TRUE(changed == at + 10 || changed == at + 11) << "byte " << changed;
-        EXPECT_EQ(engine.store.imageHeader.paletteNumber, c.number);
-        EXPECT_EQ(engine.store.paletteBank, fixture.palettes); // no bitmap was read
-        EXPECT_TRUE(engine.feedback.messages.empty());
+        EXPECT_EQ(report.fault, PaletteFault::None);
+        EXPECT_EQ(report.copied, std::nullopt); // no bitmap was read
+        EXPECT_EQ(engine.archive.palettes, fixture.palettes);
+        EXPECT_EQ(report.stamp, pathStamp(kResource)) << "the holder keeps finding its file";
     }
 }
 
@@ -89,13 +98,11 @@ TEST_F(PaletteAssignment, CopyIntoSlotNineWritesOnlyThatSlotAndTheNumber) {
         EXPECT_TRUE(inSlot || changed == at + 10 || changed == at + 11) << "byte " << changed;
     }
     EXPECT_EQ(storedPalette(after, 9), sixBitPalette(bitmap));
-    EXPECT_EQ(engine.store.paletteBank[9], sixBitPalette(bitmap));
+    EXPECT_EQ(engine.archive.palettes[9], sixBitPalette(bitmap));
     for (std::size_t slot = 0; slot < 9; ++slot)
-        EXPECT_EQ(engine.store.paletteBank[slot], fixture.palettes[slot]);
-    ASSERT_EQ(engine.feedback.messages.size(), 1u);
-    EXPECT_EQ(engine.feedback.messages[0].code, MessageCode::PaletteCopied);
-    EXPECT_EQ(engine.feedback.messages[0].text, "HAUS.bmp");
-    EXPECT_EQ(engine.feedback.pauses, std::vector<std::uint16_t>{300});
+        EXPECT_EQ(engine.archive.palettes[slot], fixture.palettes[slot]);
+    EXPECT_EQ(report.fault, PaletteFault::None);
+    EXPECT_EQ(report.bitmapName, "HAUS.bmp");
 }
 
 TEST_F(PaletteAssignment, ColoursAreNarrowedToSixBits) {
@@ -103,7 +110,7 @@ TEST_F(PaletteAssignment, ColoursAreNarrowedToSixBits) {
     bitmap.palette = {{.red = 128, .green = 3, .blue = 255}, {.red = 3, .green = 129, .blue = 255}};
     writeBitmap("HAUS.bmp", bitmap);
     ASSERT_TRUE(assign(0, 2, true));
-    const Palette& slot = engine.store.paletteBank[2];
+    const Palette& slot = engine.archive.palettes[2];
     EXPECT_EQ(std::vector<int>(slot.begin(), slot.begin() + 9),
               (std::vector<int>{32, 0, 63, 0, 32, 63, 0, 0, 0}));
     EXPECT_EQ(storedPalette(readFileBytes(kResource), 2), slot);
@@ -127,13 +134,13 @@ TEST_F(PaletteAssignment, TheColourTableIsTakenWhereTheBitmapPutsIt) {
         SCOPED_TRACE(c.what);
         writeBitmap("HAUS.bmp", c.bitmap);
         ASSERT_TRUE(assign(0, 3, true));
-        EXPECT_EQ(engine.store.paletteBank[3], sixBitPalette(c.bitmap));
+        EXPECT_EQ(engine.archive.palettes[3], sixBitPalette(c.bitmap));
         EXPECT_EQ(storedPalette(readFileBytes(kResource), 3), sixBitPalette(c.bitmap));
     }
     // The short table leaves the entries it does not hold black.
     writeBitmap("HAUS.bmp", cases[1].bitmap);
     ASSERT_TRUE(assign(0, 3, true));
-    const Palette& slot = engine.store.paletteBank[3];
+    const Palette& slot = engine.archive.palettes[3];
     EXPECT_TRUE(std::all_of(slot.begin() + 48, slot.end(), [](std::uint8_t v) { return v == 0; }));
     EXPECT_NE(slot[3 * 15 + 2], 0); // entry 15 is the blue of the ramp
 }
@@ -144,24 +151,23 @@ TEST_F(PaletteAssignment, TheBitmapDecidesWhetherTheSlotIsReplaced) {
         std::optional<BitmapRecipe> bitmap; // nothing: no file
         std::uint8_t hiRes;
         bool result;
-        std::optional<MessageCode> message;
+        PaletteFault fault;
         bool slotCopied;
     };
     const Case cases[] = {
-        {"missing bitmap", std::nullopt, 0, true, MessageCode::FileNotFound, false},
-        {"640 x 480 with HiRes off", patternBitmap(640, 480), 0, false,
-         MessageCode::WrongBitmapFormat, false},
-        {"640 x 480 with HiRes on", patternBitmap(640, 480), 1, true, MessageCode::PaletteCopied,
-         true},
+        {"missing bitmap", std::nullopt, 0, true, PaletteFault::BitmapMissing, false},
+        {"640 x 480 with HiRes off", patternBitmap(640, 480), 0, false, PaletteFault::WrongBitmap,
+         false},
+        {"640 x 480 with HiRes on", patternBitmap(640, 480), 1, true, PaletteFault::None, true},
         {"4-bit bitmap", bmp(3, 2, 0, [](BitmapRecipe& s) { s.biBitCount = 4; }), 0, false,
-         MessageCode::WrongBitmapFormat, false},
+         PaletteFault::WrongBitmap, false},
         {"not BM", bmp(3, 2, 0, [](BitmapRecipe& s) { s.bfType = 0x4142; }), 0, false,
-         MessageCode::WrongBitmapFormat, false},
-        {"top-down", patternBitmap(3, -2), 0, true, MessageCode::PaletteCopied, true},
+         PaletteFault::WrongBitmap, false},
+        {"top-down", patternBitmap(3, -2), 0, true, PaletteFault::None, true},
         {"12-byte header", bmp(3, 2, 0, [](BitmapRecipe& s) { s.biSize = 12; }), 0, true,
-         MessageCode::PaletteCopied, true},
+         PaletteFault::None, true},
         {"RLE4", bmp(3, 2, 0, [](BitmapRecipe& s) { s.biCompression = 2; }), 0, false,
-         MessageCode::WrongBitmapFormat, false},
+         PaletteFault::WrongBitmap, false},
         {"ends inside its colour table",
          bmp(3, 2, 3,
              [](BitmapRecipe& s) {
@@ -169,26 +175,23 @@ TEST_F(PaletteAssignment, TheBitmapDecidesWhetherTheSlotIsReplaced) {
                  s.bfOffBits = 1078;
                  s.rowsWritten = 0;
              }),
-         0, false, MessageCode::WrongBitmapFormat, false},
+         0, false, PaletteFault::WrongBitmap, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fixture.write(kResource);
-        engine.take(fixture);
-        engine.feedback = FixtureFeedback{};
+        engine.take(fixture, kResource);
         std::filesystem::remove("HAUS.bmp");
         if (c.bitmap)
             writeBitmap("HAUS.bmp", *c.bitmap);
         engine.options.hiRes = c.hiRes ? 1 : 0;
-        engine.store.applySizeLimits();
 
         EXPECT_EQ(assign(0, 5, true), c.result);
         const auto after = readFileBytes(kResource);
         EXPECT_EQ(storedPaletteNumber(after, fixture.offsetOf(0)), 5); // the number always
         EXPECT_EQ(storedPalette(after, 5) != fixture.palettes[5], c.slotCopied);
-        EXPECT_EQ(engine.store.paletteBank[5] != fixture.palettes[5], c.slotCopied);
-        ASSERT_FALSE(engine.feedback.messages.empty());
-        EXPECT_EQ(engine.feedback.messages.back().code, *c.message);
+        EXPECT_EQ(engine.archive.palettes[5] != fixture.palettes[5], c.slotCopied);
+        EXPECT_EQ(report.fault, c.fault);
     }
 }
 
@@ -197,13 +200,13 @@ TEST_F(PaletteAssignment, TheBitmapIsFoundWhateverTheCaseOfItsName) {
     const BitmapRecipe exact = patternBitmap(3, 2, 12);
     writeBitmap("haus.BMP", lower);
     ASSERT_TRUE(assign(0, 1, true));
-    EXPECT_EQ(engine.store.paletteBank[1], sixBitPalette(lower));
-    EXPECT_EQ(engine.feedback.messages.back().text, "haus.BMP");
+    EXPECT_EQ(engine.archive.palettes[1], sixBitPalette(lower));
+    EXPECT_EQ(report.bitmapName, "haus.BMP");
 
     writeBitmap("HAUS.bmp", exact);
     ASSERT_TRUE(assign(0, 1, true));
-    EXPECT_EQ(engine.store.paletteBank[1], sixBitPalette(exact)); // the exact name first
-    EXPECT_EQ(engine.feedback.messages.back().text, "HAUS.bmp");
+    EXPECT_EQ(engine.archive.palettes[1], sixBitPalette(exact)); // the exact name first
+    EXPECT_EQ(report.bitmapName, "HAUS.bmp");
 }
 
 TEST_F(PaletteAssignment, ADamagedRowWritesNothing) {
@@ -227,9 +230,9 @@ TEST_F(PaletteAssignment, ADamagedRowWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool copy : {false, true}) {
-            EXPECT_FALSE(engine.store.assignPalette(kResource, c.offset, c.number, copy));
+            EXPECT_FALSE(engine.assign(c.offset, c.number, copy).assigned());
             EXPECT_EQ(readFileBytes(kResource), original);
-            EXPECT_EQ(engine.store.paletteBank, fixture.palettes);
+            EXPECT_EQ(engine.archive.palettes, fixture.palettes);
         }
     }
 }
@@ -250,8 +253,8 @@ TEST_F(PaletteAssignment, AHeaderThatDoesNotFitItsBlockWritesNothing) {
         auto bytes = damaged.bytes();
         if (c.truncate)
             bytes.resize(bytes.size() - 1);
-        writeFileBytes(kResource, bytes);
-        EXPECT_FALSE(engine.store.assignPalette(kResource, kHeadSize, 3, false));
+        hold(bytes);
+        EXPECT_EQ(engine.assign(kHeadSize, 3, false).fault, PaletteFault::Damaged);
         EXPECT_EQ(readFileBytes(kResource), bytes);
     }
 }
@@ -260,10 +263,10 @@ TEST_F(PaletteAssignment, ZerosInTheHeadDoNotPassForAnImage) {
     // An all-black bank reads like the header of an image of 0 x 0 pixels.
     ResourceFixture black;
     black.images = {patternImage("HAUS", 3, 2)};
-    black.write(kResource);
+    hold(black.bytes());
     const auto before = readFileBytes(kResource);
     for (const std::uint32_t offset : {kPaletteBankOffset, kPaletteBankOffset + 768 * 9}) {
-        EXPECT_FALSE(engine.store.assignPalette(kResource, offset, 5, false));
+        EXPECT_FALSE(engine.assign(offset, 5, false).assigned());
         EXPECT_EQ(readFileBytes(kResource), before);
     }
 }
@@ -280,9 +283,9 @@ TEST_F(PaletteAssignment, ANameThatIsNoPlainFileNameIsNeverOpened) {
         unsafe.images = {patternImage(name, 3, 2)};
         unsafe.fillDistinctPalettes();
         unsafe.write(kResource);
-        engine.take(unsafe);
-        EXPECT_FALSE(engine.store.assignPalette(kResource, kHeadSize, 6, true));
-        EXPECT_EQ(engine.store.paletteBank[6], unsafe.palettes[6]);
+        engine.take(unsafe, kResource);
+        EXPECT_EQ(engine.assign(kHeadSize, 6, true).fault, PaletteFault::NameNotPlain);
+        EXPECT_EQ(engine.archive.palettes[6], unsafe.palettes[6]);
         EXPECT_EQ(storedPalette(readFileBytes(kResource), 6), unsafe.palettes[6]);
     }
 }
@@ -292,22 +295,21 @@ TEST_F(PaletteAssignment, AWriteProtectedResourceIsRefusedWithTheLoadMessageForE
     ::chmod(kResource, 0444);
     for (const bool copy : {false, true}) {
         SCOPED_TRACE(copy);
-        engine.feedback.messages.clear();
         EXPECT_FALSE(assign(0, 6, copy));
-        EXPECT_TRUE(engine.feedback.said(MessageCode::NotLoaded));
+        EXPECT_EQ(report.fault, PaletteFault::NotWritable);
         EXPECT_EQ(readFileBytes(kResource), original);
-        EXPECT_EQ(engine.store.paletteBank[6], fixture.palettes[6]);
+        EXPECT_EQ(engine.archive.palettes[6], fixture.palettes[6]);
     }
     Palette replacement{};
     replacement.fill(9);
-    EXPECT_FALSE(engine.store.replacePalette(kResource, 6, replacement));
+    EXPECT_EQ(replacePalette(engine.archive, 6, replacement).fault, PaletteFault::NotWritable);
     EXPECT_EQ(readFileBytes(kResource), original);
     ::chmod(kResource, 0644);
 }
 
 TEST_F(PaletteAssignment, AMissingResourceIsReportedAsFailureWithoutAMessage) {
-    EXPECT_FALSE(engine.store.assignPalette("missing.res", kHeadSize, 1, true));
-    EXPECT_TRUE(engine.feedback.messages.empty());
+    engine.archive.path = "missing.res";
+    EXPECT_EQ(engine.assign(kHeadSize, 1, true).fault, PaletteFault::CannotOpen);
 }
 
 } // namespace

@@ -34,9 +34,8 @@ TEST(PaletteFile, RoundTripsEveryFormatWithoutChangingAColour) {
          {PaletteFileFormat::Gimp, PaletteFileFormat::Jasc, PaletteFileFormat::Png}) {
         SCOPED_TRACE(static_cast<int>(format));
         const std::vector<std::uint8_t> file = encodePaletteFile(format, wide, "Test");
-        std::string error;
-        const auto colours = decodePaletteFile(file, error);
-        ASSERT_TRUE(colours) << error;
+        const auto colours = decodePaletteFile(file);
+        ASSERT_TRUE(colours) << colours.error;
         ASSERT_EQ(colours->size(), 256u);
         EXPECT_EQ(*colours, std::vector<Rgb8>(wide.begin(), wide.end()));
         EXPECT_EQ(narrowPalette(*colours), bank);
@@ -97,9 +96,8 @@ TEST(PaletteFile, ReadsFilesAsOtherProgramsWriteThem) {
          {{7, 8, 9}}},
     };
     for (const auto& c : cases) {
-        std::string error;
-        const auto colours = decodePaletteFile(bytesOf(c.text), error);
-        ASSERT_TRUE(colours) << c.what << ": " << error;
+        const auto colours = decodePaletteFile(bytesOf(c.text));
+        ASSERT_TRUE(colours) << c.what << ": " << colours.error;
         EXPECT_EQ(*colours, c.colours) << c.what;
     }
 }
@@ -131,9 +129,9 @@ TEST(PaletteFile, RefusesWhatIsNoPalette) {
         {"PNG cut short", std::vector<std::uint8_t>(png16.begin(), png16.begin() + 20)},
     };
     for (const auto& c : cases) {
-        std::string error;
-        EXPECT_FALSE(decodePaletteFile(c.bytes, error)) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
+        const auto decoded = decodePaletteFile(c.bytes);
+        EXPECT_FALSE(decoded) << c.what;
+        EXPECT_FALSE(decoded.error.empty()) << c.what;
     }
 }
 

@@ -35,6 +35,12 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+struct stat statOf(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st;
+}
+
 std::string nameOf(int i) {
     return "F" + std::to_string(100 + i) + ".BMP";
 }
@@ -171,7 +177,7 @@ TEST_F(Batch, AFileThatCannotBeWrittenFailsAloneAndItsTargetStays) {
 
 TEST_F(Batch, DroppedOrKilledBeforeTheCommitTheOldFilesStayAndNoTemporaryRemains) {
     for (const TemporaryName naming : kNamings) {
-        for (const char* how : {"dropped", "SIGKILL", "SIGTERM"}) {
+        for (const char* how : {"dropped", "SIGKILL", "SIGTERM", "SIGQUIT"}) {
             SCOPED_TRACE(testing::Message() << label(naming) << ", " << how);
             outcomes.clear();
             for (int i = 0; i < 3; ++i)
@@ -188,11 +194,13 @@ TEST_F(Batch, DroppedOrKilledBeforeTheCommitTheOldFilesStayAndNoTemporaryRemains
                 const pid_t child = ::fork();
                 ASSERT_GE(child, 0);
                 if (child == 0) {
+                    const rlimit noCore{0, 0}; // SIGQUIT would leave a core file in the folder
+                    ::setrlimit(RLIMIT_CORE, &noCore);
                     ReplacingBatch batch(naming, 8);
                     for (int i = 0; i < 6; ++i)
                         if (!add(batch, nameOf(i)))
                             ::_exit(3);
-                    ::raise(how_ == "SIGKILL" ? SIGKILL : SIGTERM);
+                    ::raise(how_ == "SIGKILL" ? SIGKILL : how_ == "SIGQUIT" ? SIGQUIT : SIGTERM);
                     ::_exit(4);
                 }
                 int status = 0;
@@ -347,6 +355,73 @@ TEST_F(Batch, ASymbolicLinkIsFollowedAndStays) {
     EXPECT_TRUE(fs::is_symlink(dir.file(nameOf(0))));
     EXPECT_EQ(readFileText(dir.file("store/" + nameOf(0))), text);
     EXPECT_EQ(filesIn(dir.file("store")), std::vector<std::string>{nameOf(0)});
+}
+
+TEST_F(Batch, UnderReplaceALinkAtTheTargetIsReplacedAndWhereItLeadsStaysUnchanged) {
+    fs::create_directories(dir.file("outside/folder"));
+    fs::create_directory(dir.file("out"));
+    writeTextFile(dir.file("outside/victim.txt"), "victim");
+    writeTextFile(dir.file("outside/folder/kept.txt"), "kept");
+    const std::string target = dir.file("out/" + nameOf(0));
+    const struct {
+        const char* what;
+        const char* to;
+    } links[] = {
+        {"to a file outside", "../outside/victim.txt"},
+        {"dangling", "../outside/created.bmp"},
+        {"to a folder", "../outside/folder"},
+    };
+    const std::string text = "new " + nameOf(0);
+    // Each writer, told to replace a link: the batch, the batch under Keep, the single file.
+    const struct {
+        const char* what;
+        bool replaces;
+        std::function<bool(TemporaryName)> write;
+    } writers[] = {
+        {"batch", true,
+         [&](TemporaryName naming) {
+             ReplacingBatch batch(naming, 4, LinkAtTarget::Replace);
+             return batch.add(target, bytesOf(text), {}) && batch.commit();
+         }},
+        {"batch, keeping what exists", false,
+         [&](TemporaryName naming) {
+             ReplacingBatch batch(naming, 4, LinkAtTarget::Replace);
+             return batch.add(target, bytesOf(text), {}, ReplacingBatch::Existing::Keep) &&
+                    batch.commit();
+         }},
+        {"single file", true,
+         [&](TemporaryName naming) {
+             ReplacingFile file(target, naming, LinkAtTarget::Replace);
+             return file.isOpen() && file.stream().writeText(text) && file.commit();
+         }},
+    };
+    const mode_t mask = ::umask(022);
+    for (const TemporaryName naming : kNamings) {
+        for (const auto& writer : writers) {
+            for (const auto& link : links) {
+                SCOPED_TRACE(testing::Message()
+                             << label(naming) << ", " << writer.what << ", link " << link.what);
+                fs::remove(target);
+                fs::create_symlink(link.to, target);
+                EXPECT_EQ(writer.write(naming), writer.replaces);
+                if (writer.replaces) {
+                    EXPECT_FALSE(fs::is_symlink(target));
+                    EXPECT_EQ(readFileText(target), text);
+                    EXPECT_EQ(statOf(target).st_mode & 07777, 0644u);
+                } else {
+                    EXPECT_TRUE(fs::is_symlink(target));
+                    EXPECT_EQ(fs::read_symlink(target), link.to);
+                }
+                EXPECT_EQ(readFileText(dir.file("outside/victim.txt")), "victim");
+                EXPECT_EQ(filesIn(dir.file("outside")),
+                          (std::vector<std::string>{"folder", "victim.txt"}));
+                EXPECT_EQ(filesIn(dir.file("outside/folder")),
+                          std::vector<std::string>{"kept.txt"});
+                EXPECT_EQ(filesIn(dir.file("out")), std::vector<std::string>{nameOf(0)});
+            }
+        }
+    }
+    ::umask(mask);
 }
 
 } // namespace

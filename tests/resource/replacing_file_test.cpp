@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,8 +54,9 @@ TEST_F(Replacing, TheModeOfTheReplacedFileIsKept) {
             writeTextFile(target, "old");
             ::chmod(target.c_str(), mode);
             ASSERT_TRUE(replace(target, "new", naming));
-            EXPECT_EQ(readFileText(target), "new");
             EXPECT_EQ(statOf(target).st_mode & 07777, mode);
+            ::chmod(target.c_str(), mode | S_IRUSR); // a write-only file, read back by its owner
+            EXPECT_EQ(readFileText(target), "new");
             EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"ART.RES"});
         }
     }
@@ -185,12 +187,14 @@ TEST_F(Replacing, AnOversizeWriteFailsAndLeavesTheOldFile) {
 }
 
 TEST_F(Replacing, AnEndingSignalRemovesTheHiddenTemporary) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         writeTextFile(target, "old");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            const rlimit noCore{0, 0}; // SIGQUIT would leave a core file in the folder
+            ::setrlimit(RLIMIT_CORE, &noCore);
             ReplacingFile file(target, TemporaryName::Hidden);
             if (!file.isOpen() || !file.stream().writeText("half") || !file.stream().sync())
                 ::_exit(3);

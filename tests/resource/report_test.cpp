@@ -4,6 +4,8 @@
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
+#include "resource/report.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +14,9 @@ namespace pixva::test {
 namespace {
 
 constexpr const char* kResource = "test.res";
+// The end of the line of a row whose pixels no reader can take.
+const std::string kDamaged = "  Block besch\x84"
+                             "digt!\n\r";
 const std::string kTitle =
     "################# PixelVaultMaker V2.20  Resourcen-Info #################\n\r\n\r";
 
@@ -25,15 +30,20 @@ class Report : public ::testing::Test {
     void use(const ResourceFixture& f) {
         fixture = f;
         fixture.write(kResource);
-        engine.take(fixture);
+        engine.take(fixture, kResource);
+    }
+    /// The file as rewritten by the test is the one held.
+    void rewrite(const std::vector<std::uint8_t>& bytes) {
+        writeFileBytes(kResource, bytes);
+        engine.archive.stamp = pathStamp(kResource);
     }
     std::string text(bool all) {
-        return engine.store.reportText(kResource, all, engine.imageCount);
+        return reportText(engine.archive, {all ? nullptr : &engine.marks, kResource}).text;
     }
 
     TempWorkDir dir;
     ResourceFixture fixture;
-    FixtureStore engine;
+    FixtureEngine engine;
 };
 
 TEST_F(Report, TheLineOfAnImageHasItsSevenFields) {
@@ -66,72 +76,73 @@ TEST_F(Report, WhichRowsArePrinted) {
     const std::string marked = text(false);
     EXPECT_EQ(lineCount(marked), 1u);
     EXPECT_NE(marked.find("Nr.:   3         C"), std::string::npos);
-    engine.imageCount = 0;
+    engine.archive.imageCount = 0;
     EXPECT_EQ(text(true), head(kResource, 0));
 }
 
 TEST_F(Report, TheLastRowOfAFullDirectory) {
     ResourceFixture f;
     use(f);
-    engine.imageCount = 4000;
-    engine.names[3999].name = makeName("ABCDEFGH"); // an empty row: offset 0
+    engine.archive.imageCount = 4000;
+    engine.archive.rows[3999].name = makeName("ABCDEFGH"); // an empty row: offset 0
     engine.marks[3999] = 1;
     EXPECT_EQ(text(false),
-              head(kResource, 4000) +
-                  "Nr.:4000  ABCDEFGH  Offs:         0  Pal:0  Pixel:     0  X:   0  Y:   0\n\r");
+              head(kResource, 4000) + "Nr.:4000  ABCDEFGH  Offs:         0" + kDamaged);
 }
 
-TEST_F(Report, ARowWhoseHeaderCannotBeReadShowsZeros) {
+TEST_F(Report, ARowWhoseHeaderCannotBeReadIsMarkedDamaged) {
     ResourceFixture f;
     f.images = {patternImage("HAUS", 320, 200), patternImage("BAUM", 7, 5)};
     f.images[0].paletteNumber = 3;
     use(f);
-    const std::string zeros = "  Pal:0  Pixel:     0  X:   0  Y:   0\n\r";
 
     // The second row's header lies past the end, or half of it does.
     for (const std::uint32_t past : {5000u, 13u}) {
         SCOPED_TRACE(past);
         auto bytes = fixture.bytes();
-        engine.names[1].offset = static_cast<std::uint32_t>(bytes.size()) - 26 + past;
+        engine.archive.rows[1].offset = static_cast<std::uint32_t>(bytes.size()) - 26 + past;
         const std::string t = text(true);
         EXPECT_NE(t.find("Pal:3  Pixel: 64000"), std::string::npos);
-        EXPECT_EQ(t.substr(t.size() - zeros.size()), zeros);
+        EXPECT_EQ(t.substr(t.size() - kDamaged.size()), kDamaged);
     }
 
-    // Deleted after loading: every row shows zeros.
+    // Deleted after loading: every row is marked.
     std::filesystem::remove(kResource);
     const std::string gone = text(true);
     EXPECT_EQ(gone.find("64000"), std::string::npos);
-    EXPECT_NE(gone.find("Offs:     71702" + zeros), std::string::npos);
+    EXPECT_NE(gone.find("Offs:     71702" + kDamaged), std::string::npos);
 }
 
-TEST_F(Report, ARowWhoseBlockNoReaderMayUseShowsZeros) {
+TEST_F(Report, ARowWhosePixelsNoReaderCanTakeIsMarkedDamaged) {
     struct Case {
         const char* what;
         std::uint16_t rowPadding;
         std::size_t cut; // bytes cut off the end of the file
         std::int64_t pixelCount = -1;
+        std::uint16_t palette = 0;
+        // A padding only matters for writing the bitmap again: the pixels read as they are.
+        std::string line = kDamaged;
     };
-    for (const Case& c :
-         {Case{"row padding 4", 4, 0}, Case{"row padding 65535", 65535, 0},
-          Case{"last pixel missing", 1, 1}, Case{"pixel count not width x height", 1, 0, 7}}) {
+    const std::string asStored = "  Pal:0  Pixel:    35  X:   7  Y:   5\n\r";
+    for (const Case& c : {Case{"row padding 4", 4, 0, -1, 0, asStored},
+                          Case{"row padding 65535", 65535, 0, -1, 0, asStored},
+                          Case{"last pixel missing", 1, 1}, Case{"palette number 10", 1, 0, -1, 10},
+                          Case{"pixel count not width x height", 1, 0, 7}}) {
         SCOPED_TRACE(c.what);
         ResourceFixture f;
         f.images = {patternImage("HAUS", 3, 2), patternImage("BAUM", 7, 5)};
         f.images[1].rowPadding = c.rowPadding;
         f.images[1].pixelCountOverride = c.pixelCount;
+        f.images[1].paletteNumber = c.palette;
         use(f);
         auto bytes = fixture.bytes();
         bytes.resize(bytes.size() - c.cut);
-        writeFileBytes(kResource, bytes);
+        rewrite(bytes);
         const std::string t = text(true);
         EXPECT_NE(t.find("Nr.:   1      HAUS  Offs:     71702  Pal:0  Pixel:     6"),
                   std::string::npos)
             << t;
-        EXPECT_NE(t.find("Nr.:   2      BAUM  Offs:     71734  Pal:0  Pixel:     0  X:   0  Y:   "
-                         "0\n\r"),
-                  std::string::npos)
-            << t;
+        EXPECT_NE(t.find("Nr.:   2      BAUM  Offs:     71734" + c.line), std::string::npos) << t;
     }
 }
 
@@ -157,12 +168,9 @@ TEST_F(Report, PrintingSendsTheTextAsOneJob) {
     ResourceFixture f;
     f.images = {patternImage("HAUS", 3, 2)};
     use(f);
-    ASSERT_TRUE(engine.store.printReport(kResource, true, 1));
+    ASSERT_EQ(printReport(engine.printer, engine.archive, {nullptr, kResource}), PrintFault::None);
     ASSERT_EQ(engine.printer.jobs.size(), 1u);
     EXPECT_EQ(engine.printer.jobs[0], text(true));
-    ASSERT_EQ(engine.feedback.messages.size(), 1u);
-    EXPECT_EQ(engine.feedback.messages[0].code, MessageCode::Printing);
-    EXPECT_EQ(engine.feedback.pauses, std::vector<std::uint16_t>{200});
 }
 
 TEST_F(Report, APrinterThatIsNotReadyOrFailsIsReported) {
@@ -173,17 +181,15 @@ TEST_F(Report, APrinterThatIsNotReadyOrFailsIsReported) {
         bool ready;
         bool accepts;
         std::size_t jobs;
+        PrintFault fault;
     };
-    for (const Case c : {Case{false, true, 0}, Case{true, false, 1}}) {
+    for (const Case c :
+         {Case{false, true, 0, PrintFault::NotReady}, Case{true, false, 1, PrintFault::Failed}}) {
         engine.printer.isReady = c.ready;
         engine.printer.accepts = c.accepts;
         engine.printer.jobs.clear();
-        engine.feedback = FixtureFeedback{};
-        EXPECT_FALSE(engine.store.printReport(kResource, true, 1));
+        EXPECT_EQ(printReport(engine.printer, engine.archive, {nullptr, kResource}), c.fault);
         EXPECT_EQ(engine.printer.jobs.size(), c.jobs);
-        ASSERT_EQ(engine.feedback.messages.size(), 2u);
-        EXPECT_EQ(engine.feedback.messages[0].code, MessageCode::Printing);
-        EXPECT_EQ(engine.feedback.messages[1].code, MessageCode::PrinterNotReady);
     }
 }
 

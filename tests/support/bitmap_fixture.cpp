@@ -3,6 +3,9 @@
 
 #include "resource/byte_codec.hpp"
 
+#include <gtest/gtest.h>
+#include <png.h>
+
 #include <algorithm>
 #include <fstream>
 #include <span>
@@ -199,6 +202,16 @@ std::vector<std::uint8_t> rle8Runs(std::uint32_t width, std::uint32_t height,
 
 void writeTextFile(const std::string& path, const std::string& text) {
     writeBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+void writeRgbaPng(const std::string& path, std::uint32_t width, std::uint32_t height,
+                  const std::vector<std::uint8_t>& rgba) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0) << path;
 }
 
 } // namespace pixva::test

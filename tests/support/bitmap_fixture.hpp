@@ -77,4 +77,9 @@ std::vector<std::uint8_t> rle8Runs(std::uint32_t width, std::uint32_t height,
 /// Any file content, for the names of bitmaps that are not bitmaps.
 void writeTextFile(const std::string& path, const std::string& text);
 
+/// An RGBA PNG of width x height pixels (red, green, blue, alpha, top row first), written
+/// through libpng's simple interface; a failure fails the test.
+void writeRgbaPng(const std::string& path, std::uint32_t width, std::uint32_t height,
+                  const std::vector<std::uint8_t>& rgba);
+
 } // namespace pixva::test

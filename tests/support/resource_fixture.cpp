@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/resource_fixture.hpp"
 
+#include "platform/files/file_stream.hpp"
 #include "resource/byte_codec.hpp"
+#include "resource/error_log.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -116,6 +118,20 @@ std::uint16_t storedPaletteNumber(const std::vector<std::uint8_t>& file, std::ui
     return static_cast<std::uint16_t>(file.at(offset + 10) | (file.at(offset + 11) << 8));
 }
 
+void put16(std::vector<std::uint8_t>& file, std::size_t at, unsigned value) {
+    file.at(at) = static_cast<std::uint8_t>(value);
+    file.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value) {
+    put16(file, at, value & 0xFFFF);
+    put16(file, at + 2, value >> 16);
+}
+
+std::size_t entryOffsetField(unsigned row) {
+    return kDirectoryOffset + row * DirectoryEntry::kSize + 2 + kNameBytes;
+}
+
 Palette storedPalette(const std::vector<std::uint8_t>& file, std::size_t slot) {
     const std::size_t begin = kPaletteBankOffset + 768 * slot;
     if (file.size() < begin + 768)
@@ -145,21 +161,68 @@ std::string readFileText(const std::string& path) {
     return {b.begin(), b.end()};
 }
 
-bool FixtureFeedback::said(MessageCode code) const {
-    return std::any_of(messages.begin(), messages.end(),
-                       [code](const Message& m) { return m.code == code; });
-}
-
-FixtureStore::FixtureStore() : store(options, names, marks, bitmaps, feedback, printer) {
-    blankRows(names);
-}
-
-void FixtureStore::take(const ResourceFixture& fixture) {
-    fixture.fillNameTable(names);
-    imageCount = static_cast<std::uint16_t>(fixture.images.size());
-    store.paletteBank = fixture.palettes;
+void FixtureEngine::take(const ResourceFixture& fixture, const std::string& path) {
+    archive = Archive{};
+    fixture.fillNameTable(archive.rows);
+    archive.imageCount = static_cast<std::uint16_t>(fixture.images.size());
+    archive.palettes = fixture.palettes;
+    archive.hiRes = fixture.hiRes;
+    archive.path = path;
+    archive.stamp = pathStamp(path);
     options.hiRes = fixture.hiRes;
-    store.applySizeLimits();
+}
+
+std::uint16_t FixtureEngine::load(const std::string& name) {
+    LoadReport report = loadArchive(name);
+    lastLoad = report.fault;
+    if (report.fault != LoadFault::None)
+        return 0;
+    options.hiRes = report.archive.hiRes;
+    archive = std::move(report.archive);
+    return archive.imageCount;
+}
+
+std::uint16_t FixtureEngine::build(const std::string& target, bool matchPalettes) {
+    BuildRequest request;
+    request.target = target;
+    request.options = options;
+    request.matchPalettes = matchPalettes;
+    request.palettes = archive.palettes;
+    lastBuild = pixva::build(request, bitmaps, progress);
+    archive = lastBuild.archive;
+    return lastBuild.replaced() ? archive.imageCount : 0;
+}
+
+std::vector<std::string> FixtureEngine::scan(std::string_view excluded) {
+    const ScanRules rules{sizeLimitsFor(options.hiRes), options.sortByName == 1, {}};
+    ScanReport report = bitmaps.scan(rules, excluded);
+    if (options.logFile != 0)
+        logScan({}, report);
+    return report.taken;
+}
+
+NameRow FixtureEngine::rowAt(std::uint32_t offset) const {
+    for (const NameRow& row : archive.rows)
+        if (row.offset == offset && offset != 0)
+            return row;
+    NameRow row{makeName(""), offset};
+    FileStream file(archive.path, "rb");
+    file.readAt(offset, row.name);
+    return row;
+}
+
+PaletteReport FixtureEngine::assign(std::uint32_t offset, std::uint8_t number, bool copy) {
+    PaletteRequest request;
+    request.image = rowAt(offset);
+    request.number = number;
+    request.copyFromBitmap = copy;
+    request.limits = sizeLimitsFor(options.hiRes);
+    const PaletteReport report = assignPalette(archive, request);
+    if (report.stamp)
+        archive.stamp = report.stamp;
+    if (report.copied)
+        archive.palettes[number] = *report.copied;
+    return report;
 }
 
 } // namespace pixva::test

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Resource files written byte by byte for tests, without the builder: well-formed ones and
-// damaged ones alike, plus an engine harness that records what the store tells the user.
+// damaged ones alike, plus an engine harness that holds an archive as a front end does.
 
 #include "platform/directory_search.hpp"
 #include "platform/printer.hpp"
+#include "resource/archive.hpp"
 #include "resource/bitmap_list.hpp"
+#include "resource/builder.hpp"
 #include "resource/directory.hpp"
-#include "resource/feedback.hpp"
+#include "resource/error_log.hpp"
 #include "resource/format.hpp"
-#include "resource/resource_store.hpp"
+#include "resource/palette_assignment.hpp"
+#include "resource/progress.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,33 +64,32 @@ std::uint16_t storedPaletteNumber(const std::vector<std::uint8_t>& file, std::ui
 /// Palette `slot` of the bank in a resource file's bytes.
 Palette storedPalette(const std::vector<std::uint8_t>& file, std::size_t slot);
 
+/// Stores `value` little-endian at `at` of a resource file's bytes, as a test damages a field.
+void put16(std::vector<std::uint8_t>& file, std::size_t at, unsigned value);
+void put32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value);
+/// Where the block offset of directory row `row` lies in a resource file.
+std::size_t entryOffsetField(unsigned row);
+
 std::vector<std::uint8_t> readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::string readFileText(const std::string& path);
 
-/// Everything the store said, in order.
-class FixtureFeedback final : public Feedback {
+/// Every stage a build announced, in order; `hook` lets a test act at one (a file changing
+/// between the passes).
+class FixtureProgress final : public Progress {
   public:
-    struct Message {
-        MessageCode code;
+    struct Said {
+        Stage stage;
         std::string text;
+        bool operator==(const Said&) const = default;
     };
-    void showMessage(MessageCode code, std::string_view text) override {
-        messages.push_back({code, std::string(text)});
+    void stage(Stage stage, std::string_view text) override {
+        said.push_back({stage, std::string(text)});
+        if (hook)
+            hook(stage, std::string(text));
     }
-    void beep(std::uint16_t hertz, std::uint16_t milliseconds) override {
-        ++beeps;
-        lastBeepHertz = hertz;
-        lastBeepMilliseconds = milliseconds;
-    }
-    void pause(std::uint16_t milliseconds) override { pauses.push_back(milliseconds); }
-
-    bool said(MessageCode code) const;
-    std::vector<Message> messages;
-    std::vector<std::uint16_t> pauses;
-    int beeps = 0;
-    std::uint16_t lastBeepHertz = 0;
-    std::uint16_t lastBeepMilliseconds = 0;
+    std::vector<Said> said;
+    std::function<void(Stage, const std::string&)> hook;
 };
 
 /// A printer whose readiness the test sets; it keeps the bytes of every job.
@@ -102,21 +105,34 @@ class FixturePrinter final : public Printer {
     std::vector<std::string> jobs;
 };
 
-/// The engine's objects as the program composes them, with recording collaborators.
-struct FixtureStore {
-    FixtureStore();
-    /// The directory of `fixture` without the loader: names, count and palettes.
-    void take(const ResourceFixture& fixture);
+/// The engine's collaborators and an archive held as a front end holds one.
+struct FixtureEngine {
+    /// The directory of `fixture` without the loader: rows, count, palettes, HiRes; held as the
+    /// file `path`, with its stamp now.
+    void take(const ResourceFixture& fixture, const std::string& path);
+    /// Loads `name` as F3 does: a resource of images is held, its HiRes byte taken over. The
+    /// image count, 0 for a failed load.
+    std::uint16_t load(const std::string& name);
+    /// Builds `target` from the options and the held palettes, and holds what was built; the
+    /// image count, 0 when the target was not replaced.
+    std::uint16_t build(const std::string& target, bool matchPalettes = false);
+    /// The held row whose block starts at `offset`; for an offset no row has, a row of the name
+    /// stored at that offset, so that only the block's own checks decide.
+    NameRow rowAt(std::uint32_t offset) const;
+    /// The files a scan takes under the options; its refusals logged when the Log option is on.
+    std::vector<std::string> scan(std::string_view excluded = {});
+    /// assignPalette on the held archive, which takes the stamp and copied slot over.
+    PaletteReport assign(std::uint32_t offset, std::uint8_t number, bool copy);
 
     DirectorySearch search;
     BitmapList bitmaps{search};
     Options options;
-    NameTable names{};
+    Archive archive;
     MarkSet marks{};
-    FixtureFeedback feedback;
+    FixtureProgress progress;
     FixturePrinter printer;
-    ResourceStore store;
-    std::uint16_t imageCount = 0;
+    LoadFault lastLoad = LoadFault::None;
+    BuildReport lastBuild;
 };
 
 } // namespace pixva::test

@@ -65,7 +65,22 @@ const MessageCase kMessages[] = {
     {MessageCode::FilesLeftOut,
      "12",
      {{30, 12, "Nicht verpackte Dateien: 12", kBox}, {30, 13, "\"pixva.log\" nennt sie.", kBox}}},
-    {static_cast<MessageCode>(21), "", {}},
+    {MessageCode::ArchiveChanged,
+     "",
+     {{34, 12, "Resource wurde geändert!", kBox}, {36, 13, "Bitte neu laden (F3).", kBox}}},
+    {MessageCode::ImageUnreadable,
+     "",
+     {{31, 12, "Bild kann nicht gelesen werden!", kBox},
+      {31, 13, "Die Bilddaten sind beschädigt.", kBox},
+      {32, 15, " Weiter mit beliebiger Taste...", kRedOnBox}}},
+    {MessageCode::ArchiveLocked,
+     "",
+     {{35, 12, "Resource wird gerade von", kBox},
+      {31, 13, "einem anderen Programm geändert!", kBox}}},
+    {MessageCode::DuplicateName,
+     "BILD",
+     {{30, 12, "Bild BILD nicht exportiert:", kBox}, {36, 13, "doppelter Name!", kBox}}},
+    {static_cast<MessageCode>(25), "", {}},
     {static_cast<MessageCode>(0xFFFF), "", {}},
 };
 
@@ -128,9 +143,9 @@ TEST_F(MessageBoxTest, EveryCodeShowsItsTextsInTheirPlaces) {
 }
 
 TEST_F(MessageBoxTest, TableMatchesTheScreenTexts) {
-    // The batch tool prints from the same table: the codes without text are empty.
+    // The codes without text are empty.
     EXPECT_TRUE(messageLines(MessageCode::Empty).empty());
-    EXPECT_TRUE(messageLines(static_cast<MessageCode>(21)).empty());
+    EXPECT_TRUE(messageLines(static_cast<MessageCode>(25)).empty());
     ASSERT_EQ(messageLines(MessageCode::SvgaFailed).size(), 3u);
     EXPECT_EQ(messageLines(MessageCode::SvgaFailed)[2].colour, 4);
     EXPECT_EQ(messageLines(MessageCode::PaletteInvalid)[0].text,

@@ -16,7 +16,7 @@
 namespace pixva {
 namespace {
 
-using test::FixtureStore;
+using test::FixtureEngine;
 using test::patternImage;
 using test::ResourceFixture;
 using test::TempDir;
@@ -75,12 +75,16 @@ class DrawImage : public testing::Test {
   protected:
     void write(const ResourceFixture& fixture) {
         fixture.write(path);
-        engine.take(fixture);
+        engine.take(fixture, path);
+    }
+    /// Draws the image whose block starts at `offset`.
+    ShowResult draw(ImageDrawer& drawer, std::uint32_t offset) {
+        return drawer.drawImage(engine.archive, engine.rowAt(offset));
     }
 
     TempDir dir;
     std::string path = dir.file("art.res");
-    FixtureStore engine;
+    FixtureEngine engine;
 };
 
 TEST_F(DrawImage, SmallImageInTheTopLeftCornerOfMode13h) {
@@ -93,11 +97,9 @@ TEST_F(DrawImage, SmallImageInTheTopLeftCornerOfMode13h) {
     Framebuffer framebuffer;
     ImageDrawer drawer(framebuffer);
 
-    ASSERT_TRUE(drawer.drawImage(engine.store, path, fixture.offsetOf(1)));
+    ASSERT_EQ(draw(drawer, fixture.offsetOf(1)), ShowResult::Shown);
 
     EXPECT_EQ(framebuffer.mode(), kMode13h);
-    EXPECT_EQ(nameText(engine.store.imageHeader.name), "TEN");
-    EXPECT_EQ(engine.store.imageHeader.width, 10);
     const auto pixels = fixture.pixelsOf(1);
     const auto frame = framebuffer.frame();
     ASSERT_EQ(frame.size(), 64000u);
@@ -117,7 +119,7 @@ TEST_F(DrawImage, VesaImageRowsUseTheModeWidth) {
     Framebuffer framebuffer;
     ImageDrawer drawer(framebuffer);
 
-    ASSERT_TRUE(drawer.drawImage(engine.store, path, fixture.offsetOf(0)));
+    ASSERT_EQ(draw(drawer, fixture.offsetOf(0)), ShowResult::Shown);
 
     ASSERT_EQ(framebuffer.mode(), kVesa640x480);
     const auto pixels = fixture.pixelsOf(0);
@@ -148,9 +150,10 @@ TEST_F(DrawImage, ABlockTheFileDoesNotHoldIsRefusedBeforeAnyModeSwitch) {
         write(fixture);
         const std::uintmax_t header = c.keptPixels == 0 ? 20 : ImageHeader::kSize;
         std::filesystem::resize_file(path, fixture.offsetOf(0) + header + c.keptPixels);
+        engine.archive.stamp = pathStamp(path); // loaded cut so
         Framebuffer framebuffer;
         ImageDrawer drawer(framebuffer);
-        EXPECT_FALSE(drawer.drawImage(engine.store, path, fixture.offsetOf(0)));
+        EXPECT_EQ(draw(drawer, fixture.offsetOf(0)), ShowResult::Unreadable);
         EXPECT_FALSE(framebuffer.graphicsMode());
     }
 }
@@ -161,18 +164,20 @@ TEST_F(DrawImage, RefusedBeforeAnyModeSwitch) {
         std::uint16_t width;
         std::uint16_t height;
         std::uint16_t palette;
+        ShowResult result;
     };
-    for (const Case& c : {Case{"palette 10", 4, 4, 10}, Case{"palette 255", 4, 4, 255},
-                          Case{"too wide", 1025, 1, 0}, Case{"too tall", 1, 769, 0}}) {
+    for (const Case& c : {Case{"palette 10", 4, 4, 10, ShowResult::Unreadable},
+                          Case{"palette 255", 4, 4, 255, ShowResult::Unreadable},
+                          Case{"too wide", 1025, 1, 0, ShowResult::NoMode},
+                          Case{"too tall", 1, 769, 0, ShowResult::NoMode}}) {
         ResourceFixture fixture;
         fixture.images.push_back(patternImage("BAD", c.width, c.height, 1));
         fixture.images.back().paletteNumber = c.palette;
         write(fixture);
         Framebuffer framebuffer;
         ImageDrawer drawer(framebuffer);
-        EXPECT_FALSE(drawer.drawImage(engine.store, path, fixture.offsetOf(0))) << c.what;
+        EXPECT_EQ(draw(drawer, fixture.offsetOf(0)), c.result) << c.what;
         EXPECT_FALSE(framebuffer.graphicsMode()) << c.what;
-        EXPECT_EQ(engine.store.imageHeader.width, c.width) << c.what << ": the header is kept";
     }
 }
 
@@ -184,7 +189,7 @@ TEST_F(DrawImage, PaletteNumberUsesItsLowByte) {
     write(fixture);
     Framebuffer framebuffer;
     ImageDrawer drawer(framebuffer);
-    ASSERT_TRUE(drawer.drawImage(engine.store, path, fixture.offsetOf(0)));
+    ASSERT_EQ(draw(drawer, fixture.offsetOf(0)), ShowResult::Shown);
     for (std::size_t i = 0; i < kPaletteBytes; ++i)
         ASSERT_EQ(framebuffer.palette()[i], fixture.palettes[2][i]) << i;
 }
@@ -193,30 +198,30 @@ TEST_F(DrawImage, TheFileNameMayDifferInLetterCase) {
     ResourceFixture fixture;
     fixture.images.push_back(patternImage("A", 5, 5, 1));
     fixture.write(dir.file("ART.RES"));
-    engine.take(fixture);
     test::ScopedChdir inside(dir.path());
+    ASSERT_EQ(engine.load("art.res"), 1);
     Framebuffer framebuffer;
     ImageDrawer drawer(framebuffer);
-    ASSERT_TRUE(drawer.drawImage(engine.store, "art.res", fixture.offsetOf(0)));
-    EXPECT_EQ(nameText(engine.store.imageHeader.name), "A");
+    ASSERT_EQ(drawer.drawImage(engine.archive, engine.archive.rows[0]), ShowResult::Shown);
 }
 
 TEST_F(DrawImage, MissingFileFails) {
     Framebuffer framebuffer;
     ImageDrawer drawer(framebuffer);
-    EXPECT_FALSE(drawer.drawImage(engine.store, dir.file("gone.res"), kHeadSize));
+    engine.archive.path = dir.file("gone.res");
+    EXPECT_EQ(draw(drawer, kHeadSize), ShowResult::CannotOpen);
     EXPECT_FALSE(framebuffer.graphicsMode());
 }
 
 TEST(Viewer, PaletteLoadReplacesTheModeDefaultsAndKeepsSixBits) {
     Framebuffer framebuffer;
     ImageDrawer drawer(framebuffer);
-    test::FixtureStore engine;
+    Archive archive;
     for (std::size_t i = 0; i < kPaletteBytes; ++i)
-        engine.store.paletteBank[9][i] = static_cast<std::uint8_t>(i % 64);
+        archive.palettes[9][i] = static_cast<std::uint8_t>(i % 64);
     ASSERT_TRUE(drawer.chooseAndSetMode(10, 10));
     ASSERT_NE(framebuffer.palette()[3 * 15], 0) << "the mode switch loads a default palette";
-    drawer.loadPalette(engine.store, 9);
+    drawer.loadPalette(archive, 9);
     for (std::size_t i = 0; i < kPaletteBytes; ++i)
         ASSERT_EQ(framebuffer.palette()[i], i % 64) << i;
 }

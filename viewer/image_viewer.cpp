@@ -1,22 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "viewer/svga_viewer.hpp"
+#include "viewer/image_viewer.hpp"
 
 #include "platform/video/frame_image.hpp"
-#include "resource/resource_store.hpp"
 
 namespace pixva {
 
-SvgaViewer::SvgaViewer(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter)
+ImageViewer::ImageViewer(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter)
     : framebuffer_(framebuffer), console_(console), presenter_(presenter), drawer_(framebuffer) {}
 
-bool SvgaViewer::showImage(ResourceStore& store, const std::string& fileName,
-                           std::uint32_t offset) {
-    if (offset == 0) {
-        store.feedback().failureBeep(); // an empty row
-        return true;
-    }
-    const bool drawn = drawer_.drawImage(store, fileName, offset);
-    if (drawn) {
+ShowResult ImageViewer::showImage(const Archive& archive, const NameRow& row) {
+    if (row.offset == 0)
+        return ShowResult::EmptyRow;
+    const ShowResult drawn = drawer_.drawImage(archive, row);
+    if (drawn == ShowResult::Shown) {
         console_.enterGraphicsMode();
         presenter_.showFrame(captureFrame(framebuffer_));
         console_.waitKeyOrClick();
@@ -25,7 +21,7 @@ bool SvgaViewer::showImage(ResourceStore& store, const std::string& fileName,
     return drawn;
 }
 
-void SvgaViewer::returnToTextMode() {
+void ImageViewer::returnToTextMode() {
     if (framebuffer_.graphicsMode()) {
         presenter_.clearFrame();
         console_.enterGraphicsMode();

@@ -7,7 +7,7 @@
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/scripted_console_device.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "viewer/svga_viewer.hpp"
+#include "viewer/image_viewer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +44,13 @@ class ShowImage : public testing::Test {
 
     void write(const ResourceFixture& fixture) {
         fixture.write(path);
-        engine.take(fixture);
+        engine.take(fixture, path);
     }
-    SvgaViewer makeViewer(Framebuffer& framebuffer) {
-        return SvgaViewer(framebuffer, screen.console, presenter);
+    ShowResult show(ImageViewer& viewer, std::uint32_t offset) {
+        return viewer.showImage(engine.archive, engine.rowAt(offset));
+    }
+    ImageViewer makeViewer(Framebuffer& framebuffer) {
+        return ImageViewer(framebuffer, screen.console, presenter);
     }
     void expectTextModeAfter() {
         EXPECT_TRUE(screen.console.inTextMode());
@@ -56,7 +59,7 @@ class ShowImage : public testing::Test {
 
     test::TempDir dir;
     std::string path = dir.file("art.res");
-    test::FixtureStore engine;
+    test::FixtureEngine engine;
     test::ScriptedConsole screen;
     RecordingPresenter presenter;
 };
@@ -71,9 +74,9 @@ TEST_F(ShowImage, ShowsTheWholeModeFrameThroughThePaletteAndWaitsForOneKey) {
     screen.console.write("text");
     screen.device.pushKeys({0x1C0D, 0x3B00});
     Framebuffer framebuffer;
-    SvgaViewer viewer = makeViewer(framebuffer);
+    ImageViewer viewer = makeViewer(framebuffer);
 
-    ASSERT_TRUE(viewer.showImage(engine.store, path, fixture.offsetOf(0)));
+    ASSERT_EQ(show(viewer, fixture.offsetOf(0)), ShowResult::Shown);
 
     ASSERT_EQ(presenter.frames.size(), 1u);
     EXPECT_EQ(presenter.events, (std::vector<std::string>{"show", "clear"}));
@@ -101,16 +104,13 @@ TEST_F(ShowImage, ShowsTheWholeModeFrameThroughThePaletteAndWaitsForOneKey) {
     EXPECT_GE(screen.device.invalidations, 1) << "the terminal is redrawn from scratch";
 }
 
-TEST_F(ShowImage, EmptyRowOnlyBeeps) {
+TEST_F(ShowImage, EmptyRowLeavesTheScreenAlone) {
     screen.console.write("keep");
     Framebuffer framebuffer;
-    SvgaViewer viewer = makeViewer(framebuffer);
+    ImageViewer viewer = makeViewer(framebuffer);
 
-    EXPECT_TRUE(viewer.showImage(engine.store, path, 0));
+    EXPECT_EQ(viewer.showImage(engine.archive, NameRow{}), ShowResult::EmptyRow);
 
-    EXPECT_EQ(engine.feedback.beeps, 1);
-    EXPECT_EQ(engine.feedback.lastBeepHertz, 100);
-    EXPECT_EQ(engine.feedback.lastBeepMilliseconds, 300);
     EXPECT_TRUE(presenter.events.empty());
     EXPECT_TRUE(screen.console.inTextMode());
     EXPECT_EQ(screen.console.cell(1, 1).character, 'k') << "the screen is left alone";
@@ -125,9 +125,9 @@ TEST_F(ShowImage, DeletedResourceFailsBackInTextMode) {
     std::remove(path.c_str());
     screen.device.pushKey(0x1C0D);
     Framebuffer framebuffer;
-    SvgaViewer viewer = makeViewer(framebuffer);
+    ImageViewer viewer = makeViewer(framebuffer);
 
-    EXPECT_FALSE(viewer.showImage(engine.store, path, fixture.offsetOf(0)));
+    EXPECT_EQ(viewer.showImage(engine.archive, engine.archive.rows[0]), ShowResult::CannotOpen);
 
     EXPECT_TRUE(presenter.frames.empty());
     EXPECT_EQ(screen.device.stepsLeft(), 1u) << "no key is waited for";
@@ -143,9 +143,9 @@ TEST_F(ShowImage, VesaImageWithoutVbeFails) {
     VideoConfig config;
     config.vbePresent = false;
     Framebuffer framebuffer(config);
-    SvgaViewer viewer = makeViewer(framebuffer);
+    ImageViewer viewer = makeViewer(framebuffer);
 
-    EXPECT_FALSE(viewer.showImage(engine.store, path, fixture.offsetOf(0)));
+    EXPECT_EQ(show(viewer, fixture.offsetOf(0)), ShowResult::NoMode);
 
     EXPECT_TRUE(presenter.frames.empty());
     EXPECT_EQ(screen.device.stepsLeft(), 1u);
@@ -159,9 +159,9 @@ TEST_F(ShowImage, LargestImageShowsTheWholeFrameOfMode105h) {
     write(fixture);
     screen.device.pushKey(' ');
     Framebuffer framebuffer;
-    SvgaViewer viewer = makeViewer(framebuffer);
+    ImageViewer viewer = makeViewer(framebuffer);
 
-    ASSERT_TRUE(viewer.showImage(engine.store, path, fixture.offsetOf(0)));
+    ASSERT_EQ(show(viewer, fixture.offsetOf(0)), ShowResult::Shown);
 
     ASSERT_EQ(presenter.frames.size(), 1u);
     const FrameImage& frame = presenter.frames[0];

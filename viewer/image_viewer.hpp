@@ -11,15 +11,14 @@
 
 namespace pixva {
 
-class SvgaViewer final : public ImageDisplay {
+class ImageViewer final : public ImageDisplay {
   public:
-    SvgaViewer(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter);
+    ImageViewer(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter);
 
-    /// Offset 0 beeps 100 Hz for 300 ms and gives true. Otherwise draws the image, shows the
-    /// frame, waits for one key and returns to text mode 3 with a hidden cursor; false (after
-    /// the return to text mode) when the image could not be drawn.
-    bool showImage(ResourceStore& store, const std::string& fileName,
-                   std::uint32_t offset) override;
+    /// Offset 0 gives EmptyRow and shows nothing. Otherwise draws the image, shows the frame,
+    /// waits for one key and returns to text mode 3 with a hidden cursor; after the return to
+    /// text mode, why not when the image could not be drawn.
+    ShowResult showImage(const Archive& archive, const NameRow& row) override;
 
     ImageDrawer& drawer() { return drawer_; }
 

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Importing pictures: PNG pictures and bitmaps made into the 8-bit bitmaps that a build packs,
+// with DOS names and one palette each, a shared one, palettes shared by groups or one given.
+
+#include "resource/indexed_png.hpp"
+#include "resource/transparency.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pixva {
+
+inline constexpr const char* kImportMappingName = "import.txt";
+
+struct ImportRequest {
+    std::vector<std::string> inputs;
+    std::string directory = "."; // where the bitmaps and the mapping go
+    /// One palette for every picture, instead of one quantised for each.
+    std::optional<std::array<Rgb8, 256>> palette;
+    bool shared = false; // one palette quantised for all pictures
+    /// More than 1: at most this many palettes, each shared by the pictures it shows best.
+    std::size_t paletteGroups = 0;
+    bool groupByFolder = false; // one palette for the pictures of each input folder
+    bool force = false;         // replace bitmaps of the names chosen
+    std::uint8_t transparent = 0;
+    /// Whether an indexed picture without transparency may keep its transparent index for
+    /// opaque pixels: only when no index was asked for.
+    bool transparentGiven = false;
+    AlphaRule alphaRule;
+    /// The quantiser's worker threads; 0 leaves its runtime's choice.
+    unsigned threads = 0;
+};
+
+struct ImportReport {
+    struct Imported {
+        std::string input;
+        std::string output;               // DOS name, upper case
+        std::optional<std::size_t> group; // the palette shared with the others of its group
+        AlphaCounts counts;
+    };
+    struct Refused {
+        std::string input;
+        std::string reason; // English
+    };
+    std::vector<Imported> imported; // in the order given
+    std::vector<Refused> refused;
+    AlphaCounts total; // over the pictures written
+    /// Grouped by folder: the number of folders when there are more than palettes a resource
+    /// holds, and nothing was written.
+    std::size_t tooManyFolders = 0;
+    /// The mapping of inputs to outputs could not be written.
+    bool mappingFailed = false;
+    std::string mappingPath;
+
+    bool complete() const { return refused.empty() && !mappingFailed && tooManyFolders == 0; }
+};
+
+/// Chooses the names in the order of the inputs, for the pictures that can be read. A picture
+/// with a palette of its own is written before the next is read; pictures that share palettes
+/// wait for the others, keeping only what the quantiser needs. Then the mapping "import.txt".
+/// The output folder is made when the first bitmap is written.
+ImportReport importPictures(const ImportRequest& request);
+
+} // namespace pixva
