@@ -37,6 +37,16 @@ std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& ar
     return parsed;
 }
 
+std::optional<std::uint8_t> byteNumber(const std::string& text) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    if (value > 255)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(value);
+}
+
 int usageError(const std::string& message, const std::string& usage) {
     std::cerr << "pixva-cli: " << message << "\nusage: pixva-cli [-C DIR] " << usage << "\n";
     return kExitUsage;

@@ -2,6 +2,7 @@
 #pragma once
 // Splitting a command's arguments into positional values and known flags.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -22,6 +23,9 @@ struct ParsedArguments {
 std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& args,
                                               const std::set<std::string>& flags,
                                               const std::set<std::string>& valueOptions = {});
+
+/// A number from 0 to 255 in decimal digits; nullopt for any other text.
+std::optional<std::uint8_t> byteNumber(const std::string& text);
 
 /// Prints "pixva-cli: MESSAGE" and the usage line of a command on stderr; returns exit status 2.
 int usageError(const std::string& message, const std::string& usage);

@@ -87,7 +87,11 @@ bool writeWholeFile(const std::string& path, const std::string& text) {
            file.commit();
 }
 
-std::string buildJson(const std::string& resource, const BuildReport& outcome) {
+constexpr const char* kPaletteHint =
+    "import --palettes N makes at most N palettes, chosen so that each picture fits one";
+
+std::string buildJson(const std::string& resource, const BuildReport& outcome,
+                      const std::vector<std::string>* misfits) {
     std::ostringstream out;
     out << "{\"file\": " << jsonString(resource)
         << ", \"written\": " << (outcome.replaced() ? "true" : "false") << ",\n \"packed\": [";
@@ -105,7 +109,17 @@ std::string buildJson(const std::string& resource, const BuildReport& outcome) {
     out << "],\n \"past_limit\": [";
     for (std::size_t i = 0; i < outcome.pastLimit.size(); ++i)
         out << (i ? ", " : "") << jsonString(outcome.pastLimit[i]);
-    out << "]}\n";
+    out << "]";
+    if (misfits) {
+        // Only with --match-palettes: the images left on palette 0 for want of a slot.
+        out << ",\n \"palette_misfits\": [";
+        for (std::size_t i = 0; i < misfits->size(); ++i)
+            out << (i ? ", " : "") << jsonString(cp437ToUtf8((*misfits)[i]));
+        out << "]";
+        if (!misfits->empty())
+            out << ",\n \"hint\": " << jsonString(kPaletteHint);
+    }
+    out << "}\n";
     return out.str();
 }
 } // namespace
@@ -160,11 +174,16 @@ int buildOnce(const ParsedArguments& arguments, const std::string& folder) {
     const std::string seeLog = logged ? std::string(" (see ") + kErrorLogName + ")" : "";
 
     if (parsed->has("--json"))
-        std::cout << buildJson(resource, outcome);
-    if (outcome.replaced())
-        for (const std::string& name : outcome.paletteMisfits)
+        std::cout << buildJson(resource, outcome,
+                               request.matchPalettes ? &outcome.paletteMisfits : nullptr);
+    const std::vector<std::string>& misfits = outcome.paletteMisfits;
+    const bool strict = request.keepTargetWhenRefused;
+    if (outcome.replaced() || strict)
+        for (const std::string& name : misfits)
             std::cerr << "pixva-cli: no palette slot left for " << screenText(name)
-                      << "; it keeps palette 0\n";
+                      << (outcome.replaced() ? "; it keeps palette 0\n" : "\n");
+    if (!misfits.empty())
+        std::cerr << "pixva-cli: hint: " << kPaletteHint << "\n";
     int status = kExitFailed;
     std::string failure;
     if (outcome.replaced()) {
@@ -178,7 +197,10 @@ int buildOnce(const ParsedArguments& arguments, const std::string& folder) {
         if (!parsed->has("--json"))
             std::cout << printable(resource) << ": " << plural(count, "image", "images") << "\n";
     } else if (outcome.outcome == BuildOutcome::KeptRefused) {
-        failure = "--strict: files were refused; " + printable(resource) + " left as it was";
+        failure = std::string("--strict: ") +
+                  (outcome.leftOut() == 0 ? "images lack a palette of their own; "
+                                          : "files were refused; ") +
+                  printable(resource) + " left as it was";
     } else if (outcome.outcome == BuildOutcome::Busy) {
         reportBusy(resource);
     } else if (outcome.outcome == BuildOutcome::WriteFailed) {
@@ -201,7 +223,14 @@ int buildOnce(const ParsedArguments& arguments, const std::string& folder) {
     std::cerr << "pixva-cli: " << plural(outcome.packed.size(), "image", "images") << " packed, "
               << plural(outcome.refused.size(), "file", "files") << " refused"
               << (outcome.refused.empty() ? "" : seeLog) << ", " << outcome.pastLimit.size()
-              << " past the limit\n";
+              << " past the limit"
+              << (misfits.empty()
+                      ? ""
+                      : ", " + plural(misfits.size(), "image", "images") +
+                            (misfits.size() == 1 ? " without a palette slot of its own"
+                                                 : " without a palette slot of their own") +
+                            seeLog)
+              << "\n";
     return status;
 }
 

@@ -17,11 +17,13 @@
 namespace pixva::cli {
 
 namespace {
-constexpr const char* kUsage = "export RESOURCE [NAME...] [-o DIR] [--png] [--force|--no-clobber]";
+constexpr const char* kUsage = "export RESOURCE [NAME...] [-o DIR] [--png [--transparent INDEX]] "
+                               "[--force|--no-clobber]";
 } // namespace
 
 int runExport(const Arguments& args) {
-    const auto parsed = parseArguments(args, {"--png", "--no-clobber", "--force"}, {"-o"});
+    const auto parsed =
+        parseArguments(args, {"--png", "--no-clobber", "--force"}, {"-o", "--transparent"});
     if (!parsed)
         return usageError("bad arguments", kUsage);
     if (parsed->positional.empty())
@@ -34,6 +36,13 @@ int runExport(const Arguments& args) {
     const bool force = parsed->has("--force");
     choices.keepExisting = !force;
     choices.identicalIsDone = true;
+    if (const auto index = parsed->values.find("--transparent"); index != parsed->values.end()) {
+        choices.transparentIndex = byteNumber(index->second);
+        if (!choices.transparentIndex)
+            return usageError("the transparent index is a number from 0 to 255", kUsage);
+        if (!choices.png)
+            return usageError("--transparent needs --png: a bitmap has no transparency", kUsage);
+    }
     if (const auto dir = parsed->values.find("-o"); dir != parsed->values.end()) {
         std::error_code error;
         if (!std::filesystem::is_directory(dir->second, error)) {

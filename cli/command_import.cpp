@@ -5,7 +5,9 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
+#include "cli/json_text.hpp"
 #include "platform/files/file_stream.hpp"
+#include "platform/processors.hpp"
 #include "platform/vga_colours.hpp"
 #include "resource/importer.hpp"
 #include "resource/palette_file.hpp"
@@ -13,13 +15,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 namespace pixva::cli {
 
 namespace {
-constexpr const char* kUsage = "import [--palette FILE|RESOURCE:SLOT] [--shared] "
-                               "[--transparent INDEX] [--hotspot X,Y|PLACE] "
-                               "[--slice WxH|--frames N] [-o DIR] [--force] IMAGE...";
+constexpr const char* kUsage =
+    "import [--palette FILE|RESOURCE:SLOT | --shared | --palettes N | --group-by-folder] "
+    "[--transparent INDEX] [--alpha-threshold N] [--matte RRGGBB] [--hotspot X,Y|PLACE] "
+    "[--slice WxH|--frames N] [-o DIR] [--force] [--json] [--jobs N] IMAGE...";
 namespace fs = std::filesystem;
 
 /// A palette of 256 colours from a palette file or a slot of a resource; nothing after a
@@ -68,23 +72,70 @@ std::optional<std::array<Rgb8, 256>> givenPalette(const std::string& given) {
     return colours;
 }
 
+/// ": N transparent, M partly transparent made opaque" where a picture had any of them.
+std::string countsText(const AlphaCounts& counts) {
+    if (counts.transparent == 0 && counts.madeOpaque == 0)
+        return "";
+    // Streamed, so that the texts stay whole in the program instead of split into immediates.
+    std::ostringstream text;
+    text << ": " << counts.transparent << " transparent, " << counts.madeOpaque
+         << " partly transparent made opaque";
+    return text.str();
+}
+
 } // namespace
 
 int runImport(const Arguments& args) {
     const auto parsed =
-        parseArguments(args, {"--shared", "--force"},
-                       {"--palette", "--transparent", "--hotspot", "--slice", "--frames", "-o"});
+        parseArguments(args, {"--shared", "--force", "--group-by-folder", "--json"},
+                       {"--palette", "--palettes", "--transparent", "--alpha-threshold", "--matte",
+                        "--jobs", "--hotspot", "--slice", "--frames", "-o"});
     if (!parsed)
         return usageError("bad arguments", kUsage);
     if (parsed->positional.empty())
         return usageError("import needs at least one image", kUsage);
     std::uint8_t transparent = 0;
-    if (parsed->values.count("--transparent")) {
-        const std::string& text = parsed->values.at("--transparent");
-        if (text.empty() || text.size() > 3 ||
-            text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) > 255)
+    const bool transparentGiven = parsed->values.count("--transparent") != 0;
+    if (transparentGiven) {
+        const auto index = byteNumber(parsed->values.at("--transparent"));
+        if (!index)
             return usageError("the transparent index is a number from 0 to 255", kUsage);
-        transparent = static_cast<std::uint8_t>(std::stoi(text));
+        transparent = *index;
+    }
+    AlphaRule alphaRule;
+    if (parsed->values.count("--alpha-threshold")) {
+        const auto threshold = byteNumber(parsed->values.at("--alpha-threshold"));
+        if (!threshold)
+            return usageError("the alpha threshold is a number from 0 to 255", kUsage);
+        alphaRule.threshold = *threshold;
+    }
+    if (parsed->values.count("--matte")) {
+        alphaRule.matte = parseHexColour(parsed->values.at("--matte"));
+        if (!alphaRule.matte)
+            return usageError("the matte is a colour of six hexadecimal digits, RRGGBB", kUsage);
+    }
+    std::size_t paletteCount = 0; // 0: one palette a picture
+    if (parsed->values.count("--palettes")) {
+        const auto count = byteNumber(parsed->values.at("--palettes"));
+        if (!count || *count < 1 || *count > kPaletteCount)
+            return usageError("the number of palettes is a number from 1 to 10", kUsage);
+        paletteCount = *count;
+    }
+    const bool byFolder = parsed->has("--group-by-folder");
+    const int paletteChoices = (parsed->values.count("--palette") ? 1 : 0) +
+                               (parsed->has("--shared") ? 1 : 0) + (paletteCount ? 1 : 0) +
+                               (byFolder ? 1 : 0);
+    if (paletteChoices > 1)
+        return usageError(
+            "--palette, --shared, --palettes and --group-by-folder exclude one another", kUsage);
+    const bool json = parsed->has("--json");
+    unsigned threads = usableCores();
+    if (parsed->values.count("--jobs")) {
+        const std::string& text = parsed->values.at("--jobs");
+        if (text.empty() || text.size() > 4 ||
+            text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) == 0)
+            return usageError("the number of jobs is a number from 1 to 9999", kUsage);
+        threads = static_cast<unsigned>(std::stoi(text));
     }
     if (parsed->values.count("--slice") && parsed->values.count("--frames"))
         return usageError("--slice and --frames exclude each other", kUsage);
@@ -108,7 +159,9 @@ int runImport(const Arguments& args) {
                               kUsage);
     }
     const std::string directory = parsed->values.count("-o") ? parsed->values.at("-o") : ".";
-    if (!fs::is_directory(directory)) {
+    std::error_code statError;
+    // A folder that does not exist is made when the first bitmap is written.
+    if (fs::exists(directory, statError) && !fs::is_directory(directory, statError)) {
         std::cerr << "pixva-cli: " << printable(directory) << " is no folder\n";
         return kExitFailed;
     }
@@ -125,8 +178,14 @@ int runImport(const Arguments& args) {
     if (palette)
         request.paletteName = parsed->values.at("--palette");
     request.shared = parsed->has("--shared");
+    request.paletteGroups = paletteCount;
+    request.groupByFolder = byFolder;
     request.force = parsed->has("--force");
     request.transparent = transparent;
+    request.transparentGiven = transparentGiven;
+    request.alphaRule = alphaRule;
+    // The quantiser computes with as many threads as the process may use, or as asked for.
+    request.threads = threads;
     request.hotspot = hotspot;
     request.slice = slice;
     const ImportReport report = importPictures(request);
@@ -134,10 +193,39 @@ int runImport(const Arguments& args) {
         std::cerr << "pixva-cli: " << printable(report.manifestFault) << "\n";
         return kExitFailed;
     }
-    for (const auto& [input, output] : report.imported)
-        std::cout << printable(input) << " -> " << output << "\n";
+    if (report.tooManyFolders != 0) {
+        std::cerr << "pixva-cli: the pictures lie in " << report.tooManyFolders
+                  << " folders; a resource holds at most " << kPaletteCount << " palettes\n";
+        return kExitFailed;
+    }
+    std::string imported; // the JSON objects of the pictures written
+    for (const ImportReport::Imported& picture : report.imported) {
+        if (!json)
+            std::cout << printable(picture.input) << " -> " << picture.output
+                      << (picture.group ? " (palette " + std::to_string(*picture.group) + ")"
+                                        : std::string())
+                      << countsText(picture.counts) << "\n";
+        imported += std::string(imported.empty() ? "\n  " : ",\n  ") +
+                    "{\"input\": " + jsonString(picture.input) +
+                    ", \"output\": " + jsonString(picture.output) + ", \"palette\": " +
+                    (picture.group ? std::to_string(*picture.group) : std::string("null")) +
+                    ", \"transparent\": " + std::to_string(picture.counts.transparent) +
+                    ", \"made_opaque\": " + std::to_string(picture.counts.madeOpaque) + "}";
+    }
     if (report.mappingFailed)
         std::cerr << "pixva-cli: cannot write " << printable(report.mappingPath) << "\n";
+    if (const std::string text = countsText(report.total); !text.empty() && !json)
+        std::cout << "all pictures" << text << "\n";
+    if (json) {
+        std::string refusals;
+        for (const auto& [input, reason] : report.refused)
+            refusals += std::string(refusals.empty() ? "\n  " : ",\n  ") +
+                        "{\"input\": " + jsonString(input) + ", \"reason\": " + jsonString(reason) +
+                        "}";
+        std::cout << "{\"imported\": [" << imported << "],\n \"refused\": [" << refusals
+                  << "],\n \"transparent\": " << report.total.transparent
+                  << ", \"made_opaque\": " << report.total.madeOpaque << "}\n";
+    }
     for (const auto& [input, reason] : report.refused)
         std::cerr << "pixva-cli: " << printable(input) << " not imported: " << printable(reason)
                   << "\n";

@@ -26,7 +26,7 @@ namespace pixva::cli {
 
 namespace {
 
-constexpr const char* kUsage = "show RESOURCE NAME [--png FILE]";
+constexpr const char* kUsage = "show RESOURCE NAME [--png FILE [--transparent INDEX]]";
 
 /// Why an image was not shown; the tool does not wait for a key.
 int reportNotShown(const CliSession& session, const NameRow& row, ShowResult result) {
@@ -43,7 +43,8 @@ int reportNotShown(const CliSession& session, const NameRow& row, ShowResult res
     return kExitFailed;
 }
 
-int writePng(CliSession& session, const NameRow& row, const std::string& target) {
+int writePng(CliSession& session, const NameRow& row, const std::string& target,
+             std::optional<std::uint8_t> transparent) {
     Framebuffer framebuffer(readVideoConfig());
     ImageDrawer drawer(framebuffer);
     if (const ShowResult drawn = drawer.drawImage(session.archive, row); drawn != ShowResult::Shown)
@@ -52,7 +53,7 @@ int writePng(CliSession& session, const NameRow& row, const std::string& target)
     const auto toFile = [&file](std::span<const std::uint8_t> bytes) {
         return file.stream().write(bytes);
     };
-    if (!file.isOpen() || !writeIndexedPng(framebuffer, toFile) || !file.commit()) {
+    if (!file.isOpen() || !writeIndexedPng(framebuffer, toFile, transparent) || !file.commit()) {
         std::cerr << "pixva-cli: cannot write " << printable(target) << "\n";
         return kExitFailed;
     }
@@ -86,9 +87,17 @@ int showOnTerminal(CliSession& session, const NameRow& row) {
 } // namespace
 
 int runShow(const Arguments& args) {
-    const auto parsed = parseArguments(args, {}, {"--png"});
+    const auto parsed = parseArguments(args, {}, {"--png", "--transparent"});
     if (!parsed)
         return usageError("bad arguments", kUsage);
+    std::optional<std::uint8_t> transparent;
+    if (const auto index = parsed->values.find("--transparent"); index != parsed->values.end()) {
+        transparent = byteNumber(index->second);
+        if (!transparent)
+            return usageError("the transparent index is a number from 0 to 255", kUsage);
+        if (!parsed->values.count("--png"))
+            return usageError("--transparent needs --png FILE", kUsage);
+    }
     if (parsed->positional.size() != 2)
         return usageError("show needs a resource and one image name", kUsage);
 
@@ -107,7 +116,7 @@ int runShow(const Arguments& args) {
 
     const auto png = parsed->values.find("--png");
     if (png != parsed->values.end())
-        return writePng(*session, row, png->second);
+        return writePng(*session, row, png->second, transparent);
     return showOnTerminal(*session, row);
 }
 

@@ -31,17 +31,18 @@ constexpr CommandEntry kCommands[] = {
      pixva::cli::runPaletteExport},
     {"palette-import", "palette-import RESOURCE SLOT FILE", pixva::cli::runPaletteImport},
     {"export",
-     "export RESOURCE [NAME...] [-o DIR] [--png] [--force|--no-clobber]\n"
+     "export RESOURCE [NAME...] [-o DIR] [--png [--transparent INDEX]] [--force|--no-clobber]\n"
      "      writes NAME.bmp (NAME.png with --png) into the current directory or DIR; a\n"
      "      different file of that name, the bitmap the image came from too, is kept\n"
      "      unless --force replaces it",
      pixva::cli::runExport},
     {"header", "header RESOURCE [--modern [-o FILE] [--prefix NAME]]", pixva::cli::runHeader},
     {"report", "report RESOURCE [NAME...] [--print]", pixva::cli::runReport},
-    {"show", "show RESOURCE NAME [--png FILE]", pixva::cli::runShow},
+    {"show", "show RESOURCE NAME [--png FILE [--transparent INDEX]]", pixva::cli::runShow},
     {"import",
-     "import [--palette FILE|RESOURCE:SLOT] [--shared] [--transparent INDEX] "
-     "[--hotspot X,Y|PLACE] [--slice WxH|--frames N] [-o DIR] [--force] IMAGE...",
+     "import [--palette FILE|RESOURCE:SLOT|--shared|--palettes N|--group-by-folder]\n"
+     "      [--transparent INDEX] [--alpha-threshold N] [--matte RRGGBB] [--hotspot X,Y|PLACE]\n"
+     "      [--slice WxH|--frames N] [--json] [--jobs N] [-o DIR] [--force] IMAGE...",
      pixva::cli::runImport},
 };
 

@@ -45,6 +45,8 @@ constexpr std::array kFaultTexts{
               Shown::Nothing, ""},
     FaultText{BitmapFaultKind::PastLimit, "Mehr als 4000 Bilder: Datei bleibt draußen!"_cp437,
               Shown::Nothing, ""},
+    FaultText{BitmapFaultKind::NoPaletteSlot,
+              "Keine eigene Palette mehr frei: Das Bild bekommt Palette 0!", Shown::Nothing, ""},
 };
 
 constexpr bool tableInKindOrder() {
@@ -54,7 +56,7 @@ constexpr bool tableInKindOrder() {
     return true;
 }
 static_assert(tableInKindOrder(), "one text per fault, in the order of BitmapFaultKind");
-static_assert(kFaultTexts.size() == static_cast<std::size_t>(BitmapFaultKind::PastLimit) + 1);
+static_assert(kFaultTexts.size() == static_cast<std::size_t>(BitmapFaultKind::NoPaletteSlot) + 1);
 
 } // namespace
 

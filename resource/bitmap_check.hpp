@@ -43,6 +43,8 @@ enum class BitmapFaultKind : std::uint8_t {
     RunsMalformed,
     RunsTruncated,
     PastLimit, // 4000 bitmaps were taken before it
+    // A fault of a matching build.
+    NoPaletteSlot, // the ten slots hold other palettes; the image gets palette 0
 };
 
 struct BitmapFault {

@@ -87,15 +87,15 @@ bool assembleBitmap(FileStream& resource, std::uint32_t offset, const ImageHeade
 }
 
 bool assemblePng(FileStream& resource, std::uint32_t offset, const ImageHeader& image,
-                 const Palette& palette, std::vector<std::uint8_t>& file, std::size_t at,
-                 std::size_t have) {
+                 const Palette& palette, std::optional<std::uint8_t> transparent,
+                 std::vector<std::uint8_t>& file, std::size_t at, std::size_t have) {
     std::vector<std::uint8_t> pixels(image.pixelCount);
     have = std::min(have, pixels.size());
     std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), have, pixels.begin());
     if (have < pixels.size() &&
         !resource.readAt(pixelsAt(offset) + have, std::span(pixels).subspan(have)))
         return false;
-    file = encodeIndexedPng(image.width, image.height, pixels, widenPalette(palette));
+    file = encodeIndexedPng(image.width, image.height, pixels, widenPalette(palette), transparent);
     return !file.empty();
 }
 } // namespace
@@ -211,7 +211,8 @@ void BitmapExporter::exportImage(const NameRow& row, Reported reported) {
 
     const Palette& palette = archive_.palettes[image.paletteNumber];
     const bool assembled =
-        choices_.png ? assemblePng(resource_, offset, image, palette, file_, landAt, pixelsRead)
+        choices_.png ? assemblePng(resource_, offset, image, palette, choices_.transparentIndex,
+                                   file_, landAt, pixelsRead)
                      : assembleBitmap(resource_, offset, image, palette, file_, landAt, pixelsRead);
     if (!assembled)
         return failed();

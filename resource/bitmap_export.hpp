@@ -25,6 +25,7 @@ struct ExportChoices {
     bool keepExisting = false; // refuse to replace a file of the name
     /// With keepExisting: an existing file that holds exactly the export counts as done.
     bool identicalIsDone = false;
+    std::optional<std::uint8_t> transparentIndex; // a PNG's entry made transparent by tRNS
 };
 
 enum class ExportResult : std::uint8_t {

@@ -68,6 +68,7 @@ std::vector<PlannedImage> collectBitmaps(const BuildRequest& request, const Bitm
     progress.stage(sorted ? Stage::Sorting : Stage::Checking, {});
     std::vector<PlannedImage> planned;
     std::vector<std::string> cutShort;
+    std::vector<std::string> misfitFiles;
     std::vector<Palette> distinct;
     Archive& archive = report.archive;
     std::uint32_t runningOffset = kHeadSize;
@@ -94,6 +95,7 @@ std::vector<PlannedImage> collectBitmaps(const BuildRequest& request, const Bitm
             archive.palettes[*slot] = bitmap.palette;
         } else {
             report.paletteMisfits.push_back(nameText(archive.rows[row].name));
+            misfitFiles.push_back(bitmap.fileName);
         }
         planned.push_back({bitmap.fileName, header, paletteNumber});
     });
@@ -109,6 +111,9 @@ std::vector<PlannedImage> collectBitmaps(const BuildRequest& request, const Bitm
             appendLogEntry(request.folder, fileName, faults);
         report.refused.push_back({std::move(fileName), faults});
     }
+    if (logged)
+        for (const std::string& fileName : misfitFiles)
+            appendPaletteMisfitEntry(request.folder, fileName);
     return planned;
 }
 
@@ -300,7 +305,7 @@ BuildReport build(const BuildRequest& request, const BitmapList& bitmaps, Progre
     const std::vector<PlannedImage> planned =
         collectBitmaps(request, bitmaps, fileName, progress, report);
     archive.imageCount = static_cast<std::uint16_t>(planned.size());
-    if (request.keepTargetWhenRefused && report.leftOut() > 0)
+    if (request.keepTargetWhenRefused && (report.leftOut() > 0 || !report.paletteMisfits.empty()))
         return notReplaced(BuildOutcome::KeptRefused);
     if (planned.empty() && request.keepTargetWhenEmpty)
         return notReplaced(BuildOutcome::KeptEmpty);

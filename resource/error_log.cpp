@@ -2,10 +2,16 @@
 #include "resource/error_log.hpp"
 
 #include "platform/cp437.hpp"
+#include "platform/cp437_literal.hpp"
 #include "platform/files/file_stream.hpp"
 #include "resource/file_name_case.hpp"
 
 namespace pixva {
+
+namespace {
+constexpr std::string_view kPaletteMisfitHint =
+    "Mit pixva-cli import --palettes N entstehen höchstens N Paletten, die passen."_cp437;
+} // namespace
 
 void deleteErrorLog(const std::string& folder) {
     removeFile(inFolder(folder, kErrorLogName));
@@ -35,6 +41,16 @@ void logScan(const std::string& folder, const ScanReport& scan) {
         appendLogEntry(folder, refusal.fileName, refusal.faults);
     for (const std::string& fileName : scan.pastLimit)
         appendLogEntry(folder, fileName, {{BitmapFaultKind::PastLimit}});
+}
+
+void appendPaletteMisfitEntry(const std::string& folder, const std::string& fileName) {
+    FileStream log(inFolder(folder, kErrorLogName), "at");
+    if (!log)
+        return;
+    log.writeText("Datei " + withoutControlBytes(utf8ToCp437(fileName)) + ":\n" +
+                  faultText({BitmapFaultKind::NoPaletteSlot}) + "\n" +
+                  std::string(kPaletteMisfitHint) + "\n\n");
+    log.close();
 }
 
 } // namespace pixva

@@ -24,6 +24,10 @@ std::string logEntry(const std::string& fileName, const std::vector<BitmapFault>
 void appendLogEntry(const std::string& folder, const std::string& fileName,
                     const std::vector<BitmapFault>& faults);
 
+/// The entry of a bitmap a matching build packed with palette 0 because no slot was left for
+/// its own, with the way to palettes that fit.
+void appendPaletteMisfitEntry(const std::string& folder, const std::string& fileName);
+
 /// The entries of a scan of `folder`: its refusals in the order met, then the files past the
 /// limit.
 void logScan(const std::string& folder, const ScanReport& scan);

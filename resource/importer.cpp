@@ -2,9 +2,12 @@
 #include "resource/importer.hpp"
 
 #include "platform/files/file_stream.hpp"
+#include "resource/colour_rounding.hpp"
 #include "resource/dos_names.hpp"
 #include "resource/file_name_case.hpp"
+#include "resource/format.hpp"
 #include "resource/manifest.hpp"
+#include "resource/palette_groups.hpp"
 #include "resource/picture.hpp"
 #include "resource/quantiser.hpp"
 
@@ -19,19 +22,21 @@ namespace pixva {
 namespace {
 namespace fs = std::filesystem;
 
-/// An input and what becomes of it.
+/// An input, or a frame cut from it, and what becomes of it.
 struct Job {
     std::string input;
-    std::string output; // DOS name, upper case
-    std::string source; // relative to the output folder
-    std::string name;   // the original name: the stem, with the frame number when sliced
-    int slice = -1;     // the frame of a sliced source
-    std::string group;  // the animation it is a frame of
+    std::string output;    // DOS name, upper case
+    std::string source;    // relative to the output folder
+    std::string name;      // the original name: the stem, with the frame number when sliced
+    int slice = -1;        // the frame of a sliced source
+    std::string animation; // the animation it is a frame of
     int frame = -1;
     Picture picture;
     std::vector<std::uint8_t> rgba; // for quantising or remapping
     std::vector<std::uint8_t> indices;
     std::array<Rgb8, 256> palette{};
+    AlphaCounts counts;
+    std::optional<std::size_t> paletteGroup; // the palette shared with the others of its group
 };
 
 /// The picture's path relative to the output folder: the same picture named from elsewhere
@@ -45,23 +50,24 @@ std::string sourceInFolder(const std::string& input, const std::string& director
 
 /// Whole pictures of one call named BASE_0, BASE_1 ... or BASE-0 ... form the animation BASE,
 /// in the order of their numbers; a lone one forms none.
-void groupNumberedPictures(std::vector<Job>& jobs) {
-    std::map<std::string, std::vector<Job*>> groups;
-    for (Job& job : jobs) {
-        const std::size_t digits = job.name.find_last_not_of("0123456789");
-        if (job.slice >= 0 || digits == std::string::npos || digits + 1 == job.name.size() ||
-            digits == 0 || (job.name[digits] != '_' && job.name[digits] != '-') ||
-            job.name.size() - digits - 1 > 5)
+void groupNumberedPictures(std::vector<ManifestImage>& images) {
+    std::map<std::string, std::vector<ManifestImage*>> groups;
+    for (ManifestImage& image : images) {
+        const std::string& name = image.name;
+        const std::size_t digits = name.find_last_not_of("0123456789");
+        if (image.slice >= 0 || digits == std::string::npos || digits + 1 == name.size() ||
+            digits == 0 || (name[digits] != '_' && name[digits] != '-') ||
+            name.size() - digits - 1 > 5)
             continue;
-        job.frame = std::stoi(job.name.substr(digits + 1));
-        groups[job.name.substr(0, digits)].push_back(&job);
+        image.frame = std::stoi(name.substr(digits + 1));
+        groups[name.substr(0, digits)].push_back(&image);
     }
     for (auto& [base, members] : groups)
-        for (Job* job : members) {
+        for (ManifestImage* image : members) {
             if (members.size() > 1)
-                job->group = base;
+                image->group = base;
             else
-                job->frame = -1;
+                image->frame = -1;
         }
 }
 
@@ -72,7 +78,12 @@ std::vector<Job> jobsOf(const std::string& input, const std::string& source, Pic
     const std::string stem = fs::path(input).stem().string();
     std::vector<Job> jobs;
     if (!slice) {
-        jobs.push_back({input, {}, source, stem, -1, {}, -1, std::move(picture), {}, {}, {}});
+        Job job;
+        job.input = input;
+        job.source = source;
+        job.name = stem;
+        job.picture = std::move(picture);
+        jobs.push_back(std::move(job));
         return jobs;
     }
     SliceReport cut = slicePicture(picture, *slice);
@@ -81,20 +92,23 @@ std::vector<Job> jobsOf(const std::string& input, const std::string& source, Pic
         return jobs;
     }
     for (std::size_t k = 0; k < cut.frames.size(); ++k) {
-        const int number = static_cast<int>(k);
-        jobs.push_back({input,
-                        {},
-                        source,
-                        stem + "-" + std::to_string(k),
-                        number,
-                        stem,
-                        number,
-                        std::move(cut.frames[k]),
-                        {},
-                        {},
-                        {}});
+        Job job;
+        job.input = input;
+        job.source = source;
+        job.name = stem + "-" + std::to_string(k);
+        job.slice = static_cast<int>(k);
+        job.animation = stem;
+        job.frame = static_cast<int>(k);
+        job.picture = std::move(cut.frames[k]);
+        jobs.push_back(std::move(job));
     }
     return jobs;
+}
+
+/// Whether both names lead to one existing file.
+bool isSameFile(const std::string& one, const std::string& other) {
+    std::error_code error;
+    return fs::equivalent(one, resolveExistingFile(other), error);
 }
 
 bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes,
@@ -106,7 +120,15 @@ bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes,
 
 ImportReport importPictures(const ImportRequest& request) {
     ImportReport report;
+    std::vector<ImportReport::Refused>& refused = report.refused;
     const std::string& directory = request.directory;
+    const AlphaRule& alphaRule = request.alphaRule;
+    const std::uint8_t transparent = request.transparent;
+    const bool shared = request.shared || request.paletteGroups == 1;
+    const bool grouped = request.groupByFolder || request.paletteGroups > 1;
+    std::error_code statError;
+    bool folderReady = fs::is_directory(directory, statError);
+
     // A manifest that cannot be read whole is left as it is, and nothing is imported.
     ManifestRead read = readFolderManifest(directory);
     if (read.manifest && read.error.empty())
@@ -116,10 +138,127 @@ ImportReport importPictures(const ImportRequest& request) {
         return report;
     }
     Manifest& manifest = *read.manifest;
+    std::vector<ManifestImage> written; // the manifest's entries of this call, in order
+    // The palette group of the manifest: named after the first bitmap written with the palette.
+    std::map<std::string, std::string> paletteGroupNames;
 
-    // Read everything and choose every name first: nothing is written when the call is bad.
+    // Indexed pictures keep their own palette unless one palette is asked for; the others are
+    // made ready to quantise (the picture's own pixels dropped once copied), or remapped.
+    const bool keepIndexed = !shared && !request.palette && !grouped;
+    const auto prepare = [&](Job& job) {
+        if (job.picture.indexed && keepIndexed) {
+            const auto& alpha = job.picture.paletteAlpha;
+            // A picture without transparency keeps every index unless an index is asked for.
+            if (!request.transparentGiven &&
+                std::ranges::all_of(alpha, [](auto a) { return a == 255; })) {
+                job.indices = std::move(job.picture.indices);
+                std::copy_n(job.picture.palette.begin(),
+                            std::min<std::size_t>(job.picture.palette.size(), 256),
+                            job.palette.begin());
+                return false;
+            }
+            IndexedResult mapped = mapIndexedTransparency(job.picture.indices, job.picture.palette,
+                                                          alpha, alphaRule, transparent);
+            job.picture.indices = {};
+            job.indices = std::move(mapped.indices);
+            job.palette = mapped.palette;
+            job.counts = mapped.counts;
+            return false;
+        }
+        job.rgba = job.picture.indexed ? indexedToRgba(job.picture) : std::move(job.picture.rgba);
+        job.picture.indices = {};
+        job.picture.rgba = {};
+        job.counts = applyAlphaRule(job.rgba, alphaRule);
+        if (request.palette) {
+            job.indices = remapToPalette({job.picture.width, job.picture.height, job.rgba},
+                                         *request.palette, transparent);
+            job.palette = *request.palette;
+            job.rgba = {};
+            return false;
+        }
+        return true; // to be quantised
+    };
+    // One quantiser run for all of `group`.
+    const auto quantise = [&](std::vector<Job*> group) {
+        std::vector<RgbaPicture> pictures;
+        for (const Job* job : group)
+            pictures.push_back({job->picture.width, job->picture.height, job->rgba});
+        std::string error;
+        const auto result = quantisePictures(pictures, transparent, error, request.threads);
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            group[k]->rgba = {};
+            if (!result) {
+                refused.push_back({group[k]->input, error});
+                group[k]->output.clear();
+                continue;
+            }
+            group[k]->indices = result->indices[k];
+            group[k]->palette = result->palette;
+        }
+    };
+    const auto write = [&](Job& job) {
+        if (job.output.empty())
+            return;
+        if (!folderReady) {
+            if (!fs::create_directories(directory, statError) &&
+                !fs::is_directory(directory, statError)) {
+                refused.push_back({job.input, "cannot create the folder " + directory});
+                return;
+            }
+            folderReady = true;
+        }
+        // The build divides by 4: each colour is written so that this gives its nearest value.
+        for (Rgb8& colour : job.palette)
+            for (std::uint8_t& channel : colour)
+                channel = channelForBuild(channel);
+        const auto bytes =
+            encodeIndexedBitmap(job.picture.width, job.picture.height, job.indices, job.palette);
+        job.indices = {};
+        // A file of the name in other letter case is the one replaced, as on a DOS disk.
+        const std::string target = resolveExistingFile(inFolder(directory, job.output));
+        // The name comes from the image's: a link planted at it is replaced, not written through.
+        if (!writeBytes(target, bytes, LinkAtTarget::Replace)) {
+            refused.push_back({job.input, "cannot write " + target});
+            return;
+        }
+        report.imported.push_back({job.input, job.output, job.paletteGroup, job.counts});
+        report.total += job.counts;
+
+        ManifestImage image;
+        image.bitmap = job.output;
+        image.source = job.source;
+        image.name = job.name;
+        image.slice = job.slice;
+        image.group = job.animation;
+        image.frame = job.frame;
+        image.transparent = transparent;
+        if (request.hotspot)
+            image.hotspot =
+                resolveHotspot(*request.hotspot, static_cast<std::uint16_t>(job.picture.width),
+                               static_cast<std::uint16_t>(job.picture.height));
+        else if (const ManifestImage* known = manifest.findSource(job.source, job.slice))
+            image.hotspot = known->hotspot; // one edited by hand stays
+        if (job.paletteGroup)
+            image.palette = static_cast<int>(*job.paletteGroup);
+        // Bitmaps of one group were given one palette: the one named, or one quantised.
+        const std::string key = request.palette    ? std::string()
+                                : shared           ? std::string("shared")
+                                : job.paletteGroup ? "palette " + std::to_string(*job.paletteGroup)
+                                                   : "source " + job.source;
+        image.paletteGroup =
+            request.palette ? request.paletteName
+                            : paletteGroupNames.emplace(key, fs::path(job.output).stem().string())
+                                  .first->second;
+        written.push_back(std::move(image));
+    };
+
+    // Names are chosen in the order of the inputs, for the pictures that can be read: a source
+    // the manifest knows keeps its bitmap, a new one gets a name no bitmap of the folder or the
+    // manifest has. Each picture with a palette of its own (the frames of a strip or sheet
+    // share one) is written before the next is read; pictures that share palettes wait for
+    // the others, without their decoded copies.
+    const bool streaming = !shared && !grouped;
     std::vector<Job> jobs;
-    std::vector<ImportReport::Refused>& refused = report.refused;
     std::set<std::string> taken, sources;
     const auto isTaken = [&](const std::string& base) {
         const std::string name = base + ".BMP";
@@ -143,12 +282,23 @@ ImportReport importPictures(const ImportRequest& request) {
             refused.push_back({input, error});
             continue;
         }
+        std::vector<Job> named;
         for (Job& job : frames) {
             if (const ManifestImage* known = manifest.findSource(job.source, job.slice)) {
                 job.output = known->bitmap;
                 const std::string target = inFolder(directory, job.output);
                 if (!request.force && !findFileIgnoringCase(target).empty()) {
                     refused.push_back({input, target + " exists (--force replaces it)"});
+                    continue;
+                }
+            } else if (const std::string own = readableDosBase(job.name) + ".BMP";
+                       job.slice < 0 && isSameFile(input, inFolder(directory, own))) {
+                // A bitmap of the folder itself: a copy under another name would be packed
+                // twice, so it is only ever replaced, and only when asked.
+                job.output = own;
+                if (!request.force) {
+                    refused.push_back(
+                        {input, inFolder(directory, own) + " exists (--force replaces it)"});
                     continue;
                 }
             } else {
@@ -160,111 +310,79 @@ ImportReport importPictures(const ImportRequest& request) {
                 job.output = base + ".BMP";
             }
             taken.insert(foldedName(job.output));
-            jobs.push_back(std::move(job));
+            named.push_back(std::move(job));
         }
-    }
-    groupNumberedPictures(jobs);
-
-    // The indexed PNGs keep their own palette unless one palette is asked for.
-    const bool keepIndexed = !request.shared && !request.palette;
-    std::vector<Job*> toQuantise;
-    for (Job& job : jobs) {
-        if (job.picture.indexed && keepIndexed) {
-            job.indices = job.picture.indices;
-            std::copy_n(job.picture.palette.begin(), job.picture.palette.size(),
-                        job.palette.begin());
+        if (!streaming) {
+            for (Job& job : named) {
+                prepare(job);
+                jobs.push_back(std::move(job));
+            }
             continue;
         }
-        job.rgba = job.picture.indexed ? indexedToRgba(job.picture) : job.picture.rgba;
-        if (request.palette) {
-            job.indices = remapToPalette({job.picture.width, job.picture.height, job.rgba},
-                                         *request.palette, request.transparent);
-            job.palette = *request.palette;
-        } else {
-            toQuantise.push_back(&job);
-        }
+        std::vector<Job*> toQuantise;
+        for (Job& job : named)
+            if (prepare(job))
+                toQuantise.push_back(&job);
+        if (!toQuantise.empty())
+            quantise(toQuantise);
+        for (Job& job : named)
+            write(job);
     }
-    // One quantiser run for all with --shared, else one a picture.
-    const auto quantise = [&](std::vector<Job*> group) {
+
+    if (grouped && !jobs.empty()) {
         std::vector<RgbaPicture> pictures;
-        for (const Job* job : group)
-            pictures.push_back({job->picture.width, job->picture.height, job->rgba});
+        for (const Job& job : jobs)
+            pictures.push_back({job.picture.width, job.picture.height, job.rgba});
         std::string error;
-        const auto result = quantisePictures(pictures, request.transparent, error);
-        for (std::size_t k = 0; k < group.size(); ++k) {
-            if (!result) {
-                refused.push_back({group[k]->input, error});
-                group[k]->output.clear();
+        std::optional<PaletteGroups> groups;
+        if (request.groupByFolder) {
+            std::map<std::string, std::size_t> folders;
+            std::vector<std::size_t> groupOf;
+            for (const Job& job : jobs) {
+                const std::string folder = fs::path(job.input).lexically_normal().parent_path();
+                groupOf.push_back(folders.emplace(folder, folders.size()).first->second);
+            }
+            if (folders.size() > kPaletteCount) {
+                report.tooManyFolders = folders.size();
+                return report;
+            }
+            groups = quantiseGroups(pictures, groupOf, transparent, error, request.threads);
+        } else {
+            groups = choosePaletteGroups(pictures, request.paletteGroups, transparent, error,
+                                         request.threads);
+        }
+        for (std::size_t k = 0; k < jobs.size(); ++k) {
+            Job& job = jobs[k];
+            job.rgba = {};
+            if (!groups) {
+                refused.push_back({job.input, error});
+                job.output.clear();
                 continue;
             }
-            group[k]->indices = result->indices[k];
-            group[k]->palette = result->palette;
+            job.paletteGroup = groups->groupOf[k];
+            job.indices = std::move(groups->indices[k]);
+            job.palette = groups->palettes[groups->groupOf[k]];
         }
-    };
-    if (request.shared && !toQuantise.empty()) {
-        quantise(toQuantise);
-    } else {
-        // The frames of one strip or sheet share its palette.
-        std::vector<std::vector<Job*>> bySource;
-        for (Job* job : toQuantise) {
-            if (bySource.empty() || bySource.back().front()->source != job->source)
-                bySource.push_back({});
-            bySource.back().push_back(job);
-        }
-        for (const auto& group : bySource)
-            quantise(group);
+    } else if (shared && !jobs.empty()) {
+        std::vector<Job*> all;
+        for (Job& job : jobs)
+            all.push_back(&job);
+        quantise(all);
     }
+    for (Job& job : jobs)
+        write(job);
 
-    std::map<std::string, std::string> firstOfSource; // the palette group of a sliced source
-    const std::string sharedGroup = [&] {
-        for (const Job* job : toQuantise)
-            if (!job->output.empty())
-                return fs::path(job->output).stem().string();
-        return std::string();
-    }();
-    for (const Job& job : jobs) {
-        if (job.output.empty())
-            continue;
-        const auto bytes =
-            encodeIndexedBitmap(job.picture.width, job.picture.height, job.indices, job.palette);
-        // A file of the name in other letter case is the one replaced, as on a DOS disk.
-        const std::string target = resolveExistingFile(inFolder(directory, job.output));
-        // The name comes from the image's: a link planted at it is replaced, not written through.
-        if (!writeBytes(target, bytes, LinkAtTarget::Replace)) {
-            refused.push_back({job.input, "cannot write " + target});
-            continue;
-        }
-        report.imported.push_back({job.input, job.output});
-        ManifestImage image;
-        const ManifestImage* known = manifest.findSource(job.source, job.slice);
-        image.slice = job.slice;
-        image.group = job.group;
-        image.frame = job.frame;
-        if (job.group.empty() && known) { // a frame imported again alone stays in its group
+    if (written.empty())
+        return report;
+    groupNumberedPictures(written);
+    for (ManifestImage& image : written) {
+        const ManifestImage* known = manifest.findSource(image.source, image.slice);
+        if (image.group.empty() && known) { // a frame imported again alone stays in its group
             image.group = known->group;
             image.frame = known->frame;
         }
-        if (request.hotspot)
-            image.hotspot =
-                resolveHotspot(*request.hotspot, static_cast<std::uint16_t>(job.picture.width),
-                               static_cast<std::uint16_t>(job.picture.height));
-        else if (known)
-            image.hotspot = known->hotspot; // one edited by hand stays
-        image.bitmap = job.output;
-        image.source = job.source;
-        image.name = job.name;
-        image.transparent = request.transparent;
-        // Bitmaps of one group were given one palette: the one named, or one quantised.
-        image.paletteGroup =
-            request.palette ? request.paletteName
-            : request.shared
-                ? sharedGroup
-                : firstOfSource.emplace(job.source, fs::path(job.output).stem().string())
-                      .first->second;
         manifest.put(std::move(image));
     }
-    if (report.imported.empty())
-        return report;
     // The manifest first: import.txt is only its listing.
     for (const auto& [name, text] :
          {std::pair{std::string(kManifestName), manifestText(manifest)},

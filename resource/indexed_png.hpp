@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,9 +15,11 @@ namespace pixva {
 using Rgb8 = PngColour;
 
 /// The PNG bytes of a width x height picture of `indices` (top row first) and its `colours`
-/// (at most 256); empty when the sizes do not fit together or the encoder fails.
+/// (at most 256), with `transparent` fully transparent through tRNS; empty when the sizes do not
+/// fit together or the encoder fails.
 std::vector<std::uint8_t> encodeIndexedPng(std::uint32_t width, std::uint32_t height,
                                            std::span<const std::uint8_t> indices,
-                                           std::span<const Rgb8> colours);
+                                           std::span<const Rgb8> colours,
+                                           std::optional<std::uint8_t> transparent = std::nullopt);
 
 } // namespace pixva

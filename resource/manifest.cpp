@@ -121,8 +121,9 @@ std::string readImage(const Json& value, ManifestImage& image) {
             return "\"transparent\" is no number from 0 to 255";
         image.transparent = static_cast<std::uint8_t>(*index);
     }
-    for (const auto& [field, out] :
-         {std::pair<const char*, int&>{"frame", image.frame}, {"slice", image.slice}}) {
+    for (const auto& [field, out] : {std::pair<const char*, int&>{"frame", image.frame},
+                                     {"slice", image.slice},
+                                     {"palette", image.palette}}) {
         if (const auto found = value.find(field); found != value.end() && !found->is_null()) {
             const auto n = number(*found, 65535);
             if (!n)
@@ -251,6 +252,8 @@ std::string manifestText(const Manifest& manifest) {
             entry["frame"] = image.frame;
         if (image.slice >= 0)
             entry["slice"] = image.slice;
+        if (image.palette >= 0)
+            entry["palette"] = image.palette;
         images.push_back(std::move(entry));
     }
     Json root = Json::object();
@@ -265,7 +268,10 @@ std::string importListing(const Manifest& manifest) {
     for (const ManifestImage& image : manifest.images)
         listing += image.source +
                    (image.slice >= 0 ? " #" + std::to_string(image.slice) : std::string()) +
-                   " -> " + image.bitmap + "\n";
+                   " -> " + image.bitmap +
+                   (image.palette >= 0 ? " (palette " + std::to_string(image.palette) + ")"
+                                       : std::string()) +
+                   "\n";
     return listing;
 }
 

@@ -26,7 +26,9 @@ struct ManifestImage {
     std::string group;              // the animation the bitmap is a frame of; empty: none
     int frame = -1;                 // its place in the group; -1: none
     int slice = -1; // which frame of a strip or sheet it was cut from; -1: the whole source
-    int line = 0;   // where the entry begins in the file read; 0 when new
+    /// The palette number of a call that shared palettes among groups of its pictures; -1: none.
+    int palette = -1;
+    int line = 0; // where the entry begins in the file read; 0 when new
 };
 
 struct Manifest {
@@ -63,7 +65,8 @@ ManifestRead parseManifest(std::string_view text, const std::string& fileName);
 /// The manifest as JSON text, one entry a bitmap in the order held.
 std::string manifestText(const Manifest& manifest);
 
-/// The plain listing import.txt holds: "SOURCE -> BITMAP" a line.
+/// The plain listing import.txt holds: "SOURCE -> BITMAP" a line, with " (palette N)" after a
+/// bitmap of a call that shared palettes among groups.
 std::string importListing(const Manifest& manifest);
 
 /// The manifest of `folder` ("." for the current one): an empty one when there is no file.

@@ -3,6 +3,7 @@
 
 #include "platform/files/file_stream.hpp"
 #include "resource/bitmap_check.hpp"
+#include "resource/bitmap_picture.hpp"
 #include "resource/colour_table.hpp"
 #include "resource/format.hpp"
 
@@ -16,18 +17,6 @@ namespace pixva {
 
 namespace {
 constexpr std::size_t kPngSignatureBytes = 8;
-
-bool tooLarge(std::uint32_t width, std::uint32_t height, const PictureLimits& limits,
-              std::string& error) {
-    if (width <= limits.width && height <= limits.height &&
-        std::uint64_t{width} * height <= limits.pixels)
-        return false;
-    error = "larger than " + std::to_string(limits.width) + " x " + std::to_string(limits.height);
-    if (limits.pixels < std::uint64_t{limits.width} * limits.height)
-        error += " or " + std::to_string(limits.pixels) + " pixels";
-    error += " (" + std::to_string(width) + " x " + std::to_string(height) + ")";
-    return true;
-}
 
 /// libpng reports through longjmp; the message is kept for the caller.
 struct PngErrors {
@@ -60,9 +49,9 @@ bool readPng(std::FILE* file, Picture& picture, PngErrors& errors, const Picture
         return false;
     }
     png_init_io(png, file);
-    // libpng's own bound is far above ours, so that too large a picture is named by its size;
-    // ours is checked before any row is read.
-    png_set_user_limits(png, 1'000'000, 1'000'000);
+    // Any size the format allows is read up to the header, so that a picture too large is
+    // refused with its size rather than by libpng's limit.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
     picture.width = png_get_image_width(png, info);
     picture.height = png_get_image_height(png, info);
@@ -120,10 +109,8 @@ std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string
         error = "not a PNG or bitmap file";
         return std::nullopt;
     }
-    if (header->biBitCount == 8) {
-        error = "already an 8-bit bitmap: build takes it as it is";
-        return std::nullopt;
-    }
+    if (header->biBitCount == 8)
+        return readEightBitPicture(file, *header, error);
     if ((header->biBitCount != 24 && header->biBitCount != 32) ||
         header->biCompression != kUncompressed) {
         error = "a bitmap of " + std::to_string(header->biBitCount) +
@@ -134,7 +121,7 @@ std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string
     Picture picture;
     picture.width = header->biWidth;
     picture.height = bitmapHeight(*header);
-    if (tooLarge(picture.width, picture.height, limits, error))
+    if (pictureTooLarge(picture.width, picture.height, error, limits))
         return std::nullopt;
     const std::size_t pixelBytes = header->biBitCount / 8u;
     const std::size_t stride = (picture.width * pixelBytes + 3) / 4 * 4;
@@ -162,6 +149,18 @@ std::optional<Picture> readTrueColourBitmap(const std::string& path, std::string
 }
 } // namespace
 
+bool pictureTooLarge(std::uint32_t width, std::uint32_t height, std::string& error,
+                     const PictureLimits& limits) {
+    if (width <= limits.width && height <= limits.height &&
+        std::uint64_t{width} * height <= limits.pixels)
+        return false;
+    error = "larger than " + std::to_string(limits.width) + " x " + std::to_string(limits.height);
+    if (limits.pixels < std::uint64_t{limits.width} * limits.height)
+        error += " or " + std::to_string(limits.pixels) + " pixels";
+    error += " (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+    return true;
+}
+
 namespace {
 std::optional<Picture> readAnyPicture(const std::string& path, std::string& error,
                                       const PictureLimits& limits) {
@@ -185,7 +184,7 @@ std::optional<Picture> readAnyPicture(const std::string& path, std::string& erro
         error = "damaged PNG" + (errors.message.empty() ? "" : ": " + errors.message);
         return std::nullopt;
     }
-    if (tooLarge(picture.width, picture.height, limits, error))
+    if (pictureTooLarge(picture.width, picture.height, error, limits))
         return std::nullopt;
     if (picture.indexed && picture.palette.empty()) {
         error = "palette PNG without a palette";

@@ -38,6 +38,11 @@ struct Picture {
     std::vector<std::uint8_t> rgba;
 };
 
+/// Whether a picture of that size is past the limits, with the reason, its size and the limit in
+/// `error` when it is.
+bool pictureTooLarge(std::uint32_t width, std::uint32_t height, std::string& error,
+                     const PictureLimits& limits = {});
+
 /// The picture in `path` (PNG or 24/32-bit bitmap, known by its first bytes); no picture, and
 /// the reason, for anything else or a picture larger than `limits`.
 Decoded<Picture> readPicture(const std::string& path, const PictureLimits& limits = {});

@@ -2,7 +2,12 @@
 #include "resource/quantiser.hpp"
 
 #include "platform/libraries/image_quant_library.hpp"
+#include "platform/processors.hpp"
+#include "resource/colour_rounding.hpp"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -26,13 +31,6 @@ bool isTransparent(std::span<const std::uint8_t> rgba, std::size_t pixel) {
     return rgba[4 * pixel + 3] == kTransparentAlpha;
 }
 
-/// Red, green and blue in one number, each with its lowest `dropped` bits cleared.
-std::uint32_t colourKey(const std::uint8_t* pixel, int dropped) {
-    const auto keep = static_cast<std::uint8_t>(0xFF << dropped);
-    return static_cast<std::uint32_t>(pixel[0] & keep) << 16 |
-           static_cast<std::uint32_t>(pixel[1] & keep) << 8 | (pixel[2] & keep);
-}
-
 /// The index among the quantiser's colours moved past the transparent entry.
 std::uint8_t finalIndex(std::uint8_t quantised, std::uint8_t transparent) {
     return quantised < transparent ? quantised : static_cast<std::uint8_t>(quantised + 1);
@@ -40,33 +38,45 @@ std::uint8_t finalIndex(std::uint8_t quantised, std::uint8_t transparent) {
 } // namespace
 
 std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> pictures,
-                                                  std::uint8_t transparent, std::string& error) {
-    // The opaque pixels of every picture, counted once per colour; semi-transparent ones are
-    // taken as opaque, as a palette without alpha shows them.
-    std::map<std::uint32_t, unsigned> counts;
-    std::map<std::uint32_t, std::uint8_t> sixBitColours; // rounded as the resource keeps them
+                                                  std::uint8_t transparent, std::string& error,
+                                                  unsigned threads) {
+    // The opaque pixels of every picture, counted per colour at the resource's six bits (the
+    // nearest value of each channel): a table of 2^18 counts, whatever the number of pixels.
+    // Semi-transparent pixels are taken as opaque, as a palette without alpha shows them.
+    constexpr std::size_t kSixBitColours = std::size_t{1} << 18;
+    const auto tableKey = [](const std::uint8_t* pixel) {
+        return std::size_t{nearestSixBit(pixel[0])} << 12 |
+               std::size_t{nearestSixBit(pixel[1])} << 6 | nearestSixBit(pixel[2]);
+    };
+    std::vector<std::uint32_t> counts(kSixBitColours, 0);
+    std::size_t distinct = 0;
     for (const RgbaPicture& p : pictures)
         for (std::size_t i = 0; i < static_cast<std::size_t>(p.width) * p.height; ++i)
             if (!isTransparent(p.rgba, i)) {
-                ++counts[colourKey(&p.rgba[4 * i], 0)];
-                sixBitColours[colourKey(&p.rgba[4 * i], kDroppedBits)] = 0;
+                std::uint32_t& count = counts[tableKey(&p.rgba[4 * i])];
+                distinct += count == 0 ? 1 : 0;
+                count = count == UINT32_MAX ? count : count + 1;
             }
+    const auto widened = [](std::size_t key, int shift) {
+        return static_cast<std::uint8_t>(((key >> shift) & 63) * 4);
+    };
     QuantisedPictures out;
-    if (sixBitColours.size() <= kOpaqueColours) {
+    if (distinct <= kOpaqueColours) {
         // Few enough colours: each keeps its place exactly, in colour order.
+        std::map<std::size_t, std::uint8_t> indexOf;
         std::uint8_t next = 0;
-        for (auto& [key, index] : sixBitColours) {
-            index = finalIndex(next++, transparent);
-            out.palette[index] = {static_cast<std::uint8_t>(key >> 16),
-                                  static_cast<std::uint8_t>(key >> 8),
-                                  static_cast<std::uint8_t>(key)};
+        for (std::size_t key = 0; key < kSixBitColours; ++key) {
+            if (counts[key] == 0)
+                continue;
+            const std::uint8_t index = finalIndex(next++, transparent);
+            indexOf[key] = index;
+            out.palette[index] = {widened(key, 12), widened(key, 6), widened(key, 0)};
         }
         for (const RgbaPicture& p : pictures) {
             std::vector<std::uint8_t> indices(static_cast<std::size_t>(p.width) * p.height);
             for (std::size_t i = 0; i < indices.size(); ++i)
-                indices[i] = isTransparent(p.rgba, i)
-                                 ? transparent
-                                 : sixBitColours.at(colourKey(&p.rgba[4 * i], kDroppedBits));
+                indices[i] =
+                    isTransparent(p.rgba, i) ? transparent : indexOf.at(tableKey(&p.rgba[4 * i]));
             out.indices.push_back(std::move(indices));
         }
         return out;
@@ -78,6 +88,9 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
             std::string("the quantiser cannot start: ") + kImageQuantSoname + " cannot be loaded";
         return std::nullopt;
     }
+    // The runtime of its threads is loaded with the library.
+    if (threads != 0)
+        limitLibraryThreads(threads);
     LiqPointer<liq_attr> attr(liq->attrCreate());
     if (!attr) {
         error = "the quantiser cannot start";
@@ -85,18 +98,13 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
     }
     liq->setMaxColors(attr.get(), kOpaqueColours);
     liq->setMinPosterization(attr.get(), kDroppedBits);
-    std::vector<std::vector<std::uint8_t>> opaque; // the pictures with alpha made 255
-    for (const RgbaPicture& p : pictures) {
-        opaque.emplace_back(p.rgba.begin(), p.rgba.end());
-        for (std::size_t i = 3; i < opaque.back().size(); i += 4)
-            opaque.back()[i] = 255;
-    }
     std::vector<liq_histogram_entry> entries;
-    for (const auto& [colour, count] : counts)
-        entries.push_back(
-            {{static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
-              static_cast<unsigned char>(colour), 255},
-             count});
+    entries.reserve(distinct);
+    for (std::size_t key = 0; key < kSixBitColours; ++key)
+        if (counts[key] != 0)
+            entries.push_back(
+                {{widened(key, 12), widened(key, 6), widened(key, 0), 255}, counts[key]});
+    counts = {};
     LiqPointer<liq_histogram> histogram(liq->histogramCreate(attr.get()));
     liq_result* raw = nullptr;
     if (!histogram ||
@@ -111,9 +119,15 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
     liq->setDitheringLevel(result.get(), 0.0f);
     for (std::size_t k = 0; k < pictures.size(); ++k) {
         const RgbaPicture& p = pictures[k];
-        LiqPointer<liq_image> image(liq->imageCreateRgba(attr.get(), opaque[k].data(),
-                                                         static_cast<int>(p.width),
-                                                         static_cast<int>(p.height), 0));
+        // One picture at a time, in the histogram's colours and with its alpha made 255.
+        std::vector<std::uint8_t> opaque(p.rgba.size());
+        for (std::size_t i = 0; i + 3 < opaque.size(); i += 4) {
+            for (std::size_t c = 0; c < 3; ++c)
+                opaque[i + c] = static_cast<std::uint8_t>(nearestSixBit(p.rgba[i + c]) * 4);
+            opaque[i + 3] = 255;
+        }
+        LiqPointer<liq_image> image(liq->imageCreateRgba(
+            attr.get(), opaque.data(), static_cast<int>(p.width), static_cast<int>(p.height), 0));
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(p.width) * p.height);
         if (!image || liq->writeRemappedImage(result.get(), image.get(), indices.data(),
                                               indices.size()) != LIQ_OK) {
@@ -128,8 +142,10 @@ std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> p
     const liq_palette* palette = liq->getPalette(result.get());
     for (unsigned i = 0; i < palette->count && i < kOpaqueColours; ++i) {
         const liq_color c = palette->entries[i];
-        // Rounded to the six bits the resource keeps, so the bitmap shows what the resource will.
-        const auto six = [](unsigned char v) { return static_cast<std::uint8_t>(v / 4 * 4); };
+        // The histogram holds six-bit values times 4: the nearest of them, at most 63.
+        const auto six = [](unsigned char v) {
+            return static_cast<std::uint8_t>(std::min(63, (v + 2) / 4) * 4);
+        };
         out.palette[finalIndex(static_cast<std::uint8_t>(i), transparent)] = {six(c.r), six(c.g),
                                                                               six(c.b)};
     }

@@ -30,9 +30,11 @@ struct QuantisedPictures {
 
 /// One palette for all `pictures`: up to 255 colours for the pixels that are not fully
 /// transparent, chosen by the quantiser; fully transparent pixels get `transparent`. Nothing,
-/// and the quantiser's complaint in `error`, when it fails.
+/// and the quantiser's complaint in `error`, when it fails. The quantiser computes with
+/// `threads` worker threads (0: as its runtime chooses).
 std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> pictures,
-                                                  std::uint8_t transparent, std::string& error);
+                                                  std::uint8_t transparent, std::string& error,
+                                                  unsigned threads = 0);
 
 /// Each pixel as the index of the nearest colour of `palette` (squared distance, the lowest
 /// index among equals), never `transparent`; fully transparent pixels get `transparent`.

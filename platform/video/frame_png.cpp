@@ -50,13 +50,15 @@ namespace {
 /// longjmp may clobber is live in the caller.
 bool writeIndexedRows(png_structp png, png_infop info, std::uint32_t width, std::uint32_t height,
                       const std::uint8_t* indices, const png_color* plte, int plteSize,
-                      PngEffort effort, const ByteSink* sink) {
+                      const png_byte* trns, int trnsSize, PngEffort effort, const ByteSink* sink) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, const_cast<ByteSink*>(sink), toSink, flushNothing);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, plte, plteSize);
+    if (trnsSize > 0)
+        png_set_tRNS(png, info, trns, trnsSize, nullptr);
     if (effort == PngEffort::Fastest) {
         // Indexed rows gain nothing from filters; the fastest deflate level keeps a frame well
         // inside the display time budget.
@@ -73,11 +75,19 @@ bool writeIndexedRows(png_structp png, png_infop info, std::uint32_t width, std:
 
 bool writeIndexedPng(std::uint32_t width, std::uint32_t height,
                      std::span<const std::uint8_t> indices, std::span<const PngColour> colours,
-                     PngEffort effort, const ByteSink& sink) {
+                     PngEffort effort, const ByteSink& sink,
+                     std::optional<std::uint8_t> transparent) {
     // PNG has no empty pictures.
     if (width == 0 || height == 0 || colours.empty() || colours.size() > 256 ||
-        indices.size() != static_cast<std::uint64_t>(width) * height)
+        indices.size() != static_cast<std::uint64_t>(width) * height ||
+        (transparent && *transparent >= colours.size()))
         return false;
+    // tRNS lists the entries up to the last one not opaque.
+    std::vector<png_byte> trns;
+    if (transparent) {
+        trns.assign(std::size_t{*transparent} + 1, 255);
+        trns.back() = 0;
+    }
     std::vector<png_color> plte(colours.size());
     for (std::size_t i = 0; i < colours.size(); ++i)
         plte[i] = {colours[i][0], colours[i][1], colours[i][2]};
@@ -88,12 +98,14 @@ bool writeIndexedPng(std::uint32_t width, std::uint32_t height,
     png_infop info = png_create_info_struct(png);
     const bool written =
         info && writeIndexedRows(png, info, width, height, indices.data(), plte.data(),
-                                 static_cast<int>(plte.size()), effort, &sink);
+                                 static_cast<int>(plte.size()), trns.data(),
+                                 static_cast<int>(trns.size()), effort, &sink);
     png_destroy_write_struct(&png, &info);
     return written;
 }
 
-bool writeIndexedPng(const Framebuffer& framebuffer, const ByteSink& sink) {
+bool writeIndexedPng(const Framebuffer& framebuffer, const ByteSink& sink,
+                     std::optional<std::uint8_t> transparent) {
     if (!framebuffer.graphicsMode())
         return false;
     std::array<PngColour, kPaletteColours> colours{};
@@ -106,7 +118,7 @@ bool writeIndexedPng(const Framebuffer& framebuffer, const ByteSink& sink) {
     return writeIndexedPng(static_cast<std::uint32_t>(framebuffer.width()),
                            static_cast<std::uint32_t>(framebuffer.height()),
                            frame.first(std::min(pixels, frame.size())), colours, PngEffort::Fastest,
-                           sink);
+                           sink, transparent);
 }
 
 std::vector<std::uint8_t> encodePng(const FrameImage& frame) {

@@ -24,14 +24,18 @@ using PngColour = std::array<std::uint8_t, 3>;
 /// How hard deflate works: the format's default, or its fastest level without row filters.
 enum class PngEffort { Default, Fastest };
 /// A width x height picture of `indices` (top row first) with its `colours` (1 to 256) as an
-/// 8-bit indexed PNG. False when the sizes do not fit together, or the encoder or sink fails.
+/// 8-bit indexed PNG; with `transparent`, a tRNS chunk makes that entry fully transparent. False
+/// when the sizes do not fit together (or `transparent` lies past the colours), or the encoder
+/// or sink fails.
 bool writeIndexedPng(std::uint32_t width, std::uint32_t height,
                      std::span<const std::uint8_t> indices, std::span<const PngColour> colours,
-                     PngEffort effort, const ByteSink& sink);
+                     PngEffort effort, const ByteSink& sink,
+                     std::optional<std::uint8_t> transparent = std::nullopt);
 /// The device's frame as an 8-bit indexed PNG whose palette is its colour registers widened to
 /// 8 bits: the same picture as encodePng(captureFrame(...)), from a third of the bytes and
 /// without an RGB copy. False in text mode or when the encoder or the sink fails.
-bool writeIndexedPng(const Framebuffer& framebuffer, const ByteSink& sink);
+bool writeIndexedPng(const Framebuffer& framebuffer, const ByteSink& sink,
+                     std::optional<std::uint8_t> transparent = std::nullopt);
 /// Any PNG that libpng reads, as 8-bit RGB; nullopt when it is not one.
 std::optional<FrameImage> decodePng(std::span<const std::uint8_t> bytes);
 

@@ -120,8 +120,9 @@ TEST(ChangedArchive, NoEngineOperationActsOnAReplacedResource) {
          }},
         {"export -o",
          [](const Archive& a) {
-             return exportImage(a, a.rows[1], {"out", false, false}).result ==
-                    ExportResult::Changed;
+             ExportChoices intoOut;
+             intoOut.directory = "out";
+             return exportImage(a, a.rows[1], intoOut).result == ExportResult::Changed;
          }},
         {"report",
          [](const Archive& a) {
@@ -143,7 +144,8 @@ TEST(ChangedArchive, NoEngineOperationActsOnAReplacedResource) {
             EXPECT_TRUE(operation.refused(archive));
             EXPECT_EQ(readFileBytes("TEST.RES"), before);
             EXPECT_TRUE(fs::is_empty("out"));
-            EXPECT_FALSE(fs::exists("NEW.bmp") || fs::exists("ROCK.bmp.png") || fs::exists("pixva.h"));
+            EXPECT_FALSE(fs::exists("NEW.bmp") || fs::exists("ROCK.bmp.png") ||
+                         fs::exists("pixva.h"));
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace pixva::test {
@@ -67,6 +68,34 @@ TEST_F(CliExportOptions, PngIsIndexedWithTheImagesPaletteWidened) {
     for (std::size_t i = 0; i < pixels.size(); ++i)
         for (std::size_t c = 0; c < 3; ++c)
             ASSERT_EQ(rgb->rgb[3 * i + c], plte[3 * pixels[i] + c]) << i;
+}
+
+TEST_F(CliExportOptions, PngTransparentIndexIsWrittenAsTrns) {
+    // The tRNS chunk lists the entries up to the transparent one: all opaque but it.
+    for (const int index : {0, 7, 255}) {
+        SCOPED_TRACE(index);
+        const CliRun run = cli({"export", "OUT.RES", "baum", "--png", "--force", "--transparent",
+                                std::to_string(index)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto trns = pngChunk(readFileBytes(work.file("BAUM.png")), "tRNS");
+        ASSERT_EQ(trns.size(), static_cast<std::size_t>(index) + 1);
+        EXPECT_EQ(trns.back(), 0);
+        EXPECT_EQ(std::ranges::count(trns, 255), index);
+    }
+    ASSERT_EQ(cli({"export", "OUT.RES", "baum", "--png", "--force"}).status, 0);
+    EXPECT_TRUE(pngChunk(readFileBytes(work.file("BAUM.png")), "tRNS").empty());
+
+    // Usage errors, and nothing written.
+    fs::remove(work.file("BAUM.png"));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"export", "OUT.RES", "--png", "--transparent", "256"},
+          {"export", "OUT.RES", "--png", "--transparent", "x"},
+          {"export", "OUT.RES", "--transparent", "0"}}) {
+        const CliRun run = cli(args);
+        EXPECT_EQ(run.status, 2) << args.back();
+        EXPECT_FALSE(fs::exists(work.file("BAUM.png")));
+        EXPECT_EQ(readFileText(work.file("BAUM.bmp")), "the source bitmap");
+    }
 }
 
 TEST_F(CliExportOptions, IntoADirectoryLeavesTheSourcesAlone) {

@@ -120,7 +120,10 @@ TEST_F(CliMatchPalettes, GivesEachImageTheSlotOfItsOwnPalette) {
               (std::vector<std::uint16_t>{0, 1, 2, 1, 3, 4, 5, 6, 7, 8, 0, 9, 0, 0, 3}));
     EXPECT_EQ(run.err, "pixva-cli: no palette slot left for B12; it keeps palette 0\n"
                        "pixva-cli: no palette slot left for B13; it keeps palette 0\n"
-                       "pixva-cli: 15 images packed, 0 files refused, 0 past the limit\n");
+                       "pixva-cli: hint: import --palettes N makes at most N palettes, chosen "
+                       "so that each picture fits one\n"
+                       "pixva-cli: 15 images packed, 0 files refused, 0 past the limit, 2 images "
+                       "without a palette slot of their own (see pixva.log)\n");
     const auto file = readFileBytes(work.file("OUT.RES"));
     const std::uint8_t bankSeeds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     for (std::size_t slot = 0; slot < kPaletteCount; ++slot)
@@ -128,6 +131,39 @@ TEST_F(CliMatchPalettes, GivesEachImageTheSlotOfItsOwnPalette) {
             storedPalette(file, slot),
             sixBitPalette(patternBitmap(2, 2, static_cast<std::uint8_t>(4 * bankSeeds[slot]))))
             << slot;
+}
+
+TEST_F(CliMatchPalettes, StrictRefusesImagesWithoutTheirOwnPaletteAndKeepsTheOldResource) {
+    writeBitmaps({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    ASSERT_EQ(cli({"build", "OUT.RES"}).status, 0);
+    const auto before = readFileBytes(work.file("OUT.RES"));
+
+    const CliRun strict = cli({"build", "OUT.RES", "--match-palettes", "--strict", "--json"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(readFileBytes(work.file("OUT.RES")), before);
+    EXPECT_NE(strict.out.find("\"palette_misfits\": [\"B10\"]"), std::string::npos) << strict.out;
+    EXPECT_NE(strict.out.find("\"hint\": \"import --palettes N"), std::string::npos) << strict.out;
+    EXPECT_NE(strict.err.find("pixva-cli: --strict: images lack a palette of their own; OUT.RES "
+                              "left as it was\n"),
+              std::string::npos)
+        << strict.err;
+    EXPECT_NE(strict.err.find("0 past the limit, 1 image without a palette slot of its own (see "
+                              "pixva.log)\n"),
+              std::string::npos)
+        << strict.err;
+    const std::string log = readFileText(work.file("pixva.log"));
+    EXPECT_NE(log.find("Datei B10.BMP:\r\nKeine eigene Palette mehr frei"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("B09"), std::string::npos) << log;
+
+    // Ten palettes fit: --strict builds, and the list is empty.
+    std::filesystem::remove(work.file("B10.BMP"));
+    const CliRun fits = cli({"build", "OUT.RES", "--match-palettes", "--strict", "--json"});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_NE(fits.out.find("\"palette_misfits\": []}"), std::string::npos) << fits.out;
+    // Without --match-palettes the report is as it always was.
+    const CliRun plain = cli({"build", "OUT.RES", "--json"});
+    EXPECT_EQ(plain.out.find("palette_misfits"), std::string::npos) << plain.out;
 }
 
 TEST_F(CliMatchPalettes, WithoutTheOptionEveryImageHasPaletteZero) {

@@ -8,13 +8,16 @@
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
+#include "platform/files/file_stream.hpp"
 #include "platform/video/frame_image.hpp"
 #include "platform/video/frame_png.hpp"
-#include "platform/files/file_stream.hpp"
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 namespace pixva::test {
 namespace {
@@ -69,6 +72,32 @@ TEST_F(CliShow, PngOfAMode13hImageIsTheBitmapThroughItsPalette) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     expectFrameShows(png("small.png"), recipe, 320, 200);
+}
+
+TEST_F(CliShow, PngWithATransparentIndexMakesThatEntryClear) {
+    writeBitmap(work.file("SMALL.BMP"), {.width = 4, .height = 3, .seed = 5});
+    build(false);
+    ASSERT_EQ(cli({"show", "OUT.RES", "small", "--png", "small.png", "--transparent", "0"}).status,
+              0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const auto bytes = readFileBytes(work.file("small.png"));
+    ASSERT_NE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()), 0);
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr), 0);
+    // The frame around the image is colour 0: clear; the image's pixels are opaque or clear
+    // by their index.
+    const auto pixels = bitmapPixels({.width = 4, .height = 3, .seed = 5});
+    for (std::size_t y = 0; y < 200; y += 7)
+        for (std::size_t x = 0; x < 320; x += 3) {
+            const std::size_t index = (x < 4 && y < 3) ? pixels[y * 4 + x] : 0;
+            ASSERT_EQ(rgba[4 * (y * 320 + x) + 3], index == 0 ? 0 : 255) << x << "," << y;
+        }
+    EXPECT_EQ(cli({"show", "OUT.RES", "small", "--transparent", "0"}).status, 2);
+    EXPECT_EQ(cli({"show", "OUT.RES", "small", "--png", "b.png", "--transparent", "300"}).status,
+              2);
+    EXPECT_FALSE(std::filesystem::exists(work.file("b.png")));
 }
 
 TEST_F(CliShow, PngOfAHiResImageHasTheSizeOfItsVesaMode) {

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Pictures split into at most ten groups of one palette each, so that a resource's palette
+// slots show every picture with a palette chosen for it.
+
+#include "resource/quantiser.hpp"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pixva {
+
+struct PaletteGroups {
+    std::vector<std::size_t> groupOf;               // per picture, 0 .. palettes.size() - 1
+    std::vector<std::array<Rgb8, 256>> palettes;    // per group, as quantisePictures gives it
+    std::vector<std::vector<std::uint8_t>> indices; // per picture, width x height
+    double error = 0;                               // summed squared distance, opaque pixels
+};
+
+/// The pictures quantised in the groups given (`groupOf` per picture, groups numbered from 0
+/// without gaps). Nothing, and the reason in `error`, when the quantiser fails.
+std::optional<PaletteGroups> quantiseGroups(std::span<const RgbaPicture> pictures,
+                                            const std::vector<std::size_t>& groupOf,
+                                            std::uint8_t transparent, std::string& error,
+                                            unsigned threads = 0);
+
+/// At most `maxGroups` groups chosen so that the error over all pictures is small: from one
+/// palette for all, each new group starts with the picture shown worst; after each, pictures
+/// move to the palette that shows them best and the palettes are quantised again, while the
+/// error falls. Fully transparent pixels are not counted. `threads` as for quantisePictures.
+std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pictures,
+                                                 std::size_t maxGroups, std::uint8_t transparent,
+                                                 std::string& error, unsigned threads = 0);
+
+} // namespace pixva
