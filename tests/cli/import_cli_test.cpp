@@ -604,6 +604,15 @@ TEST_F(CliImport, RefusedInputsAreListedWithTheirReasonsAndNothingIsOverwritten)
     EXPECT_EQ(readFileText(work.file("OK.BMP")), "an older file");
     EXPECT_EQ(readFileText(work.file("import.txt")), "ok.png -> OK~1.BMP\n");
 
+    // A bitmap of the folder given as a picture is replaced in place with --force, never copied
+    // under a free name that the next build would pack a second time.
+    const CliRun forced = cli({"import", "--force", "EIGHT.BMP"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.out, "EIGHT.BMP -> EIGHT.BMP\n");
+    EXPECT_FALSE(fs::exists(work.file("EIGHT~1.BMP")));
+    EXPECT_EQ(readFileText(work.file("import.txt")),
+              "ok.png -> OK~1.BMP\nEIGHT.BMP -> EIGHT.BMP\n");
+
     // Long names that shorten alike get names of their own.
     writeRgbaPng(work.file("a long name one.png"), 1, 1, {1, 2, 3, 255});
     writeRgbaPng(work.file("a-long-name-one.png"), 1, 1, {1, 2, 3, 255});
