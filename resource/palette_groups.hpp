@@ -31,9 +31,25 @@ std::optional<PaletteGroups> quantiseGroups(std::span<const RgbaPicture> picture
 /// At most `maxGroups` groups chosen so that the error over all pictures is small: from one
 /// palette for all, each new group starts with the picture shown worst; after each, pictures
 /// move to the palette that shows them best and the palettes are quantised again, while the
-/// error falls. Fully transparent pixels are not counted. `threads` as for quantisePictures.
+/// error falls. No picture is shown worse (by shownDifference) than under the one palette
+/// quantisePictures gives all of them: such a picture keeps that palette and its indices as one
+/// of the groups. Fully transparent pixels are not counted. `threads` as for quantisePictures.
 std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pictures,
                                                  std::size_t maxGroups, std::uint8_t transparent,
                                                  std::string& error, unsigned threads = 0);
+
+/// CIE L*a*b* (D65 white) of an sRGB colour.
+struct LabColour {
+    double l = 0, a = 0, b = 0;
+};
+LabColour labOf(const Rgb8& rgb);
+
+/// The CIEDE2000 difference of two colours.
+double deltaE2000(const LabColour& x, const LabColour& y);
+
+/// The CIEDE2000 difference between a picture's pixels that are not fully transparent and what
+/// `indices` into `palette` show of them after the resource's six bits, summed.
+double shownDifference(const RgbaPicture& picture, const std::array<Rgb8, 256>& palette,
+                       const std::vector<std::uint8_t>& indices);
 
 } // namespace pixva
