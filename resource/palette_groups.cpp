@@ -335,6 +335,37 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
         }
     };
 
+    // Last, each picture to the palette that shows it best as it stands: no palette changes, so
+    // no picture is shown worse than before.
+    const auto eachToItsBest = [&](PaletteGroups groups) {
+        for (std::size_t p = 0; p < count; ++p) {
+            double best =
+                shownDifference(pictures[p], groups.palettes[groups.groupOf[p]], groups.indices[p]);
+            for (std::size_t g = 0; g < groups.palettes.size() && best > 0; ++g) {
+                if (g == groups.groupOf[p])
+                    continue;
+                std::vector<std::uint8_t> indices =
+                    remapToPalette(pictures[p], groups.palettes[g], transparent);
+                const double e = shownDifference(pictures[p], groups.palettes[g], indices);
+                if (e < best) {
+                    best = e;
+                    groups.groupOf[p] = g;
+                    groups.indices[p] = std::move(indices);
+                }
+            }
+        }
+        // Palettes no picture took any more are dropped.
+        const std::vector<std::size_t> numbered = renumbered(groups.groupOf);
+        std::vector<std::array<Rgb8, 256>> palettes;
+        for (std::size_t p = 0; p < count; ++p)
+            if (numbered[p] == palettes.size())
+                palettes.push_back(groups.palettes[groups.groupOf[p]]);
+        groups.groupOf = numbered;
+        groups.palettes = std::move(palettes);
+        totalError(groups);
+        return groups;
+    };
+
     if (count <= maxGroups) {
         for (std::size_t p = 0; p < count; ++p)
             groupOf[p] = p;
@@ -343,7 +374,8 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
         if (!own)
             return std::nullopt;
         totalError(*own);
-        return noneWorseThanShared(std::move(*own));
+        std::optional<PaletteGroups> sound = noneWorseThanShared(std::move(*own));
+        return sound ? std::optional(eachToItsBest(std::move(*sound))) : std::nullopt;
     }
     // Each picture to the palette that shows it best, the palettes quantised again, as long as
     // the error over all pictures falls.
@@ -447,7 +479,8 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
     PaletteGroups chosen =
         seeded->error < current->error ? std::move(*seeded) : std::move(*current);
 
-    return noneWorseThanShared(std::move(chosen));
+    std::optional<PaletteGroups> sound = noneWorseThanShared(std::move(chosen));
+    return sound ? std::optional(eachToItsBest(std::move(*sound))) : std::nullopt;
 }
 
 } // namespace pixva
