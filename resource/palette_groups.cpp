@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/palette_groups.hpp"
 
+#include "resource/colour_rounding.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -17,18 +19,29 @@ constexpr std::size_t kMaxEntries = 2048;
 struct Histogram {
     std::vector<Rgb8> colours;
     std::vector<std::uint32_t> counts;
+    std::vector<LabColour> shown; // each colour as a game shows it
 };
 
-/// The opaque colours of a picture at five bits a channel (each bucket by its centre), the
-/// kMaxEntries most frequent: enough to tell which palette shows it best, in bounded memory.
+/// A palette entry as a game shows it: the build keeps v / 4, the display widens it to 8 bits.
+Rgb8 shownColour(const Rgb8& entry) {
+    Rgb8 out{};
+    for (std::size_t c = 0; c < 3; ++c)
+        out[c] = static_cast<std::uint8_t>(std::lround((entry[c] / 4) * 255.0 / 63.0));
+    return out;
+}
+
+/// The opaque colours of a picture at the resource's six bits (the nearest value of each
+/// channel, as the quantiser sees them), the kMaxEntries most frequent: enough to tell which
+/// palette shows it best, in bounded memory.
 Histogram histogramOf(const RgbaPicture& picture) {
-    constexpr std::size_t kBuckets = std::size_t{1} << 15;
+    constexpr std::size_t kBuckets = std::size_t{1} << 18;
     std::vector<std::uint32_t> counts(kBuckets, 0);
     const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::uint8_t* p = &picture.rgba[4 * i];
         if (p[3] != 0)
-            ++counts[(std::size_t{p[0]} >> 3) << 10 | (std::size_t{p[1]} >> 3) << 5 | (p[2] >> 3)];
+            ++counts[std::size_t{nearestSixBit(p[0])} << 12 |
+                     std::size_t{nearestSixBit(p[1])} << 6 | nearestSixBit(p[2])];
     }
     std::vector<std::pair<std::uint32_t, std::size_t>> used; // count, bucket
     for (std::size_t bucket = 0; bucket < kBuckets; ++bucket)
@@ -40,35 +53,36 @@ Histogram histogramOf(const RgbaPicture& picture) {
         used.resize(kMaxEntries);
     }
     Histogram out;
-    const auto centre = [](std::size_t bucket, int shift) {
-        return static_cast<std::uint8_t>(((bucket >> shift) & 31) * 8 + 4);
+    const auto widened = [](std::size_t bucket, int shift) {
+        return static_cast<std::uint8_t>(((bucket >> shift) & 63) * 4);
     };
     for (const auto& [count, bucket] : used) {
-        out.colours.push_back({centre(bucket, 10), centre(bucket, 5), centre(bucket, 0)});
+        out.colours.push_back({widened(bucket, 12), widened(bucket, 6), widened(bucket, 0)});
         out.counts.push_back(count);
+        out.shown.push_back(labOf(shownColour(out.colours.back())));
     }
     return out;
 }
 
-long squaredDistance(const Rgb8& a, const Rgb8& b) {
-    long sum = 0;
-    for (std::size_t c = 0; c < 3; ++c) {
-        const long d = long{a[c]} - long{b[c]};
-        sum += d * d;
-    }
-    return sum;
+double squaredDistance(const LabColour& a, const LabColour& b) {
+    return (a.l - b.l) * (a.l - b.l) + (a.a - b.a) * (a.a - b.a) + (a.b - b.b) * (a.b - b.b);
 }
 
-/// How badly `palette` (without its transparent entry) shows the picture of `histogram`.
+/// How badly `palette` (without its transparent entry) shows the picture of `histogram`: the
+/// squared distance in L*a*b* of the colours as shown, which follows the eye more closely than
+/// red, green and blue do.
 double errorUnder(const Histogram& histogram, const std::array<Rgb8, 256>& palette,
                   std::uint8_t transparent) {
+    std::array<LabColour, 256> shown{};
+    for (std::size_t e = 0; e < palette.size(); ++e)
+        shown[e] = labOf(shownColour(palette[e]));
     double error = 0;
     for (std::size_t k = 0; k < histogram.colours.size(); ++k) {
-        long best = std::numeric_limits<long>::max();
+        double best = std::numeric_limits<double>::max();
         for (std::size_t e = 0; e < palette.size() && best > 0; ++e)
             if (e != transparent)
-                best = std::min(best, squaredDistance(histogram.colours[k], palette[e]));
-        error += static_cast<double>(best) * histogram.counts[k];
+                best = std::min(best, squaredDistance(histogram.shown[k], shown[e]));
+        error += best * histogram.counts[k];
     }
     return error;
 }
@@ -91,14 +105,6 @@ double meanDistance(const std::array<double, 3>& a, const std::array<double, 3>&
     for (std::size_t c = 0; c < 3; ++c)
         sum += (a[c] - b[c]) * (a[c] - b[c]);
     return sum;
-}
-
-/// A palette entry as a game shows it: the build keeps v / 4, the display widens it to 8 bits.
-Rgb8 shownColour(const Rgb8& entry) {
-    Rgb8 out{};
-    for (std::size_t c = 0; c < 3; ++c)
-        out[c] = static_cast<std::uint8_t>(std::lround((entry[c] / 4) * 255.0 / 63.0));
-    return out;
 }
 
 /// Groups numbered from 0 in the order of their first picture, without gaps.
