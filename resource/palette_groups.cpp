@@ -345,10 +345,14 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
     // no picture is shown worse than before.
     const auto eachToItsBest = [&](PaletteGroups groups) {
         for (std::size_t p = 0; p < count; ++p) {
+            // Only palettes that show its histogram better are tried on all its pixels.
+            const double own =
+                errorUnder(histograms[p], groups.palettes[groups.groupOf[p]], transparent);
             double best =
                 shownDifference(pictures[p], groups.palettes[groups.groupOf[p]], groups.indices[p]);
             for (std::size_t g = 0; g < groups.palettes.size() && best > 0; ++g) {
-                if (g == groups.groupOf[p])
+                if (g == groups.groupOf[p] ||
+                    errorUnder(histograms[p], groups.palettes[g], transparent) >= own)
                     continue;
                 std::vector<std::uint8_t> indices =
                     remapToPalette(pictures[p], groups.palettes[g], transparent);
