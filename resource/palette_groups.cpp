@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resource/palette_groups.hpp"
 
+#include "resource/colour_rounding.hpp"
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
+#include <numbers>
 
 namespace pixva {
 
@@ -15,18 +19,29 @@ constexpr std::size_t kMaxEntries = 2048;
 struct Histogram {
     std::vector<Rgb8> colours;
     std::vector<std::uint32_t> counts;
+    std::vector<LabColour> shown; // each colour as a game shows it
 };
 
-/// The opaque colours of a picture at five bits a channel (each bucket by its centre), the
-/// kMaxEntries most frequent: enough to tell which palette shows it best, in bounded memory.
+/// A palette entry as a game shows it: the build keeps v / 4, the display widens it to 8 bits.
+Rgb8 shownColour(const Rgb8& entry) {
+    Rgb8 out{};
+    for (std::size_t c = 0; c < 3; ++c)
+        out[c] = static_cast<std::uint8_t>(std::lround((entry[c] / 4) * 255.0 / 63.0));
+    return out;
+}
+
+/// The opaque colours of a picture at the resource's six bits (the nearest value of each
+/// channel, as the quantiser sees them), the kMaxEntries most frequent: enough to tell which
+/// palette shows it best, in bounded memory.
 Histogram histogramOf(const RgbaPicture& picture) {
-    constexpr std::size_t kBuckets = std::size_t{1} << 15;
+    constexpr std::size_t kBuckets = std::size_t{1} << 18;
     std::vector<std::uint32_t> counts(kBuckets, 0);
     const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::uint8_t* p = &picture.rgba[4 * i];
         if (p[3] != 0)
-            ++counts[(std::size_t{p[0]} >> 3) << 10 | (std::size_t{p[1]} >> 3) << 5 | (p[2] >> 3)];
+            ++counts[std::size_t{nearestSixBit(p[0])} << 12 |
+                     std::size_t{nearestSixBit(p[1])} << 6 | nearestSixBit(p[2])];
     }
     std::vector<std::pair<std::uint32_t, std::size_t>> used; // count, bucket
     for (std::size_t bucket = 0; bucket < kBuckets; ++bucket)
@@ -38,35 +53,36 @@ Histogram histogramOf(const RgbaPicture& picture) {
         used.resize(kMaxEntries);
     }
     Histogram out;
-    const auto centre = [](std::size_t bucket, int shift) {
-        return static_cast<std::uint8_t>(((bucket >> shift) & 31) * 8 + 4);
+    const auto widened = [](std::size_t bucket, int shift) {
+        return static_cast<std::uint8_t>(((bucket >> shift) & 63) * 4);
     };
     for (const auto& [count, bucket] : used) {
-        out.colours.push_back({centre(bucket, 10), centre(bucket, 5), centre(bucket, 0)});
+        out.colours.push_back({widened(bucket, 12), widened(bucket, 6), widened(bucket, 0)});
         out.counts.push_back(count);
+        out.shown.push_back(labOf(shownColour(out.colours.back())));
     }
     return out;
 }
 
-long squaredDistance(const Rgb8& a, const Rgb8& b) {
-    long sum = 0;
-    for (std::size_t c = 0; c < 3; ++c) {
-        const long d = long{a[c]} - long{b[c]};
-        sum += d * d;
-    }
-    return sum;
+double squaredDistance(const LabColour& a, const LabColour& b) {
+    return (a.l - b.l) * (a.l - b.l) + (a.a - b.a) * (a.a - b.a) + (a.b - b.b) * (a.b - b.b);
 }
 
-/// How badly `palette` (without its transparent entry) shows the picture of `histogram`.
+/// How badly `palette` (without its transparent entry) shows the picture of `histogram`: the
+/// squared distance in L*a*b* of the colours as shown, which follows the eye more closely than
+/// red, green and blue do.
 double errorUnder(const Histogram& histogram, const std::array<Rgb8, 256>& palette,
                   std::uint8_t transparent) {
+    std::array<LabColour, 256> shown{};
+    for (std::size_t e = 0; e < palette.size(); ++e)
+        shown[e] = labOf(shownColour(palette[e]));
     double error = 0;
     for (std::size_t k = 0; k < histogram.colours.size(); ++k) {
-        long best = std::numeric_limits<long>::max();
+        double best = std::numeric_limits<double>::max();
         for (std::size_t e = 0; e < palette.size() && best > 0; ++e)
             if (e != transparent)
-                best = std::min(best, squaredDistance(histogram.colours[k], palette[e]));
-        error += static_cast<double>(best) * histogram.counts[k];
+                best = std::min(best, squaredDistance(histogram.shown[k], shown[e]));
+        error += best * histogram.counts[k];
     }
     return error;
 }
@@ -101,6 +117,85 @@ std::vector<std::size_t> renumbered(const std::vector<std::size_t>& groupOf) {
 }
 } // namespace
 
+LabColour labOf(const Rgb8& rgb) {
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> out{};
+        for (std::size_t v = 0; v < out.size(); ++v) {
+            const double c = static_cast<double>(v) / 255.0;
+            out[v] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return out;
+    }();
+    const double r = linear[rgb[0]], g = linear[rgb[1]], b = linear[rgb[2]];
+    const std::array<double, 3> xyz{(0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047,
+                                    0.2126729 * r + 0.7151522 * g + 0.0721750 * b,
+                                    (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883};
+    constexpr double kEdge = 6.0 / 29.0;
+    std::array<double, 3> f{};
+    for (std::size_t c = 0; c < 3; ++c)
+        f[c] = xyz[c] > kEdge * kEdge * kEdge ? std::cbrt(xyz[c])
+                                              : xyz[c] / (3 * kEdge * kEdge) + 4.0 / 29.0;
+    return {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+}
+
+double deltaE2000(const LabColour& x, const LabColour& y) {
+    constexpr double kPow25To7 = 6103515625.0; // 25^7
+    const auto degrees = [](double angle) { return angle * 180.0 / std::numbers::pi; };
+    const auto radians = [](double angle) { return angle * std::numbers::pi / 180.0; };
+    const double cm = (std::hypot(x.a, x.b) + std::hypot(y.a, y.b)) / 2;
+    const double cm7 = std::pow(cm, 7);
+    const double g = 0.5 * (1 - std::sqrt(cm7 / (cm7 + kPow25To7)));
+    const double a1 = (1 + g) * x.a, a2 = (1 + g) * y.a;
+    const double c1 = std::hypot(a1, x.b), c2 = std::hypot(a2, y.b);
+    const auto hue = [&](double b, double a) {
+        const double h = std::fmod(degrees(std::atan2(b, a)), 360.0);
+        return h < 0 ? h + 360.0 : h;
+    };
+    const double h1 = hue(x.b, a1), h2 = hue(y.b, a2);
+    const bool grey = c1 * c2 == 0;
+    double dh = h2 - h1;
+    dh = dh > 180 ? dh - 360 : dh < -180 ? dh + 360 : dh;
+    if (grey)
+        dh = 0;
+    const double dL = y.l - x.l, dC = c2 - c1;
+    const double dH = 2 * std::sqrt(c1 * c2) * std::sin(radians(dh / 2));
+    const double lm = (x.l + y.l) / 2, cpm = (c1 + c2) / 2;
+    double hm = std::abs(h1 - h2) > 180 ? (h1 + h2 + 360) / 2 : (h1 + h2) / 2;
+    if (grey)
+        hm = h1 + h2;
+    const double t = 1 - 0.17 * std::cos(radians(hm - 30)) + 0.24 * std::cos(radians(2 * hm)) +
+                     0.32 * std::cos(radians(3 * hm + 6)) - 0.20 * std::cos(radians(4 * hm - 63));
+    const double sl = 1 + 0.015 * (lm - 50) * (lm - 50) / std::sqrt(20 + (lm - 50) * (lm - 50));
+    const double sc = 1 + 0.045 * cpm, sh = 1 + 0.015 * cpm * t;
+    const double cpm7 = std::pow(cpm, 7);
+    const double rt = -2 * std::sqrt(cpm7 / (cpm7 + kPow25To7)) *
+                      std::sin(radians(60 * std::exp(-((hm - 275) / 25) * ((hm - 275) / 25))));
+    const double l = dL / sl, c = dC / sc, h = dH / sh;
+    return std::sqrt(std::max(0.0, l * l + c * c + h * h + rt * c * h));
+}
+
+double shownDifference(const RgbaPicture& picture, const std::array<Rgb8, 256>& palette,
+                       const std::vector<std::uint8_t>& indices) {
+    std::array<LabColour, 256> shown{};
+    for (std::size_t e = 0; e < palette.size(); ++e)
+        shown[e] = labOf(shownColour(palette[e]));
+    std::map<std::uint32_t, double> known; // colour << 8 | index
+    double sum = 0;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const std::uint8_t* p = &picture.rgba[4 * i];
+        if (p[3] == 0)
+            continue;
+        const std::uint32_t key = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                                  std::uint32_t{p[2]} << 8 | indices[i];
+        auto found = known.find(key);
+        if (found == known.end())
+            found =
+                known.emplace(key, deltaE2000(labOf({p[0], p[1], p[2]}), shown[indices[i]])).first;
+        sum += found->second;
+    }
+    return sum;
+}
+
 std::optional<PaletteGroups> quantiseGroups(std::span<const RgbaPicture> pictures,
                                             const std::vector<std::size_t>& groupOf,
                                             std::uint8_t transparent, std::string& error,
@@ -133,11 +228,6 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
                                                  std::string& error, unsigned threads) {
     const std::size_t count = pictures.size();
     std::vector<std::size_t> groupOf(count, 0);
-    if (count <= maxGroups) {
-        for (std::size_t p = 0; p < count; ++p)
-            groupOf[p] = p;
-        return quantiseGroups(pictures, groupOf, transparent, error, threads);
-    }
     std::vector<Histogram> histograms;
     for (const RgbaPicture& picture : pictures) {
         histograms.push_back(histogramOf(picture));
@@ -148,6 +238,155 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
             groups.error +=
                 errorUnder(histograms[p], groups.palettes[groups.groupOf[p]], transparent);
     };
+    std::optional<PaletteGroups> sharedGroup =
+        quantiseGroups(pictures, groupOf, transparent, error, threads);
+    if (!sharedGroup)
+        return std::nullopt;
+    totalError(*sharedGroup);
+    const PaletteGroups shared = std::move(*sharedGroup);
+    std::vector<double> sharedError(count);
+    for (std::size_t p = 0; p < count; ++p)
+        sharedError[p] = shownDifference(pictures[p], shared.palettes[0], shared.indices[p]);
+    const auto worseThanShared = [&](const PaletteGroups& groups, std::size_t p) {
+        return shownDifference(pictures[p], groups.palettes[groups.groupOf[p]], groups.indices[p]) >
+               sharedError[p];
+    };
+
+    // No picture may be shown worse than under one palette for all. Such a picture takes that
+    // palette as it is, with the indices it gave it; the other groups are quantised again with
+    // the pictures they keep, until none of theirs is worse.
+    const auto noneWorseThanShared = [&](PaletteGroups chosen) -> std::optional<PaletteGroups> {
+        std::vector<bool> onShared(count, false);
+        bool anyWorse = false;
+        for (std::size_t p = 0; p < count; ++p)
+            if (worseThanShared(chosen, p)) {
+                onShared[p] = true;
+                anyWorse = true;
+            }
+        if (!anyWorse)
+            return chosen;
+        std::vector<std::size_t> freeGroupOf = chosen.groupOf;
+        if (chosen.palettes.size() >= maxGroups) {
+            // Room for the shared palette: the group is given up whose pictures lose least when
+            // each moves to the best of the other palettes, the shared one among them.
+            std::vector<std::array<Rgb8, 256>> candidates = chosen.palettes;
+            candidates.push_back(shared.palettes[0]);
+            const std::size_t sharedCandidate = candidates.size() - 1;
+            std::vector<std::vector<double>> under(count);
+            for (std::size_t p = 0; p < count; ++p)
+                if (!onShared[p])
+                    for (const auto& palette : candidates)
+                        under[p].push_back(errorUnder(histograms[p], palette, transparent));
+            const auto bestOther = [&](std::size_t p, std::size_t without) {
+                std::size_t best = sharedCandidate;
+                for (std::size_t g = 0; g < candidates.size(); ++g)
+                    if (g != without && under[p][g] < under[p][best])
+                        best = g;
+                return best;
+            };
+            std::size_t dropped = 0;
+            double leastLoss = std::numeric_limits<double>::max();
+            for (std::size_t g = 0; g < chosen.palettes.size(); ++g) {
+                double loss = 0;
+                for (std::size_t p = 0; p < count; ++p)
+                    if (!onShared[p] && chosen.groupOf[p] == g)
+                        loss += under[p][bestOther(p, g)] - under[p][g];
+                if (loss < leastLoss) {
+                    leastLoss = loss;
+                    dropped = g;
+                }
+            }
+            for (std::size_t p = 0; p < count; ++p) {
+                if (onShared[p] || chosen.groupOf[p] != dropped)
+                    continue;
+                const std::size_t to = bestOther(p, dropped);
+                if (to == sharedCandidate)
+                    onShared[p] = true;
+                else
+                    freeGroupOf[p] = to;
+            }
+        }
+        for (;;) {
+            std::vector<RgbaPicture> kept;
+            std::vector<std::size_t> keptGroupOf;
+            std::vector<std::size_t> which;
+            for (std::size_t p = 0; p < count; ++p)
+                if (!onShared[p]) {
+                    kept.push_back(pictures[p]);
+                    keptGroupOf.push_back(freeGroupOf[p]);
+                    which.push_back(p);
+                }
+            std::optional<PaletteGroups> requantised =
+                quantiseGroups(kept, renumbered(keptGroupOf), transparent, error, threads);
+            if (!requantised)
+                return std::nullopt;
+            PaletteGroups out;
+            out.palettes = requantised->palettes;
+            out.palettes.push_back(shared.palettes[0]);
+            out.groupOf.assign(count, out.palettes.size() - 1);
+            out.indices = shared.indices;
+            bool moved = false;
+            for (std::size_t k = 0; k < which.size(); ++k) {
+                out.groupOf[which[k]] = requantised->groupOf[k];
+                out.indices[which[k]] = std::move(requantised->indices[k]);
+                if (worseThanShared(out, which[k])) {
+                    onShared[which[k]] = true;
+                    moved = true;
+                }
+            }
+            if (!moved) {
+                totalError(out);
+                return out;
+            }
+        }
+    };
+
+    // Last, each picture to the palette that shows it best as it stands: no palette changes, so
+    // no picture is shown worse than before.
+    const auto eachToItsBest = [&](PaletteGroups groups) {
+        for (std::size_t p = 0; p < count; ++p) {
+            // Only palettes that show its histogram better are tried on all its pixels.
+            const double own =
+                errorUnder(histograms[p], groups.palettes[groups.groupOf[p]], transparent);
+            double best =
+                shownDifference(pictures[p], groups.palettes[groups.groupOf[p]], groups.indices[p]);
+            for (std::size_t g = 0; g < groups.palettes.size() && best > 0; ++g) {
+                if (g == groups.groupOf[p] ||
+                    errorUnder(histograms[p], groups.palettes[g], transparent) >= own)
+                    continue;
+                std::vector<std::uint8_t> indices =
+                    remapToPalette(pictures[p], groups.palettes[g], transparent);
+                const double e = shownDifference(pictures[p], groups.palettes[g], indices);
+                if (e < best) {
+                    best = e;
+                    groups.groupOf[p] = g;
+                    groups.indices[p] = std::move(indices);
+                }
+            }
+        }
+        // Palettes no picture took any more are dropped.
+        const std::vector<std::size_t> numbered = renumbered(groups.groupOf);
+        std::vector<std::array<Rgb8, 256>> palettes;
+        for (std::size_t p = 0; p < count; ++p)
+            if (numbered[p] == palettes.size())
+                palettes.push_back(groups.palettes[groups.groupOf[p]]);
+        groups.groupOf = numbered;
+        groups.palettes = std::move(palettes);
+        totalError(groups);
+        return groups;
+    };
+
+    if (count <= maxGroups) {
+        for (std::size_t p = 0; p < count; ++p)
+            groupOf[p] = p;
+        std::optional<PaletteGroups> own =
+            quantiseGroups(pictures, groupOf, transparent, error, threads);
+        if (!own)
+            return std::nullopt;
+        totalError(*own);
+        std::optional<PaletteGroups> sound = noneWorseThanShared(std::move(*own));
+        return sound ? std::optional(eachToItsBest(std::move(*sound))) : std::nullopt;
+    }
     // Each picture to the palette that shows it best, the palettes quantised again, as long as
     // the error over all pictures falls.
     const auto refine = [&](PaletteGroups current, int rounds) -> std::optional<PaletteGroups> {
@@ -214,11 +453,7 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
 
     // Start two: one palette for all, then one group more at a time: the picture shown worst starts
     // it, and the pictures move to it that it shows better.
-    std::optional<PaletteGroups> current =
-        quantiseGroups(pictures, groupOf, transparent, error, threads);
-    if (!current)
-        return std::nullopt;
-    totalError(*current);
+    std::optional<PaletteGroups> current = shared;
     while (current->palettes.size() < maxGroups) {
         std::size_t worst = 0;
         double worstError = -1;
@@ -248,10 +483,14 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
         current = std::move(refined);
     }
     current = refine(std::move(*current), kMaxRounds);
+    if (!current)
+        return std::nullopt;
     // The better of the two.
-    if (current && seeded->error < current->error)
-        return seeded;
-    return current;
+    PaletteGroups chosen =
+        seeded->error < current->error ? std::move(*seeded) : std::move(*current);
+
+    std::optional<PaletteGroups> sound = noneWorseThanShared(std::move(chosen));
+    return sound ? std::optional(eachToItsBest(std::move(*sound))) : std::nullopt;
 }
 
 } // namespace pixva

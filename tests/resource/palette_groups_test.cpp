@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "resource/palette_groups.hpp"
+
+#include "platform/libraries/image_quant_library.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pixva {
+namespace {
+
+TEST(DeltaE2000, MatchesPublishedPairs) {
+    struct Pair {
+        LabColour x, y;
+        double expected;
+    };
+    // Pairs from the published CIEDE2000 test data, chosen for the formula's branches: hue
+    // across 0/360 degrees, a grey side, large and tiny differences.
+    const Pair pairs[] = {
+        {{50.0, 2.6772, -79.7751}, {50.0, 0.0, -82.7485}, 2.0425},
+        {{50.0, -1.3802, -84.2814}, {50.0, 0.0, -82.7485}, 1.0000},
+        {{50.0, 0.0, 0.0}, {50.0, -1.0, 2.0}, 2.3669},
+        {{50.0, 2.4900, -0.0010}, {50.0, -2.4900, 0.0009}, 7.1792},
+        {{50.0, 2.5, 0.0}, {73.0, 25.0, -18.0}, 27.1492},
+        {{60.2574, -34.0099, 36.2677}, {60.4626, -34.1751, 39.4387}, 1.2644},
+        {{22.7233, 20.0904, -46.6940}, {23.0331, 14.9730, -42.5619}, 2.0373},
+        {{2.0776, 0.0795, -1.1350}, {0.9033, -0.0636, -0.5514}, 0.9082},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.expected);
+        EXPECT_NEAR(deltaE2000(pair.x, pair.y), pair.expected, 1e-4);
+        EXPECT_NEAR(deltaE2000(pair.y, pair.x), pair.expected, 1e-4);
+    }
+    const LabColour white = labOf({255, 255, 255});
+    EXPECT_NEAR(white.l, 100.0, 1e-3);
+    EXPECT_NEAR(white.a, 0.0, 1e-3);
+    EXPECT_NEAR(white.b, 0.0, 1e-3);
+}
+
+TEST(ShownDifference, CountsOpaquePixelsAfterTheSixBitStep) {
+    // 252 is kept as 63 and shown as 255: no difference. 3 is kept as 0 and shown as 0.
+    const std::vector<std::uint8_t> rgba{255, 255, 255, 255, 3, 3, 3, 255, 9, 200, 9, 0};
+    std::array<Rgb8, 256> palette{};
+    palette[1] = {252, 252, 252};
+    palette[2] = {0, 0, 0};
+    const RgbaPicture picture{3, 1, rgba};
+    EXPECT_NEAR(shownDifference(picture, palette, {1, 1, 0}),
+                deltaE2000(labOf({3, 3, 3}), labOf({255, 255, 255})), 1e-9);
+    // The fully transparent pixel counts with any index.
+    EXPECT_NEAR(shownDifference(picture, palette, {1, 2, 1}),
+                deltaE2000(labOf({3, 3, 3}), labOf({0, 0, 0})), 1e-9);
+}
+
+/// A 16 x 16 picture of many shades around one hue, its first pixels transparent.
+std::vector<std::uint8_t> familyPicture(std::size_t family, std::size_t variant) {
+    std::vector<std::uint8_t> rgba;
+    for (std::size_t i = 0; i < 256; ++i) {
+        std::array<std::uint8_t, 3> c{};
+        c[family] = static_cast<std::uint8_t>(120 + (i % 16) * 8);
+        c[(family + 1) % 3] = static_cast<std::uint8_t>((i / 16) * 6 + variant * 3);
+        c[(family + 2) % 3] = static_cast<std::uint8_t>(20 + variant * 5);
+        rgba.insert(rgba.end(), {c[0], c[1], c[2], static_cast<std::uint8_t>(i < 2 ? 0 : 255)});
+    }
+    return rgba;
+}
+
+/// A small picture of every family's colours at once, which no family's palette shows well.
+std::vector<std::uint8_t> mixedPicture() {
+    std::vector<std::uint8_t> rgba;
+    for (std::size_t i = 0; i < 64; ++i) {
+        std::array<std::uint8_t, 3> c{30, 30, 30};
+        c[i % 3] = static_cast<std::uint8_t>(100 + i * 2);
+        c[(i + 1) % 3] = static_cast<std::uint8_t>(60 + i);
+        rgba.insert(rgba.end(), {c[0], c[1], c[2], 255});
+    }
+    return rgba;
+}
+
+class PaletteGroupsChosen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!imageQuantLibrary())
+            GTEST_SKIP() << "the quantiser library " << kImageQuantSoname << " is not installed";
+    }
+};
+
+TEST_F(PaletteGroupsChosen, NoPictureIsShownWorseThanUnderOnePaletteForAll) {
+    struct Case {
+        std::size_t families, variants, maxGroups;
+        bool mixed;
+    };
+    // Fewer groups than families and a picture of all colours force shared palettes; as many
+    // pictures as groups take the path of a palette each.
+    const Case cases[] = {
+        {3, 4, 3, true}, {3, 4, 2, true}, {3, 3, 10, true}, {3, 4, 3, false}, {2, 1, 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.families) + " families x " + std::to_string(c.variants) +
+                     ", " + std::to_string(c.maxGroups) + " groups" + (c.mixed ? ", mixed" : ""));
+        std::vector<std::vector<std::uint8_t>> buffers;
+        std::vector<RgbaPicture> pictures;
+        for (std::size_t v = 0; v < c.variants; ++v)
+            for (std::size_t f = 0; f < c.families; ++f)
+                buffers.push_back(familyPicture(f, v));
+        if (c.mixed)
+            buffers.push_back(mixedPicture());
+        for (const auto& buffer : buffers)
+            pictures.push_back(
+                {buffer.size() == 256 * 4 ? 16u : 8u, buffer.size() == 256 * 4 ? 16u : 8u, buffer});
+        const std::uint8_t transparent = 7;
+        std::string error;
+        const auto groups = choosePaletteGroups(pictures, c.maxGroups, transparent, error);
+        ASSERT_TRUE(groups) << error;
+        const auto shared = quantisePictures(pictures, transparent, error);
+        ASSERT_TRUE(shared) << error;
+
+        ASSERT_EQ(groups->groupOf.size(), pictures.size());
+        ASSERT_EQ(groups->indices.size(), pictures.size());
+        EXPECT_LE(groups->palettes.size(), c.maxGroups);
+        std::vector<bool> used(groups->palettes.size(), false);
+        for (std::size_t p = 0; p < pictures.size(); ++p) {
+            SCOPED_TRACE(p);
+            ASSERT_LT(groups->groupOf[p], groups->palettes.size());
+            used[groups->groupOf[p]] = true;
+            const auto& indices = groups->indices[p];
+            ASSERT_EQ(indices.size(), std::size_t{pictures[p].width} * pictures[p].height);
+            for (std::size_t i = 0; i < indices.size(); ++i)
+                ASSERT_EQ(pictures[p].rgba[4 * i + 3] == 0, indices[i] == transparent) << i;
+            const auto& palette = groups->palettes[groups->groupOf[p]];
+            EXPECT_LE(shownDifference(pictures[p], palette, indices),
+                      shownDifference(pictures[p], shared->palette, shared->indices[p]) + 1e-9);
+        }
+        EXPECT_TRUE(std::all_of(used.begin(), used.end(), [](bool u) { return u; }))
+            << "groups numbered with gaps";
+    }
+}
+
+} // namespace
+} // namespace pixva
