@@ -38,7 +38,9 @@ class FileLock {
 
     LockState state() const { return state_; }
     /// Held, or a file system without locks: the caller may go on.
-    bool mayProceed() const { return state_ == LockState::Held || state_ == LockState::Unsupported; }
+    bool mayProceed() const {
+        return state_ == LockState::Held || state_ == LockState::Unsupported;
+    }
 
   private:
     void release();
