@@ -25,6 +25,11 @@ class ByteWriter {
         for (auto b : v)
             u8(b);
     }
+    // One name for every width, so that a record's field list serves writer, reader and counter.
+    void field(std::uint8_t v) { u8(v); }
+    void field(std::uint16_t v) { u16(v); }
+    void field(std::uint32_t v) { u32(v); }
+    template <std::size_t N> void field(const std::array<std::uint8_t, N>& v) { bytes(v); }
     std::size_t position() const { return pos_; }
 
   private:
@@ -48,11 +53,30 @@ class ByteReader {
         for (auto& b : v)
             b = u8();
     }
+    void field(std::uint8_t& v) { v = u8(); }
+    void field(std::uint16_t& v) { v = u16(); }
+    void field(std::uint32_t& v) { v = u32(); }
+    template <std::size_t N> void field(std::array<std::uint8_t, N>& v) { bytes(v); }
     std::size_t position() const { return pos_; }
 
   private:
     std::span<const std::uint8_t> in_;
     std::size_t pos_ = 0;
+};
+
+/// Adds up the widths of a field list at compile time, to be checked against the record's size.
+class ByteCounter {
+  public:
+    constexpr void field(std::uint8_t) { size_ += 1; }
+    constexpr void field(std::uint16_t) { size_ += 2; }
+    constexpr void field(std::uint32_t) { size_ += 4; }
+    template <std::size_t N> constexpr void field(const std::array<std::uint8_t, N>&) {
+        size_ += N;
+    }
+    constexpr std::size_t size() const { return size_; }
+
+  private:
+    std::size_t size_ = 0;
 };
 
 } // namespace pixva

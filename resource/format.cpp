@@ -4,21 +4,99 @@
 #include "resource/byte_codec.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace pixva {
 
 namespace {
-// Field widths in file order; each must add up to the record's size.
-constexpr std::size_t kResourceHeaderFields = 19 + 1 + 2;
-constexpr std::size_t kDirectoryEntryFields = 2 + kNameBytes + 4;
-constexpr std::size_t kImageHeaderFields = kNameBytes + 2 + 4 + 2 * 5;
-constexpr std::size_t kBmpHeaderFields = 2 + 4 + 2 + 2 + 4 + 4 + 4 + 4 + 2 + 2 + 4 * 6;
-static_assert(kResourceHeaderFields == ResourceHeader::kSize);
-static_assert(kDirectoryEntryFields == DirectoryEntry::kSize);
-static_assert(kImageHeaderFields == ImageHeader::kSize);
-constexpr std::size_t kBmpCoreHeaderFields = 2 + 4 + 2 + 2 + 4 + 4 + 2 + 2 + 2 + 2;
-static_assert(kBmpHeaderFields == BmpHeader::kSize);
-static_assert(kBmpCoreHeaderFields == BmpHeader::kCoreSize);
+// Each record's fields in file order, once: the same list encodes, decodes and is counted.
+struct ResourceHeaderFields {
+    template <class Header, class Codec> static constexpr void apply(Header& h, Codec& c) {
+        c.field(h.identification);
+        c.field(h.hiRes);
+        c.field(h.imageCount);
+    }
+};
+
+struct DirectoryEntryFields {
+    template <class Entry, class Codec> static constexpr void apply(Entry& e, Codec& c) {
+        c.field(e.recordNumber);
+        c.field(e.name);
+        c.field(e.offset);
+    }
+};
+
+struct ImageHeaderFields {
+    template <class Header, class Codec> static constexpr void apply(Header& h, Codec& c) {
+        c.field(h.name);
+        c.field(h.paletteNumber);
+        c.field(h.pixelCount);
+        c.field(h.width);
+        c.field(h.height);
+        c.field(h.centerX);
+        c.field(h.centerY);
+        c.field(h.rowPadding);
+    }
+};
+
+/// The 14-byte file header and the info header's size, alike in both header forms.
+struct BmpFileFields {
+    template <class Header, class Codec> static constexpr void apply(Header& h, Codec& c) {
+        c.field(h.bfType);
+        c.field(h.bfSize);
+        c.field(h.bfReserved1);
+        c.field(h.bfReserved2);
+        c.field(h.bfOffBits);
+        c.field(h.biSize);
+    }
+};
+
+struct BmpHeaderFields {
+    template <class Header, class Codec> static constexpr void apply(Header& h, Codec& c) {
+        BmpFileFields::apply(h, c);
+        c.field(h.biWidth);
+        c.field(h.biHeight);
+        c.field(h.biPlanes);
+        c.field(h.biBitCount);
+        c.field(h.biCompression);
+        c.field(h.biSizeImage);
+        c.field(h.biXPelsPerMeter);
+        c.field(h.biYPelsPerMeter);
+        c.field(h.biClrUsed);
+        c.field(h.biClrImportant);
+    }
+};
+
+template <class Record, class Fields> constexpr std::size_t fieldBytes() {
+    Record record{};
+    ByteCounter counter;
+    Fields::apply(record, counter);
+    return counter.size();
+}
+
+template <class Fields, class Record>
+std::array<std::uint8_t, Record::kSize> encodeFields(const Record& record) {
+    std::array<std::uint8_t, Record::kSize> out{};
+    ByteWriter writer(out);
+    Fields::apply(record, writer);
+    return out;
+}
+
+template <class Fields, class Record> Record decodeFields(std::span<const std::uint8_t> bytes) {
+    Record record;
+    ByteReader reader(bytes);
+    Fields::apply(record, reader);
+    return record;
+}
+
+// The core form's width, height, planes and bit count are 16 bits each.
+constexpr std::size_t kBmpCoreInfoBytes = 2 * 4;
+
+static_assert(fieldBytes<ResourceHeader, ResourceHeaderFields>() == ResourceHeader::kSize);
+static_assert(fieldBytes<DirectoryEntry, DirectoryEntryFields>() == DirectoryEntry::kSize);
+static_assert(fieldBytes<ImageHeader, ImageHeaderFields>() == ImageHeader::kSize);
+static_assert(fieldBytes<BmpHeader, BmpHeaderFields>() == BmpHeader::kSize);
+static_assert(fieldBytes<BmpHeader, BmpFileFields>() + kBmpCoreInfoBytes == BmpHeader::kCoreSize);
 static_assert(kDirectoryOffset + kDirectoryRows * DirectoryEntry::kSize == kPaletteBankOffset);
 static_assert(kPaletteBankOffset + kPaletteCount * kPaletteBytes == kHeadSize);
 static_assert(kBitmapColourTableOffset + 256 * 4 == kExportPixelOffset);
@@ -57,67 +135,27 @@ Name makeName(std::string_view text) {
 }
 
 std::array<std::uint8_t, ResourceHeader::kSize> ResourceHeader::encode() const {
-    std::array<std::uint8_t, kSize> out{};
-    ByteWriter w(out);
-    w.bytes(identification);
-    w.u8(hiRes);
-    w.u16(imageCount);
-    return out;
+    return encodeFields<ResourceHeaderFields>(*this);
 }
 
 ResourceHeader ResourceHeader::decode(const std::array<std::uint8_t, kSize>& bytes) {
-    ResourceHeader h;
-    ByteReader r(bytes);
-    r.bytes(h.identification);
-    h.hiRes = r.u8();
-    h.imageCount = r.u16();
-    return h;
+    return decodeFields<ResourceHeaderFields, ResourceHeader>(bytes);
 }
 
 std::array<std::uint8_t, DirectoryEntry::kSize> DirectoryEntry::encode() const {
-    std::array<std::uint8_t, kSize> out{};
-    ByteWriter w(out);
-    w.u16(recordNumber);
-    w.bytes(name);
-    w.u32(offset);
-    return out;
+    return encodeFields<DirectoryEntryFields>(*this);
 }
 
 DirectoryEntry DirectoryEntry::decode(const std::array<std::uint8_t, kSize>& bytes) {
-    DirectoryEntry e;
-    ByteReader r(bytes);
-    e.recordNumber = r.u16();
-    r.bytes(e.name);
-    e.offset = r.u32();
-    return e;
+    return decodeFields<DirectoryEntryFields, DirectoryEntry>(bytes);
 }
 
 std::array<std::uint8_t, ImageHeader::kSize> ImageHeader::encode() const {
-    std::array<std::uint8_t, kSize> out{};
-    ByteWriter w(out);
-    w.bytes(name);
-    w.u16(paletteNumber);
-    w.u32(pixelCount);
-    w.u16(width);
-    w.u16(height);
-    w.u16(centerX);
-    w.u16(centerY);
-    w.u16(rowPadding);
-    return out;
+    return encodeFields<ImageHeaderFields>(*this);
 }
 
 ImageHeader ImageHeader::decode(const std::array<std::uint8_t, kSize>& bytes) {
-    ImageHeader h;
-    ByteReader r(bytes);
-    r.bytes(h.name);
-    h.paletteNumber = r.u16();
-    h.pixelCount = r.u32();
-    h.width = r.u16();
-    h.height = r.u16();
-    h.centerX = r.u16();
-    h.centerY = r.u16();
-    h.rowPadding = r.u16();
-    return h;
+    return decodeFields<ImageHeaderFields, ImageHeader>(bytes);
 }
 
 void ImageHeader::clear() {
@@ -132,60 +170,17 @@ void ImageHeader::clear() {
 }
 
 std::array<std::uint8_t, BmpHeader::kSize> BmpHeader::encode() const {
-    std::array<std::uint8_t, kSize> out{};
-    ByteWriter w(out);
-    w.u16(bfType);
-    w.u32(bfSize);
-    w.u16(bfReserved1);
-    w.u16(bfReserved2);
-    w.u32(bfOffBits);
-    w.u32(biSize);
-    w.u32(biWidth);
-    w.u32(biHeight);
-    w.u16(biPlanes);
-    w.u16(biBitCount);
-    w.u32(biCompression);
-    w.u32(biSizeImage);
-    w.u32(biXPelsPerMeter);
-    w.u32(biYPelsPerMeter);
-    w.u32(biClrUsed);
-    w.u32(biClrImportant);
-    return out;
+    return encodeFields<BmpHeaderFields>(*this);
 }
-
-namespace {
-/// The 14-byte file header and the info header's size, alike in both header forms.
-BmpHeader decodeFileHeader(ByteReader& r) {
-    BmpHeader h;
-    h.bfType = r.u16();
-    h.bfSize = r.u32();
-    h.bfReserved1 = r.u16();
-    h.bfReserved2 = r.u16();
-    h.bfOffBits = r.u32();
-    h.biSize = r.u32();
-    return h;
-}
-} // namespace
 
 BmpHeader BmpHeader::decode(const std::array<std::uint8_t, kSize>& bytes) {
-    ByteReader r(bytes);
-    BmpHeader h = decodeFileHeader(r);
-    h.biWidth = r.u32();
-    h.biHeight = r.u32();
-    h.biPlanes = r.u16();
-    h.biBitCount = r.u16();
-    h.biCompression = r.u32();
-    h.biSizeImage = r.u32();
-    h.biXPelsPerMeter = r.u32();
-    h.biYPelsPerMeter = r.u32();
-    h.biClrUsed = r.u32();
-    h.biClrImportant = r.u32();
-    return h;
+    return decodeFields<BmpHeaderFields, BmpHeader>(bytes);
 }
 
 BmpHeader BmpHeader::decodeCore(const std::array<std::uint8_t, kCoreSize>& bytes) {
+    BmpHeader h;
     ByteReader r(bytes);
-    BmpHeader h = decodeFileHeader(r);
+    BmpFileFields::apply(h, r);
     h.biWidth = r.u16();
     h.biHeight = r.u16();
     h.biPlanes = r.u16();
