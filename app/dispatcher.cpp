@@ -228,8 +228,10 @@ void Dispatcher::palette() {
             request.number = state_.paletteNumber;
             request.copyFromBitmap = copyAnswered && row == state_.focusIndex;
             request.limits = sizeLimitsFor(state_.options.hiRes);
-            screen_.showMessage(MessageCode::PaletteTaken, nameText(request.image.name));
             const PaletteReport report = assignPalette(state_.archive, request);
+            // Said only once the number is in the file.
+            if (report.numberWritten)
+                screen_.showMessage(MessageCode::PaletteTaken, nameText(request.image.name));
             if (report.stamp)
                 state_.archive.stamp = report.stamp;
             if (report.copied)
@@ -242,6 +244,7 @@ void Dispatcher::palette() {
                 }
                 break;
             case PaletteFault::NotWritable:
+            case PaletteFault::CannotOpen:
                 screen_.showMessage(MessageCode::NotLoaded, {});
                 break;
             case PaletteFault::NameNotPlain:
@@ -258,7 +261,6 @@ void Dispatcher::palette() {
                 busy = true;
                 break;
             case PaletteFault::InvalidNumber:
-            case PaletteFault::CannotOpen:
             case PaletteFault::Damaged:
             case PaletteFault::WriteFailed:
                 break;

@@ -92,6 +92,21 @@ TEST(ChangedArchive, NoCommandOfTheScreenActsOnAReplacedResource) {
     }
 }
 
+TEST(ChangedArchive, F5OnADeletedResourceClaimsNoPaletteTaken) {
+    for (const char* typed : {"7\rn\r", "7\rj\r"}) {
+        SCOPED_TRACE(typed);
+        AppHarness h;
+        h.startUp();
+        h.load(threeImages());
+        fs::remove(h.dir.file("TEST.RES"));
+        h.device.pushText(typed);
+        h.run(CmdPalette);
+        EXPECT_FALSE(fs::exists(h.dir.file("TEST.RES")));
+        EXPECT_FALSE(h.messageShown(400, "bernommen!"));
+        EXPECT_TRUE(h.messageShown(400, "geladen werden!"));
+    }
+}
+
 TEST(ChangedArchive, NoEngineOperationActsOnAReplacedResource) {
     struct Operation {
         const char* what;
