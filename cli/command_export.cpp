@@ -22,9 +22,7 @@ namespace pixva::cli {
 
 namespace {
 constexpr const char* kUsage = "export RESOURCE [NAME...] [-o DIR] [--png [--transparent INDEX]] "
-                               "[--force|--no-clobber]\n"
-                               "       export RESOURCE --gif GROUP [--fps N] [-o DIR] "
-                               "[--force|--no-clobber]";
+                               "[--gif GROUP [--fps N]] [--force|--no-clobber]";
 
 /// The frame rate of --fps, or the default.
 std::optional<unsigned> framesPerSecond(const ParsedArguments& parsed) {
