@@ -21,16 +21,18 @@ namespace {
 constexpr const char* kUsage = "catalogue RESOURCE -o DIR [--title TEXT]";
 
 /// DIR as a directory: made when it does not exist (its parent must), refused when it is
-/// anything else.
-bool catalogueFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0777) == 0)
+/// anything else. `made` tells whether this call made it.
+bool catalogueFolder(const std::string& folder, bool& made) {
+    made = ::mkdir(folder.c_str(), 0777) == 0;
+    if (made)
         return true;
-    const int made = errno;
+    const int failure = errno;
     std::error_code error;
-    if (made == EEXIST && std::filesystem::is_directory(folder, error))
+    if (failure == EEXIST && std::filesystem::is_directory(folder, error))
         return true;
     std::cerr << "pixva-cli: " << printable(folder)
-              << (made == EEXIST ? " is no directory" : std::string(": ") + std::strerror(made))
+              << (failure == EEXIST ? " is no directory"
+                                    : std::string(": ") + std::strerror(failure))
               << "\n";
     return false;
 }
@@ -58,11 +60,12 @@ int runCatalogue(const Arguments& args) {
         std::cerr << "pixva-cli: " << printable(manifest.error) << "; no groups shown\n";
     CatalogueRequest request;
     const auto title = parsed->values.find("--title");
-    request.title = title != parsed->values.end()
+    request.title = title != parsed->values.end() && !title->second.empty()
                         ? title->second
                         : std::filesystem::path(resource).filename().string();
     request.manifest = manifest.manifest ? &*manifest.manifest : nullptr;
-    if (!catalogueFolder(folder))
+    bool madeFolder = false;
+    if (!catalogueFolder(folder, madeFolder))
         return kExitFailed;
 
     // The files are named by the catalogue, never by the archive; a link planted at one is
@@ -82,6 +85,9 @@ int runCatalogue(const Arguments& args) {
     };
     const CatalogueReport report = writeCatalogue(session->archive, request, keep);
     const bool committed = report.fault == CatalogueFault::None && batch.commit();
+    // A refused catalogue leaves no empty folder of its own behind.
+    if (!committed && madeFolder && batch.pending() == 0)
+        ::rmdir(folder.c_str());
     switch (report.fault) {
     case CatalogueFault::None:
         break;

@@ -116,7 +116,7 @@ TEST_F(CatalogueCli, GroupNamingAMissingImageIsRefusedWithItsName) {
     EXPECT_NE(run.err.find("the animation group walk names WALK3.BMP, which the resource lacks"),
               std::string::npos)
         << run.err;
-    EXPECT_TRUE(filesIn(work.file("site")).empty());
+    EXPECT_FALSE(fs::exists(work.file("site")));
 
     const CliRun gif = cli({"export", "OUT.RES", "--gif", "walk"});
     EXPECT_EQ(gif.status, 1);
@@ -310,6 +310,21 @@ TEST_F(CatalogueInBrowser, SearchFiltersByNameAndOriginalName) {
         EXPECT_NE(run.out.find("<span id=\"shown\">" + std::to_string(c.shown.size()) + "</span>"),
                   std::string::npos);
     }
+}
+
+TEST_F(CatalogueInBrowser, AnimationPlaysItsFramesInOrder) {
+    // At 8 frames a second a second of the page's time steps the three frames 7 or 8 times.
+    const CliRun run =
+        browser->run({"--virtual-time-budget=1000", "--dump-dom", page}, scratch.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::regex animation(
+        R"re(<figure class="animation"[^>]*>[\s\S]*?<img src="(img\d+\.png)"[\s\S]*?<span class="frame">(\d)</span>)re");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(run.out, found, animation)) << run.out.substr(0, 3000);
+    const std::vector<std::string> frames = {"img0002.png", "img0003.png", "img0004.png"};
+    const std::size_t shown = std::stoul(found[2]);
+    ASSERT_TRUE(shown == 2 || shown == 3) << shown;
+    EXPECT_EQ(found[1].str(), frames[shown - 1]);
 }
 
 /// What Pillow reads from an animated GIF: per frame its duration and RGBA pixels as hex.
