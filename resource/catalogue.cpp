@@ -5,6 +5,7 @@
 #include "resource/catalogue.hpp"
 
 #include "platform/cp437.hpp"
+#include "resource/animated_gif.hpp"
 #include "resource/image_pixels.hpp"
 #include "resource/indexed_png.hpp"
 #include "resource/palette_file.hpp"
@@ -202,7 +203,7 @@ constexpr std::string_view kScript = R"(
   var playing = true;
   function restart() {
     clearInterval(timer);
-    var rate = Math.min(50, Math.max(1, Math.round(+fps.value) || 8));
+    var rate = Math.min(+fps.max, Math.max(+fps.min, Math.round(+fps.value) || +fps.defaultValue));
     if (playing) timer = setInterval(function () { animations.forEach(step); }, 1000 / rate);
     play.textContent = playing ? "Pause" : "Play";
   }
@@ -301,8 +302,10 @@ void PageWriter::animations(const std::vector<ShownImage>& images,
     if (groups.empty())
         return;
     out_ += "<section id=\"animations-section\">\n<h2>Animations</h2>\n"
-            "<p><label>Frames per second <input type=\"number\" id=\"fps\" min=\"1\" max=\"50\" "
-            "value=\"8\"></label> <button type=\"button\" id=\"play\">Pause</button></p>\n"
+            "<p><label>Frames per second <input type=\"number\" id=\"fps\" min=\"" +
+            std::to_string(kMinAnimationFps) + "\" max=\"" + std::to_string(kMaxAnimationFps) +
+            "\" value=\"" + std::to_string(kDefaultAnimationFps) +
+            "\"></label> <button type=\"button\" id=\"play\">Pause</button></p>\n"
             "<div class=\"animations\">\n";
     for (const AnimationGroup& group : groups) {
         std::vector<const ShownImage*> frames;
