@@ -146,7 +146,11 @@ TEST_F(CatalogueCli, TidyFindsThePageValid) {
     fixture.images.push_back(patternImage("BROKEN", 2, 2));
     fixture.images.back().pixelCountOverride = 5;
     writeArchive();
-    ASSERT_EQ(cli({"catalogue", "OUT.RES", "-o", "site", "--title", "<T & \"t\">"}).status, 0);
+    const CliRun written = cli({"catalogue", "OUT.RES", "-o", "site", "--title", "<T & \"t\">"});
+    // A damaged image is no failure of the catalogue, but it is said.
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.out, "site/index.html: 7 images, 1 damaged, 1 animation\n");
+    EXPECT_EQ(written.err, "pixva-cli: 1 image is damaged and shown without a picture\n");
     const CliRun run =
         runProgram(*tidy, {"-e", "-q", work.file("site/index.html")}, scratch.path());
     // This tidy predates loading="lazy"; that warning is the only one allowed.
