@@ -27,5 +27,6 @@ int runShow(const Arguments& args);
 int runImport(const Arguments& args);
 int runPaletteExport(const Arguments& args);
 int runPaletteImport(const Arguments& args);
+int runCatalogue(const Arguments& args);
 
 } // namespace pixva::cli

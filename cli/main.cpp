@@ -31,11 +31,18 @@ constexpr CommandEntry kCommands[] = {
      pixva::cli::runPaletteExport},
     {"palette-import", "palette-import RESOURCE SLOT FILE", pixva::cli::runPaletteImport},
     {"export",
-     "export RESOURCE [NAME...] [-o DIR] [--png [--transparent INDEX]] [--force|--no-clobber]\n"
+     "export RESOURCE [NAME...] [-o DIR] [--png [--transparent INDEX]] [--gif GROUP [--fps N]] "
+     "[--force|--no-clobber]\n"
      "      writes NAME.bmp (NAME.png with --png) into the current directory or DIR; a\n"
      "      different file of that name, the bitmap the image came from too, is kept\n"
-     "      unless --force replaces it",
+     "      unless --force replaces it; --gif writes the animation group GROUP of the\n"
+     "      manifest as GROUP.gif, N frames a second (default 8, at most 50)",
      pixva::cli::runExport},
+    {"catalogue",
+     "catalogue RESOURCE -o DIR [--title TEXT]\n"
+     "      writes DIR/index.html, a page of every image, palette and animation,\n"
+     "      and one PNG per image",
+     pixva::cli::runCatalogue},
     {"header", "header RESOURCE [--modern [-o FILE] [--prefix NAME]]", pixva::cli::runHeader},
     {"report", "report RESOURCE [NAME...] [--print]", pixva::cli::runReport},
     {"show", "show RESOURCE NAME [--png FILE [--transparent INDEX]]", pixva::cli::runShow},

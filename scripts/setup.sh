@@ -21,6 +21,8 @@ build_packages=(
     libcups2-dev
     # The import folder's manifest is JSON.
     nlohmann-json3-dev
+    # Animated GIF exports.
+    libgif-dev
 )
 # What the tests need besides, one package a line. The CUPS scheduler is here only: the
 # printer tests start one of their own and skip where it is missing.
@@ -62,6 +64,9 @@ test_packages=(
     libsixel-bin
     # The game example that draws the archive's images with SDL2, and its test.
     libsdl2-dev
+    # The catalogue page checked as HTML, and shown in a headless browser.
+    tidy
+    chromium
 )
 
 # The reader's 32-bit build is tested where the 64-bit compiler can make one.

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: every reader of a resource (load, list rows, report, export, header,
-// frame) on a damaged resource. The input's first bytes are the file's resource header and
-// first directory rows, the rest follows the head as image blocks, so mutations reach the
+// frame, catalogue) on a damaged resource. The input's first bytes are the file's resource header
+// and first directory rows, the rest follows the head as image blocks, so mutations reach the
 // blocks without 71,702 bytes of input.
 
 #include "platform/files/file_stream.hpp"
+#include "platform/video/frame_png.hpp"
 #include "platform/video/framebuffer.hpp"
 #include "resource/bitmap_export.hpp"
+#include "resource/catalogue.hpp"
 #include "resource/file_name_case.hpp"
 #include "resource/image_block.hpp"
 #include "resource/report.hpp"
@@ -14,6 +16,7 @@
 #include "viewer/image_drawer.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 using namespace pixva;
@@ -123,6 +126,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return std::string(bytes.begin(), bytes.end());
         }()),
                 "pixva.h holds no control byte but its line ends");
+
+    // The catalogue: a PNG only of a usable block, and a page whose markup is all its own.
+    std::string page;
+    std::size_t pictures = 0;
+    const CatalogueReport catalogue = writeCatalogue(
+        engine.archive, {kResource, nullptr},
+        [&](const std::string& name, std::span<const std::uint8_t> bytes) {
+            if (name == kCatalogueIndex) {
+                page.assign(bytes.begin(), bytes.end());
+            } else {
+                require(decodePng(bytes).has_value(), "each catalogue PNG can be read");
+                ++pictures;
+            }
+            return true;
+        });
+    if (catalogue.fault == CatalogueFault::None) {
+        require(pictures + catalogue.damaged == count, "each image is drawn or shown as damaged");
+        require(!hasControlBytes(page), "the catalogue page holds no control byte");
+        const std::size_t script = page.find("<script>");
+        for (std::size_t at = page.find('<'); at < script; at = page.find('<', at + 1)) {
+            const char next = page[at + 1];
+            require(std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!',
+                    "every < before the script begins a tag");
+        }
+    }
 
     resource.close();
     require(readFile(kResource) == file, "no reader changes the resource");

@@ -32,6 +32,7 @@ checks=(
     "BitmapHeaders: convert python3 python3:PIL"
     "RealTerminal: Xvfb xdotool xwd convert xterm kitty"
     "SlotWrite: strace"
+    "Catalogue: tidy chromium"
 )
 
 # Tool: the package setup.sh installs for it, "essential" where every Debian has it (the
@@ -57,6 +58,7 @@ declare -A package=(
     [git]=git [strace]=strace
     [cupsd]=cups [lpadmin]=cups-client [lpstat]=cups-client
     [sixel2png]=libsixel-bin
+    [tidy]=tidy [chromium]=chromium
     [Xvfb]=xvfb [xdotool]=xdotool [xwd]=x11-apps [xterm]=xterm [kitty]=kitty
 )
 

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Animated GIF files through giflib, written into memory.
+
+#include "resource/animated_gif.hpp"
+
+#include "resource/image_pixels.hpp"
+#include "resource/palette_file.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <gif_lib.h>
+#include <memory>
+
+namespace pixva {
+
+namespace {
+
+int appendBytes(GifFileType* gif, const GifByteType* bytes, int length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    out->insert(out->end(), bytes, bytes + length);
+    return length;
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const { EGifCloseFile(gif, nullptr); }
+};
+struct MapFreer {
+    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+
+bool putLoopForEver(GifFileType* gif) {
+    static const GifByteType kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A',
+                                               'P', 'E', '2', '.', '0'};
+    static const GifByteType kLoop[] = {1, 0, 0}; // sub-block 1, loop count 0: for ever
+    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           EGifPutExtensionBlock(gif, sizeof kApplication, kApplication) == GIF_OK &&
+           EGifPutExtensionBlock(gif, sizeof kLoop, kLoop) == GIF_OK &&
+           EGifPutExtensionTrailer(gif) == GIF_OK;
+}
+
+bool putFrame(GifFileType* gif, const AnimationFrame& frame, std::uint16_t delay) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_BACKGROUND;
+    control.UserInputFlag = false;
+    control.DelayTime = delay;
+    control.TransparentColor = frame.transparent ? *frame.transparent : NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const std::size_t length = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
+        GIF_OK)
+        return false;
+    std::array<GifColorType, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = {frame.colours[i][0], frame.colours[i][1], frame.colours[i][2]};
+    const std::unique_ptr<ColorMapObject, MapFreer> map(GifMakeMapObject(256, colours.data()));
+    if (!map || EGifPutImageDesc(gif, 0, 0, frame.width, frame.height, false, map.get()) != GIF_OK)
+        return false;
+    std::vector<GifPixelType> row(frame.width);
+    for (std::size_t y = 0; y < frame.height; ++y) {
+        std::copy_n(frame.indices.begin() + static_cast<std::ptrdiff_t>(y * frame.width),
+                    frame.width, row.begin());
+        if (EGifPutLine(gif, row.data(), frame.width) != GIF_OK)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint16_t gifFrameDelay(std::size_t frame, unsigned fps) {
+    const auto endOf = [fps](std::size_t frames) {
+        return std::llround(static_cast<double>(frames) * 100.0 / fps);
+    };
+    return static_cast<std::uint16_t>(endOf(frame + 1) - endOf(frame));
+}
+
+std::vector<std::uint8_t> encodeAnimatedGif(std::span<const AnimationFrame> frames, unsigned fps) {
+    if (frames.empty() || fps < kMinAnimationFps || fps > kMaxAnimationFps)
+        return {};
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    for (const AnimationFrame& frame : frames) {
+        if (frame.width == 0 || frame.height == 0 ||
+            frame.indices.size() != std::size_t{frame.width} * frame.height)
+            return {};
+        width = std::max(width, frame.width);
+        height = std::max(height, frame.height);
+    }
+    std::vector<std::uint8_t> out;
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, appendBytes, &error));
+    if (!gif)
+        return {};
+    EGifSetGifVersion(gif.get(), true);
+    if (EGifPutScreenDesc(gif.get(), width, height, 8, 0, nullptr) != GIF_OK ||
+        !putLoopForEver(gif.get()))
+        return {};
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (!putFrame(gif.get(), frames[i], gifFrameDelay(i, fps)))
+            return {};
+    // Closing writes the trailer, and frees the file whatever it returns.
+    if (EGifCloseFile(gif.release(), &error) != GIF_OK)
+        return {};
+    return out;
+}
+
+AnimationReport animatedGif(const Archive& archive, const AnimationGroup& group,
+                            const Manifest& manifest, unsigned fps) {
+    AnimationReport report;
+    OpenedArchive opened = openHeldArchive(archive, Access::ReadMany);
+    switch (opened.fault) {
+    case AccessFault::None:
+        break;
+    case AccessFault::CannotOpen:
+        report.fault = AnimationFault::CannotOpen;
+        return report;
+    case AccessFault::Changed:
+        report.fault = AnimationFault::Changed;
+        return report;
+    case AccessFault::Busy:
+        report.fault = AnimationFault::Busy;
+        return report;
+    }
+    const std::uint64_t size = opened.file.size();
+    std::vector<AnimationFrame> frames;
+    for (const std::size_t row : group.rows) {
+        const NameRow& nameRow = archive.rows[row];
+        ImagePixels image = readImagePixels(opened.file, size, nameRow);
+        if (image.fault == AccessFault::Changed) {
+            report.fault = AnimationFault::Changed;
+            return report;
+        }
+        if (!image.usable() || image.pixels.empty()) {
+            report.fault = AnimationFault::Damaged;
+            report.frame = nameText(nameRow.name);
+            return report;
+        }
+        AnimationFrame frame;
+        frame.width = image.block.header.width;
+        frame.height = image.block.header.height;
+        frame.indices = std::move(image.pixels);
+        frame.colours = widenPalette(archive.palettes[image.block.header.paletteNumber]);
+        if (const ManifestImage* entry = manifest.findBitmap(nameText(nameRow.name) + ".BMP"))
+            frame.transparent = entry->transparent;
+        frames.push_back(std::move(frame));
+    }
+    report.gif = encodeAnimatedGif(frames, fps);
+    if (report.gif.empty())
+        report.fault = AnimationFault::Encoder;
+    return report;
+}
+
+} // namespace pixva
