@@ -2,52 +2,109 @@
 #include "platform/video/sixel_encoder.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace pixva {
 
 namespace {
 
-constexpr std::size_t kRegisters = 256;
+std::uint32_t colourAt(const std::vector<std::uint8_t>& rgba, std::size_t pixel) {
+    const std::uint8_t* p = &rgba[pixel * 4];
+    return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+}
 
-/// One colour's row of sixels up to its last one, run-length coded. Everything left of
-/// `first` is blank.
-void appendSixelRow(std::string& out, const std::uint8_t* bits, int first, int last) {
-    const auto appendRun = [&out](int run, std::uint8_t sixel) {
-        const char c = static_cast<char>('?' + sixel);
-        if (run > 3)
-            out += "!" + std::to_string(run) + c;
-        else
-            out.append(std::size_t(run), c);
-    };
-    if (first > 0)
-        appendRun(first, 0);
-    for (int x = first; x <= last;) {
-        int run = 1;
-        while (x + run <= last && bits[x + run] == bits[x])
-            ++run;
-        appendRun(run, bits[x]);
-        x += run;
+void appendRun(std::string& out, int run, std::uint8_t sixel) {
+    const char c = static_cast<char>('?' + sixel);
+    if (run > 3)
+        out += "!" + std::to_string(run) + c;
+    else
+        out.append(std::size_t(run), c);
+}
+
+/// Columns [first, last] of a band where one colour has sixels in every column.
+struct Segment {
+    int first = 0;
+    int last = 0;
+    std::uint16_t colour = 0;
+};
+
+/// One pass over a band: segments of any colours that do not share a column, left to right.
+struct Pass {
+    std::string text;
+    int end = -1; // the last column written
+    int colour = -1;
+};
+
+/// A band's segments, into as few passes as columns need: sorted by their first column, each
+/// goes to a pass that has ended before it, one of its own colour if there is one (no colour
+/// change), else the one that ended last (the shortest blank run). As many passes come out as
+/// colours share a column at most, never more than six.
+void appendBand(std::string& out, std::vector<Segment>& segments,
+                const std::vector<std::uint8_t>& bits, std::size_t rowLength,
+                std::vector<Pass>& passes) {
+    std::sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) {
+        return a.first != b.first ? a.first < b.first : a.colour < b.colour;
+    });
+    passes.clear();
+    for (const Segment& segment : segments) {
+        Pass* chosen = nullptr;
+        for (Pass& pass : passes) {
+            if (pass.end >= segment.first)
+                continue;
+            if (pass.colour == segment.colour) {
+                chosen = &pass;
+                break;
+            }
+            if (chosen == nullptr || pass.end > chosen->end)
+                chosen = &pass;
+        }
+        if (chosen == nullptr)
+            chosen = &passes.emplace_back();
+        Pass& pass = *chosen;
+        if (pass.colour != segment.colour) {
+            pass.text += "#" + std::to_string(segment.colour);
+            pass.colour = segment.colour;
+        }
+        if (segment.first > pass.end + 1)
+            appendRun(pass.text, segment.first - pass.end - 1, 0);
+        const std::uint8_t* row = &bits[segment.colour * rowLength];
+        for (int x = segment.first; x <= segment.last;) {
+            int run = 1;
+            while (x + run <= segment.last && row[x + run] == row[x])
+                ++run;
+            appendRun(pass.text, run, row[x]);
+            x += run;
+        }
+        pass.end = segment.last;
     }
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        if (i > 0)
+            out += "$";
+        out += passes[i].text;
+    }
+    out += "-";
 }
 
 } // namespace
 
-std::string encodeSixel(const std::vector<std::uint8_t>& rgba, int width, int height) {
+std::string encodeSixel(const std::vector<std::uint8_t>& rgba, int width, int height,
+                        int registers) {
+    const std::size_t most = std::size_t(std::clamp(registers, 0, kMostSixelRegisters));
     std::vector<std::uint32_t> colours;
-    std::unordered_map<std::uint32_t, std::uint8_t> registerOf;
-    std::vector<std::uint8_t> registers(std::size_t(width) * height);
-    for (std::size_t i = 0; i < registers.size(); ++i) {
-        const std::uint8_t* p = &rgba[i * 4];
-        const std::uint32_t colour = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    std::unordered_map<std::uint32_t, std::uint16_t> registerOf;
+    std::vector<std::uint16_t> registerAt(std::size_t(std::max(width, 0)) *
+                                          std::size_t(std::max(height, 0)));
+    for (std::size_t i = 0; i < registerAt.size(); ++i) {
+        const std::uint32_t colour = colourAt(rgba, i);
         auto found = registerOf.find(colour);
         if (found == registerOf.end()) {
-            if (colours.size() == kRegisters)
+            if (colours.size() == most)
                 return {};
-            found = registerOf.emplace(colour, std::uint8_t(colours.size())).first;
+            found = registerOf.emplace(colour, std::uint16_t(colours.size())).first;
             colours.push_back(colour);
         }
-        registers[i] = found->second;
+        registerAt[i] = found->second;
     }
     const auto percent = [](std::uint32_t v) { return std::to_string((v * 100 + 127) / 255); };
     std::string out = "\033P0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
@@ -55,40 +112,125 @@ std::string encodeSixel(const std::vector<std::uint8_t>& rgba, int width, int he
         out += "#" + std::to_string(i) + ";2;" + percent(colours[i] >> 16) + ";" +
                percent(colours[i] >> 8 & 0xFF) + ";" + percent(colours[i] & 0xFF);
 
-    // One pass over a band sets every colour's sixels at once; a colour's row is then only
-    // written and cleared between its first and last pixel. Scanning the band once per colour
-    // instead costs colours times as much.
+    // One scan of a band sets every colour's sixels at once; a colour's row is then only read
+    // and cleared between its first and last pixel.
     const std::size_t rowLength = std::size_t(std::max(width, 0));
     std::vector<std::uint8_t> bits(colours.size() * rowLength, 0);
     std::vector<int> first(colours.size(), width);
     std::vector<int> last(colours.size(), -1);
+    std::vector<std::uint16_t> present;
+    std::vector<Segment> segments;
+    std::vector<Pass> passes;
     for (int top = 0; top < height; top += kSixelBand) {
         const int bandRows = std::min(kSixelBand, height - top);
         for (int row = 0; row < bandRows; ++row) {
-            const std::uint8_t* line = &registers[std::size_t(top + row) * rowLength];
+            const std::uint16_t* line = &registerAt[std::size_t(top + row) * rowLength];
             const auto sixel = static_cast<std::uint8_t>(1 << row);
             for (int x = 0; x < width; ++x) {
-                const std::uint8_t colour = line[x];
+                const std::uint16_t colour = line[x];
                 bits[colour * rowLength + std::size_t(x)] |= sixel;
+                if (last[colour] < 0)
+                    present.push_back(colour);
                 first[colour] = std::min(first[colour], x);
                 last[colour] = std::max(last[colour], x);
             }
         }
-        for (std::size_t colour = 0; colour < colours.size(); ++colour) {
-            if (last[colour] < 0)
-                continue;
+        segments.clear();
+        for (const std::uint16_t colour : present) {
             std::uint8_t* row = &bits[colour * rowLength];
-            out += "#" + std::to_string(colour);
-            appendSixelRow(out, row, first[colour], last[colour]);
-            out += "$";
+            for (int x = first[colour]; x <= last[colour];) {
+                if (row[x] == 0) {
+                    ++x;
+                    continue;
+                }
+                Segment segment{x, x, colour};
+                while (segment.last + 1 <= last[colour] && row[segment.last + 1] != 0)
+                    ++segment.last;
+                segments.push_back(segment);
+                x = segment.last + 1;
+            }
+        }
+        appendBand(out, segments, bits, rowLength, passes);
+        for (const std::uint16_t colour : present) {
+            std::uint8_t* row = &bits[colour * rowLength];
             std::fill(row + first[colour], row + last[colour] + 1, std::uint8_t(0));
             first[colour] = width;
             last[colour] = -1;
         }
-        out += "-";
+        present.clear();
     }
     out += "\033\\";
     return out;
+}
+
+bool mergeColours(std::vector<std::uint8_t>& rgba, int most) {
+    std::vector<std::uint32_t> colours;
+    std::vector<std::size_t> counts;
+    std::unordered_map<std::uint32_t, std::size_t> indexOf;
+    const std::size_t pixels = rgba.size() / 4;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const auto [found, added] = indexOf.emplace(colourAt(rgba, i), colours.size());
+        if (added) {
+            if (colours.size() == kMostMergedColours)
+                return false;
+            colours.push_back(found->first);
+            counts.push_back(0);
+        }
+        ++counts[found->second];
+    }
+    const std::size_t wanted = std::size_t(std::max(most, 1));
+    if (colours.size() <= wanted)
+        return true;
+
+    const auto distance = [&colours](std::size_t a, std::size_t b) {
+        const auto channel = [&](int shift) {
+            const long d = long(colours[a] >> shift & 0xFF) - long(colours[b] >> shift & 0xFF);
+            return d * d;
+        };
+        return channel(16) + channel(8) + channel(0);
+    };
+    // Each colour's nearest living colour, found again only when that one is merged away.
+    const std::size_t n = colours.size();
+    std::vector<std::size_t> target(n);
+    std::vector<bool> alive(n, true);
+    std::vector<std::size_t> nearest(n, 0);
+    std::vector<long> nearestDistance(n, std::numeric_limits<long>::max());
+    const auto findNearest = [&](std::size_t a) {
+        nearestDistance[a] = std::numeric_limits<long>::max();
+        for (std::size_t b = 0; b < n; ++b)
+            if (b != a && alive[b] && distance(a, b) < nearestDistance[a]) {
+                nearestDistance[a] = distance(a, b);
+                nearest[a] = b;
+            }
+    };
+    for (std::size_t a = 0; a < n; ++a) {
+        target[a] = a;
+        findNearest(a);
+    }
+    for (std::size_t left = n; left > wanted; --left) {
+        std::size_t a = n;
+        for (std::size_t i = 0; i < n; ++i)
+            if (alive[i] && (a == n || nearestDistance[i] < nearestDistance[a]))
+                a = i;
+        std::size_t b = nearest[a];
+        if (counts[a] > counts[b] || (counts[a] == counts[b] && a < b))
+            std::swap(a, b); // a, the rarer, goes
+        alive[a] = false;
+        counts[b] += counts[a];
+        for (std::size_t i = 0; i < n; ++i)
+            if (target[i] == a)
+                target[i] = b;
+        for (std::size_t i = 0; i < n; ++i)
+            if (alive[i] && nearest[i] == a)
+                findNearest(i);
+    }
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint32_t colour = colours[target[indexOf[colourAt(rgba, i)]]];
+        rgba[i * 4] = std::uint8_t(colour >> 16);
+        rgba[i * 4 + 1] = std::uint8_t(colour >> 8);
+        rgba[i * 4 + 2] = std::uint8_t(colour);
+    }
+    return true;
 }
 
 } // namespace pixva
