@@ -36,28 +36,41 @@ struct Pass {
     int colour = -1;
 };
 
-/// A band's segments, into as few passes as columns need: sorted by their first column, each
-/// goes to a pass that has ended before it, one of its own colour if there is one (no colour
-/// change), else the one that ended last (the shortest blank run). As many passes come out as
-/// colours share a column at most, never more than six.
-void appendBand(std::string& out, std::vector<Segment>& segments,
-                const std::vector<std::uint8_t>& bits, std::size_t rowLength,
-                std::vector<Pass>& passes) {
+int digits(int n) {
+    int count = 1;
+    for (; n >= 10; n /= 10)
+        ++count;
+    return count;
+}
+
+/// Bytes of `run` equal sixels.
+int runCost(int run) {
+    return run > 3 ? 2 + digits(run) : run;
+}
+
+/// The band's segments in passes: sorted by their first column, each goes where it adds the
+/// fewest bytes, a pass that has ended before it (a colour change unless the pass has its
+/// colour, and the blanks up to it) or a new one.
+void packBand(std::string& out, std::vector<Segment>& segments,
+              const std::vector<std::uint8_t>& bits, std::size_t rowLength,
+              std::vector<Pass>& passes) {
     std::sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) {
         return a.first != b.first ? a.first < b.first : a.colour < b.colour;
     });
     passes.clear();
     for (const Segment& segment : segments) {
+        const int change = 1 + digits(segment.colour);
         Pass* chosen = nullptr;
+        int cheapest = 1 + change + runCost(segment.first); // a new pass
         for (Pass& pass : passes) {
             if (pass.end >= segment.first)
                 continue;
-            if (pass.colour == segment.colour) {
+            const int cost = (pass.colour == segment.colour ? 0 : change) +
+                             runCost(segment.first - pass.end - 1);
+            if (cost <= cheapest) {
+                cheapest = cost;
                 chosen = &pass;
-                break;
             }
-            if (chosen == nullptr || pass.end > chosen->end)
-                chosen = &pass;
         }
         if (chosen == nullptr)
             chosen = &passes.emplace_back();
@@ -83,6 +96,33 @@ void appendBand(std::string& out, std::vector<Segment>& segments,
             out += "$";
         out += passes[i].text;
     }
+}
+
+// A colour's runs closer than this are tried as one segment, blanks and all: where colours
+// are scattered, a colour change costs more than a few blanks. The shortest band is kept.
+constexpr int kJoinGaps[] = {1, 4, 16, std::numeric_limits<int>::max()};
+
+/// The band's shortest encoding: its colours' runs (each colour's in order) joined across
+/// gaps below each of kJoinGaps in turn.
+void appendBand(std::string& out, const std::vector<Segment>& runs,
+                const std::vector<std::uint8_t>& bits, std::size_t rowLength,
+                std::vector<Segment>& segments, std::vector<Pass>& passes, std::string& trial) {
+    std::string best;
+    for (const int join : kJoinGaps) {
+        segments.clear();
+        for (const Segment& run : runs) {
+            if (!segments.empty() && segments.back().colour == run.colour &&
+                run.first - segments.back().last - 1 < join)
+                segments.back().last = run.last;
+            else
+                segments.push_back(run);
+        }
+        trial.clear();
+        packBand(trial, segments, bits, rowLength, passes);
+        if (best.empty() || trial.size() < best.size())
+            best.swap(trial);
+    }
+    out += best;
     out += "-";
 }
 
@@ -119,8 +159,10 @@ std::string encodeSixel(const std::vector<std::uint8_t>& rgba, int width, int he
     std::vector<int> first(colours.size(), width);
     std::vector<int> last(colours.size(), -1);
     std::vector<std::uint16_t> present;
+    std::vector<Segment> runs;
     std::vector<Segment> segments;
     std::vector<Pass> passes;
+    std::string trial;
     for (int top = 0; top < height; top += kSixelBand) {
         const int bandRows = std::min(kSixelBand, height - top);
         for (int row = 0; row < bandRows; ++row) {
@@ -135,7 +177,7 @@ std::string encodeSixel(const std::vector<std::uint8_t>& rgba, int width, int he
                 last[colour] = std::max(last[colour], x);
             }
         }
-        segments.clear();
+        runs.clear();
         for (const std::uint16_t colour : present) {
             std::uint8_t* row = &bits[colour * rowLength];
             for (int x = first[colour]; x <= last[colour];) {
@@ -146,11 +188,11 @@ std::string encodeSixel(const std::vector<std::uint8_t>& rgba, int width, int he
                 Segment segment{x, x, colour};
                 while (segment.last + 1 <= last[colour] && row[segment.last + 1] != 0)
                     ++segment.last;
-                segments.push_back(segment);
+                runs.push_back(segment);
                 x = segment.last + 1;
             }
         }
-        appendBand(out, segments, bits, rowLength, passes);
+        appendBand(out, runs, bits, rowLength, segments, passes, trial);
         for (const std::uint16_t colour : present) {
             std::uint8_t* row = &bits[colour * rowLength];
             std::fill(row + first[colour], row + last[colour] + 1, std::uint8_t(0));
