@@ -231,11 +231,21 @@ FrameLayout layoutFrame(std::uint16_t width, std::uint16_t height, TerminalGraph
     placePicture(layout, width, height, layout.areaWidth, layout.areaHeight);
     if (graphics != TerminalGraphics::Sixel || (limits.maxWidth <= 0 && limits.maxHeight <= 0))
         return layout;
-    // The sixel image is the picture's cells: a smaller box for the picture each time they are
-    // too large, by as much as they are.
+    // The sixel image is the picture's cells: the largest whole factor whose cells fit, else
+    // shrunk into a smaller box each time they are too large, by as much as they are.
+    const long windowFactor =
+        std::min(layout.areaWidth / long{width}, layout.areaHeight / long{height});
+    for (long factor = windowFactor; factor >= 1; --factor) {
+        placePicture(layout, width, height, static_cast<int>(width * factor),
+                     static_cast<int>(height * factor));
+        CellBlock block = pictureBlock(layout, graphics);
+        if (fitSixelBlock(block, layout, limits))
+            return layout;
+    }
     int boxWidth = layout.areaWidth;
     int boxHeight = layout.areaHeight;
     for (;;) {
+        placePicture(layout, width, height, boxWidth, boxHeight);
         CellBlock block = pictureBlock(layout, graphics);
         if (fitSixelBlock(block, layout, limits))
             return layout;
@@ -249,7 +259,6 @@ FrameLayout layoutFrame(std::uint16_t width, std::uint16_t height, TerminalGraph
             layout.height = 0;
             return layout;
         }
-        placePicture(layout, width, height, boxWidth, boxHeight);
     }
 }
 
@@ -314,8 +323,10 @@ std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
             // Fewer registers than colours: the nearest colours share one.
             const int registers = std::min(limits.registers, kMostSixelRegisters);
             sixel = encodeSixel(blockPixels, block.width, block.height, registers);
-            if (sixel.empty() && mergeColours(blockPixels, registers))
+            if (sixel.empty()) {
+                mergeColours(blockPixels, registers);
                 sixel = encodeSixel(blockPixels, block.width, block.height, registers);
+            }
         }
         out += !sixel.empty() ? sixel
                               : printCanvas(blockPixels, block.width, block.height, block.columns,

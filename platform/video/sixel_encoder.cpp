@@ -205,24 +205,44 @@ std::string encodeSixel(const std::vector<std::uint8_t>& rgba, int width, int he
     return out;
 }
 
-bool mergeColours(std::vector<std::uint8_t>& rgba, int most) {
-    std::vector<std::uint32_t> colours;
-    std::vector<std::size_t> counts;
-    std::unordered_map<std::uint32_t, std::size_t> indexOf;
-    const std::size_t pixels = rgba.size() / 4;
-    for (std::size_t i = 0; i < pixels; ++i) {
+namespace {
+
+/// The image's colours and how often each occurs; false where there are more than `most`.
+bool countColours(const std::vector<std::uint8_t>& rgba, std::size_t most,
+                  std::vector<std::uint32_t>& colours, std::vector<std::size_t>& counts,
+                  std::unordered_map<std::uint32_t, std::size_t>& indexOf) {
+    colours.clear();
+    counts.clear();
+    indexOf.clear();
+    for (std::size_t i = 0; i < rgba.size() / 4; ++i) {
         const auto [found, added] = indexOf.emplace(colourAt(rgba, i), colours.size());
         if (added) {
-            if (colours.size() == kMostMergedColours)
+            if (colours.size() == most)
                 return false;
             colours.push_back(found->first);
             counts.push_back(0);
         }
         ++counts[found->second];
     }
+    return true;
+}
+
+} // namespace
+
+void mergeColours(std::vector<std::uint8_t>& rgba, int most) {
+    std::vector<std::uint32_t> colours;
+    std::vector<std::size_t> counts;
+    std::unordered_map<std::uint32_t, std::size_t> indexOf;
+    // Too many colours to compare pairwise: the low bits of every channel go first, one more
+    // each time, each value the middle of the ones it stands for.
+    for (int bits = 1; !countColours(rgba, kMostMergedColours, colours, counts, indexOf); ++bits)
+        for (std::size_t i = 0; i < rgba.size(); ++i)
+            if (i % 4 != 3)
+                rgba[i] = std::uint8_t((rgba[i] >> bits << bits) | (1 << (bits - 1)));
+    const std::size_t pixels = rgba.size() / 4;
     const std::size_t wanted = std::size_t(std::max(most, 1));
     if (colours.size() <= wanted)
-        return true;
+        return;
 
     const auto distance = [&colours](std::size_t a, std::size_t b) {
         const auto channel = [&](int shift) {
@@ -272,7 +292,6 @@ bool mergeColours(std::vector<std::uint8_t>& rgba, int most) {
         rgba[i * 4 + 1] = std::uint8_t(colour >> 8);
         rgba[i * 4 + 2] = std::uint8_t(colour);
     }
-    return true;
 }
 
 } // namespace pixva

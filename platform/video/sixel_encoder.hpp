@@ -19,8 +19,8 @@ std::string encodeSixel(const std::vector<std::uint8_t>& rgba, int width, int he
 
 /// Merges the colours of an RGBA image until at most `most` are left: each time the two
 /// nearest, the rarer one taking the other's value, so that the common colours stay exact.
-/// False, and the image untouched, where it has more than kMostMergedColours colours.
+/// An image of more than kMostMergedColours colours first loses low bits of each channel.
 inline constexpr std::size_t kMostMergedColours = 1024;
-bool mergeColours(std::vector<std::uint8_t>& rgba, int most);
+void mergeColours(std::vector<std::uint8_t>& rgba, int most);
 
 } // namespace pixva
