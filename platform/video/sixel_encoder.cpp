@@ -14,27 +14,27 @@ std::uint32_t colourAt(const std::vector<std::uint8_t>& rgba, std::size_t pixel)
     return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
 }
 
-void appendRun(std::string& out, int run, std::uint8_t sixel) {
-    const char c = static_cast<char>('?' + sixel);
-    if (run > 3)
-        out += "!" + std::to_string(run) + c;
-    else
-        out.append(std::size_t(run), c);
+void appendNumber(std::string& out, int n) {
+    char digits[12];
+    int length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (length > 0)
+        out.push_back(digits[--length]);
 }
 
-/// Columns [first, last] of a band where one colour has sixels in every column.
-struct Segment {
-    int first = 0;
-    int last = 0;
-    std::uint16_t colour = 0;
-};
-
-/// One pass over a band: segments of any colours that do not share a column, left to right.
-struct Pass {
-    std::string text;
-    int end = -1; // the last column written
-    int colour = -1;
-};
+void appendRun(std::string& out, int run, std::uint8_t sixel) {
+    const char c = static_cast<char>('?' + sixel);
+    if (run > 3) {
+        out.push_back('!');
+        appendNumber(out, run);
+        out.push_back(c);
+    } else {
+        out.append(std::size_t(run), c);
+    }
+}
 
 int digits(int n) {
     int count = 1;
@@ -48,82 +48,138 @@ int runCost(int run) {
     return run > 3 ? 2 + digits(run) : run;
 }
 
-/// The band's segments in passes: sorted by their first column, each goes where it adds the
+/// Columns [first, last] of a band that one colour's row covers, with the bytes of its sixels.
+struct Segment {
+    int first = 0;
+    int last = 0;
+    std::uint16_t colour = 0;
+    int bytes = 0;
+};
+
+/// The passes over a band: segments of any colours that do not share a column, left to right.
+/// Each pass's last column and colour side by side, as every segment compares them all.
+struct Passes {
+    std::vector<int> end; // the last column written
+    std::vector<int> colour;
+    std::vector<std::string> text;
+    std::size_t used = 0;
+};
+
+/// The band's segments, sorted by their first column, in passes: each goes where it adds the
 /// fewest bytes, a pass that has ended before it (a colour change unless the pass has its
-/// colour, and the blanks up to it) or a new one.
-void packBand(std::string& out, std::vector<Segment>& segments,
-              const std::vector<std::uint8_t>& bits, std::size_t rowLength,
-              std::vector<Pass>& passes) {
-    std::sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) {
-        return a.first != b.first ? a.first < b.first : a.colour < b.colour;
-    });
-    passes.clear();
+/// colour, and the blanks up to it) or a new one. Returns the bytes; writes them to `out`
+/// unless it is null.
+int packBand(const std::vector<Segment>& segments, const std::vector<std::uint8_t>& bits,
+             std::size_t rowLength, Passes& passes, std::string* out) {
+    passes.used = 0;
+    int bytes = 0;
     for (const Segment& segment : segments) {
         const int change = 1 + digits(segment.colour);
-        Pass* chosen = nullptr;
+        std::size_t chosen = passes.used;
         int cheapest = 1 + change + runCost(segment.first); // a new pass
-        for (Pass& pass : passes) {
-            if (pass.end >= segment.first)
+        const int* end = passes.end.data();
+        const int* colour = passes.colour.data();
+        for (std::size_t i = 0; i < passes.used; ++i) {
+            if (end[i] >= segment.first)
                 continue;
-            const int cost = (pass.colour == segment.colour ? 0 : change) +
-                             runCost(segment.first - pass.end - 1);
+            const int cost =
+                (colour[i] == segment.colour ? 0 : change) + runCost(segment.first - end[i] - 1);
             if (cost <= cheapest) {
                 cheapest = cost;
-                chosen = &pass;
+                chosen = i;
             }
         }
-        if (chosen == nullptr)
-            chosen = &passes.emplace_back();
-        Pass& pass = *chosen;
-        if (pass.colour != segment.colour) {
-            pass.text += "#" + std::to_string(segment.colour);
-            pass.colour = segment.colour;
+        if (chosen == passes.used) {
+            if (passes.used == passes.end.size()) {
+                passes.end.push_back(-1);
+                passes.colour.push_back(-1);
+                passes.text.emplace_back();
+            }
+            ++passes.used;
+            passes.end[chosen] = -1;
+            passes.colour[chosen] = -1;
+            passes.text[chosen].clear();
         }
-        if (segment.first > pass.end + 1)
-            appendRun(pass.text, segment.first - pass.end - 1, 0);
-        const std::uint8_t* row = &bits[segment.colour * rowLength];
-        for (int x = segment.first; x <= segment.last;) {
-            int run = 1;
-            while (x + run <= segment.last && row[x + run] == row[x])
-                ++run;
-            appendRun(pass.text, run, row[x]);
-            x += run;
+        bytes += cheapest + segment.bytes;
+        if (out != nullptr) {
+            std::string& text = passes.text[chosen];
+            if (passes.colour[chosen] != segment.colour) {
+                text.push_back('#');
+                appendNumber(text, segment.colour);
+            }
+            if (segment.first > passes.end[chosen] + 1)
+                appendRun(text, segment.first - passes.end[chosen] - 1, 0);
+            const std::uint8_t* row = &bits[segment.colour * rowLength];
+            for (int x = segment.first; x <= segment.last;) {
+                int run = 1;
+                while (x + run <= segment.last && row[x + run] == row[x])
+                    ++run;
+                appendRun(text, run, row[x]);
+                x += run;
+            }
         }
-        pass.end = segment.last;
+        passes.colour[chosen] = segment.colour;
+        passes.end[chosen] = segment.last;
     }
-    for (std::size_t i = 0; i < passes.size(); ++i) {
-        if (i > 0)
-            out += "$";
-        out += passes[i].text;
-    }
+    if (out != nullptr)
+        for (std::size_t i = 0; i < passes.used; ++i) {
+            if (i > 0)
+                out->push_back('$');
+            *out += passes.text[i];
+        }
+    return bytes;
 }
 
 // A colour's runs closer than this are tried as one segment, blanks and all: where colours
 // are scattered, a colour change costs more than a few blanks. The shortest band is kept.
 constexpr int kJoinGaps[] = {1, 4, 16, std::numeric_limits<int>::max()};
 
-/// The band's shortest encoding: its colours' runs (each colour's in order) joined across
-/// gaps below each of kJoinGaps in turn.
+/// Scratch space of the band encoder, kept from band to band.
+struct BandScratch {
+    std::vector<Segment> segments;
+    Passes passes;
+    std::vector<int> open; // each colour's segment being joined, -1 for none
+};
+
+/// `runs`, sorted by first column, joined across gaps below `join` within each colour.
+void joinRuns(const std::vector<Segment>& runs, int join, BandScratch& scratch) {
+    scratch.segments.clear();
+    for (const Segment& run : runs)
+        scratch.open[run.colour] = -1;
+    for (const Segment& run : runs) {
+        int& open = scratch.open[run.colour];
+        if (open >= 0) {
+            Segment& segment = scratch.segments[std::size_t(open)];
+            const int gap = run.first - segment.last - 1;
+            if (gap < join) {
+                segment.bytes += runCost(gap) + run.bytes;
+                segment.last = run.last;
+                continue;
+            }
+        }
+        open = int(scratch.segments.size());
+        scratch.segments.push_back(run);
+    }
+}
+
+/// The band's shortest encoding among the joins of kJoinGaps; `runs` are every colour's
+/// maximal runs of sixels, by first column and then by register.
 void appendBand(std::string& out, const std::vector<Segment>& runs,
                 const std::vector<std::uint8_t>& bits, std::size_t rowLength,
-                std::vector<Segment>& segments, std::vector<Pass>& passes, std::string& trial) {
-    std::string best;
+                BandScratch& scratch) {
+    int bestJoin = kJoinGaps[0];
+    int bestBytes = std::numeric_limits<int>::max();
     for (const int join : kJoinGaps) {
-        segments.clear();
-        for (const Segment& run : runs) {
-            if (!segments.empty() && segments.back().colour == run.colour &&
-                run.first - segments.back().last - 1 < join)
-                segments.back().last = run.last;
-            else
-                segments.push_back(run);
+        joinRuns(runs, join, scratch);
+        const int bytes = packBand(scratch.segments, bits, rowLength, scratch.passes, nullptr);
+        if (bytes < bestBytes) {
+            bestBytes = bytes;
+            bestJoin = join;
         }
-        trial.clear();
-        packBand(trial, segments, bits, rowLength, passes);
-        if (best.empty() || trial.size() < best.size())
-            best.swap(trial);
     }
-    out += best;
-    out += "-";
+    joinRuns(runs, bestJoin, scratch);
+    packBand(scratch.segments, bits, rowLength, scratch.passes, &out);
+    out.push_back('-');
 }
 
 } // namespace
@@ -160,9 +216,8 @@ std::string encodeSixel(const std::vector<std::uint8_t>& rgba, int width, int he
     std::vector<int> last(colours.size(), -1);
     std::vector<std::uint16_t> present;
     std::vector<Segment> runs;
-    std::vector<Segment> segments;
-    std::vector<Pass> passes;
-    std::string trial;
+    BandScratch scratch;
+    scratch.open.assign(colours.size(), -1);
     for (int top = 0; top < height; top += kSixelBand) {
         const int bandRows = std::min(kSixelBand, height - top);
         for (int row = 0; row < bandRows; ++row) {
@@ -177,22 +232,42 @@ std::string encodeSixel(const std::vector<std::uint8_t>& rgba, int width, int he
                 last[colour] = std::max(last[colour], x);
             }
         }
+        // The runs in column order: at each column the colours of its pixels whose run starts
+        // there, by register.
         runs.clear();
-        for (const std::uint16_t colour : present) {
-            std::uint8_t* row = &bits[colour * rowLength];
-            for (int x = first[colour]; x <= last[colour];) {
-                if (row[x] == 0) {
-                    ++x;
+        for (int x = 0; x < width; ++x) {
+            std::uint16_t starting[kSixelBand];
+            int count = 0;
+            for (int row = 0; row < bandRows; ++row) {
+                const std::uint16_t colour = registerAt[std::size_t(top + row) * rowLength + x];
+                if (x > 0 && bits[colour * rowLength + std::size_t(x - 1)] != 0)
                     continue;
+                // Kept in order of register, without repeats.
+                int at = count;
+                while (at > 0 && starting[at - 1] > colour)
+                    --at;
+                if (at > 0 && starting[at - 1] == colour)
+                    continue;
+                for (int i = count; i > at; --i)
+                    starting[i] = starting[i - 1];
+                starting[at] = colour;
+                ++count;
+            }
+            for (int i = 0; i < count; ++i) {
+                const std::uint8_t* row = &bits[starting[i] * rowLength];
+                Segment segment{x, x, starting[i], 0};
+                for (int at = x; at < width && row[at] != 0;) {
+                    int run = 1;
+                    while (at + run < width && row[at + run] == row[at])
+                        ++run;
+                    segment.bytes += runCost(run);
+                    at += run;
+                    segment.last = at - 1;
                 }
-                Segment segment{x, x, colour};
-                while (segment.last + 1 <= last[colour] && row[segment.last + 1] != 0)
-                    ++segment.last;
                 runs.push_back(segment);
-                x = segment.last + 1;
             }
         }
-        appendBand(out, runs, bits, rowLength, segments, passes, trial);
+        appendBand(out, runs, bits, rowLength, scratch);
         for (const std::uint16_t colour : present) {
             std::uint8_t* row = &bits[colour * rowLength];
             std::fill(row + first[colour], row + last[colour] + 1, std::uint8_t(0));
