@@ -171,7 +171,7 @@ FrameImage picture(std::uint16_t width, std::uint16_t height, int colours, bool 
     for (std::size_t y = 0; y < height; ++y)
         for (std::size_t x = 0; x < width; ++x) {
             noise = noise * 1103515245u + 12345u;
-            // Flat shapes: bands and discs; noisy: a few colours' speckle on top.
+            // Flat shapes: bands and discs; noisy: a few colours' noise on top.
             int index = int((x / 24 + y / 16) +
                             ((x - 160) * (x - 160) + (y - 100) * (y - 100) < 3600 ? 3 : 0));
             if (noisy)
@@ -199,9 +199,9 @@ int main() {
     } const pictures[] = {
         {"320x200, 4 colours, flat", picture(320, 200, 4, false)},
         {"320x200, 16 colours, flat", picture(320, 200, 16, false)},
-        {"320x200, 256 colours, speckled", picture(320, 200, 256, true)},
-        {"640x480, 64 colours, speckled", picture(640, 480, 64, true)},
-        {"1024x768, 256 colours, speckled", picture(1024, 768, 256, true)},
+        {"320x200, 256 colours, noisy", picture(320, 200, 256, true)},
+        {"640x480, 64 colours, noisy", picture(640, 480, 64, true)},
+        {"1024x768, 256 colours, noisy", picture(1024, 768, 256, true)},
     };
     struct Window {
         const char* name;
