@@ -9,6 +9,9 @@ namespace pixva {
 
 namespace {
 
+// xterm's default largest sixel image.
+constexpr int kXtermDefaultSixelSide = 1000;
+
 std::optional<TerminalGraphics> forcedGraphics(std::string_view name) {
     if (name == "kitty")
         return TerminalGraphics::Kitty;
@@ -57,6 +60,24 @@ TerminalGraphics chooseTerminalGraphics(const TerminalDescription& terminal) {
         (replies.version.starts_with("iTerm2") || terminal.termProgram == "iTerm.app"))
         return TerminalGraphics::Iterm2;
     return symbolsFor(terminal);
+}
+
+SixelLimits sixelLimits(const TerminalDescription& terminal) {
+    const TerminalReplies& replies = terminal.replies;
+    SixelLimits limits;
+    if (replies.sixelMostWidth > 0) {
+        limits.maxWidth = replies.sixelMostWidth;
+        limits.maxHeight = replies.sixelMostHeight;
+    } else if (replies.sixelWidth > 0) {
+        limits.maxWidth = replies.sixelWidth;
+        limits.maxHeight = replies.sixelHeight;
+    } else if (replies.version.starts_with("XTerm(")) {
+        limits.maxWidth = kXtermDefaultSixelSide;
+        limits.maxHeight = kXtermDefaultSixelSide;
+    }
+    if (replies.colourRegisters > 0)
+        limits.registers = replies.colourRegisters;
+    return limits;
 }
 
 bool isPixelGraphics(TerminalGraphics graphics) {

@@ -24,4 +24,17 @@ TerminalGraphics chooseTerminalGraphics(const TerminalDescription& terminal);
 
 bool isPixelGraphics(TerminalGraphics graphics);
 
+/// What a sixel image may be: at most maxWidth x maxHeight pixels (0: no limit known) and
+/// `registers` colours.
+struct SixelLimits {
+    int maxWidth = 0;
+    int maxHeight = 0;
+    int registers = 256;
+};
+
+/// From the terminal's XTSMGRAPHICS answers: the size at most where told, else the size now.
+/// An xterm (by XTVERSION) that tells neither takes its default of 1000 x 1000; other terminals
+/// are not limited. Registers as told, 256 where not.
+SixelLimits sixelLimits(const TerminalDescription& terminal);
+
 } // namespace pixva

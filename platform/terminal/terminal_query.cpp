@@ -3,9 +3,11 @@
 
 #include "platform/write_all.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
+#include <vector>
 
 namespace pixva {
 
@@ -16,6 +18,13 @@ constexpr char kEsc = '\x1b';
 constexpr const char* kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr const char* kVersionQuery = "\x1b[>0q";
 constexpr const char* kDeviceAttributesQuery = "\x1b[c";
+// XTSMGRAPHICS: the sixel image size now (window and limit), the size at most, the number of
+// colour registers. The two sizes are told apart by their order.
+constexpr const char* kSixelGeometryQuery = "\x1b[?2;1;0S";
+constexpr const char* kSixelMostGeometryQuery = "\x1b[?2;4;0S";
+constexpr const char* kColourRegistersQuery = "\x1b[?1;1;0S";
+// Fields of an XTSMGRAPHICS answer have at most this many digits.
+constexpr std::size_t kLongestField = 5;
 // Longer answers are no answers to these queries; their rest is dropped.
 constexpr std::size_t kLongestAnswer = 512;
 
@@ -23,6 +32,28 @@ using Clock = std::chrono::steady_clock;
 
 bool isFinalByte(char c) {
     return c >= 0x40 && c <= 0x7E;
+}
+
+/// The fields of `text`, numbers of 1 to kLongestField digits between semicolons; empty when
+/// any field is empty, too long or not a number.
+std::vector<int> numberFields(std::string_view text) {
+    std::vector<int> fields;
+    for (;;) {
+        const std::size_t end = std::min(text.find(';'), text.size());
+        const std::string_view field = text.substr(0, end);
+        if (field.empty() || field.size() > kLongestField)
+            return {};
+        int value = 0;
+        for (const char c : field) {
+            if (c < '0' || c > '9')
+                return {};
+            value = value * 10 + (c - '0');
+        }
+        fields.push_back(value);
+        if (end == text.size())
+            return fields;
+        text.remove_prefix(end + 1);
+    }
 }
 
 } // namespace
@@ -34,7 +65,12 @@ bool insideMultiplexer(std::string_view term, std::string_view tmux, std::string
 std::string terminalQuery(bool multiplexer) {
     if (multiplexer)
         return kDeviceAttributesQuery;
-    return std::string(kKittyQuery) + kVersionQuery + kDeviceAttributesQuery;
+    return std::string(kKittyQuery) + kVersionQuery + kSixelGeometryQuery +
+           kSixelMostGeometryQuery + kColourRegistersQuery + kDeviceAttributesQuery;
+}
+
+std::string colourRegisterRequest() {
+    return "\x1b[?1;3;" + std::to_string(kWantedColourRegisters) + "S" + kDeviceAttributesQuery;
 }
 
 void ReplyReader::endString() {
@@ -50,10 +86,35 @@ void ReplyReader::endString() {
     state_ = State::Text;
 }
 
+void ReplyReader::takeGraphicsAttributes() {
+    // ESC [ ? item ; status ; values S. Item 1 is the colour registers, item 2 the geometry;
+    // status 0 is success. A failure, or anything else, says nothing.
+    const std::vector<int> fields =
+        numberFields(std::string_view(sequence_).substr(3, sequence_.size() - 4));
+    if (fields.size() < 2)
+        return;
+    if (fields[0] == 2) {
+        // Every geometry answer counts for the order, a failed one too.
+        const bool first = geometryAnswers_++ == 0;
+        if (fields.size() != 4 || fields[1] != 0 || fields[2] < 1 ||
+            fields[2] > kLargestSixelSide || fields[3] < 1 || fields[3] > kLargestSixelSide)
+            return;
+        (first ? replies_.sixelWidth : replies_.sixelMostWidth) = fields[2];
+        (first ? replies_.sixelHeight : replies_.sixelMostHeight) = fields[3];
+    } else if (fields[0] == 1 && fields.size() == 3 && fields[1] == 0 && fields[2] >= 1 &&
+               fields[2] <= kMostColourRegisters) {
+        replies_.colourRegisters = fields[2];
+    }
+}
+
 void ReplyReader::endControl(std::string& out) {
-    // ESC [ ? 6 2 ; 4 c: primary device attributes. Every other sequence is a key.
-    if (sequence_.starts_with("\x1b[?") && sequence_.back() == 'c') {
+    // ESC [ ? 6 2 ; 4 c: primary device attributes; ESC [ ? ... S: graphics attributes, read
+    // or not. Every other sequence is a key.
+    if (sequence_.starts_with("\x1b[?") && sequence_.back() == 'S') {
+        takeGraphicsAttributes();
+    } else if (sequence_.starts_with("\x1b[?") && sequence_.back() == 'c') {
         replies_.answered = true;
+        ++attributesSeen_;
         std::size_t i = 3;
         while (i < sequence_.size()) {
             std::size_t end = i;
@@ -157,11 +218,10 @@ std::string ReplyReader::releaseUnfinished() {
     return out;
 }
 
-void askTerminal(int inputFd, int outputFd, bool multiplexer, std::chrono::milliseconds timeout,
-                 ReplyReader& reader, std::string& typed) {
-    if (!writeAll(outputFd, terminalQuery(multiplexer)))
-        return;
-    const auto deadline = Clock::now() + timeout;
+namespace {
+
+/// Reads answers until the reader is complete or `deadline` has passed.
+void readAnswers(int inputFd, Clock::time_point deadline, ReplyReader& reader, std::string& typed) {
     while (!reader.complete()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -180,6 +240,23 @@ void askTerminal(int inputFd, int outputFd, bool multiplexer, std::chrono::milli
         if (got <= 0)
             break;
         typed += reader.take(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+}
+
+} // namespace
+
+void askTerminal(int inputFd, int outputFd, bool multiplexer, std::chrono::milliseconds timeout,
+                 ReplyReader& reader, std::string& typed) {
+    if (!writeAll(outputFd, terminalQuery(multiplexer)))
+        return;
+    const auto deadline = Clock::now() + timeout;
+    readAnswers(inputFd, deadline, reader, typed);
+    const TerminalReplies& replies = reader.replies();
+    if (reader.complete() && replies.sixel && replies.colourRegisters > 0 &&
+        replies.colourRegisters < kWantedColourRegisters &&
+        writeAll(outputFd, colourRegisterRequest())) {
+        reader.awaitAnotherAnswer();
+        readAnswers(inputFd, deadline, reader, typed);
     }
     typed += reader.releaseUnfinished();
 }

@@ -71,8 +71,8 @@ struct CellBlock {
     int height = 0;
 };
 
-/// The cells the picture covers. A sixel block starts at the top row, so that its bands can
-/// reach the picture's last row without leaving the area.
+/// The cells the picture covers. A sixel image starts at the picture's top row, or higher where
+/// its last band would leave the area (cut to whole bands) and so scroll the screen.
 CellBlock pictureBlock(const FrameLayout& layout, TerminalGraphics graphics) {
     CellBlock block;
     const int right = layout.left + layout.width;
@@ -80,18 +80,55 @@ CellBlock pictureBlock(const FrameLayout& layout, TerminalGraphics graphics) {
     block.column = layout.left / layout.cellWidth;
     block.columns = (right + layout.cellWidth - 1) / layout.cellWidth - block.column;
     block.width = block.columns * layout.cellWidth;
+    block.row = layout.top / layout.cellHeight;
     if (graphics == TerminalGraphics::Sixel) {
-        const int bands = (bottom + kSixelBand - 1) / kSixelBand * kSixelBand;
-        block.rows = (bands + layout.cellHeight - 1) / layout.cellHeight;
-        // The image is as high as the bands in its cells; one of exactly that height is not
-        // rescaled.
-        block.height = block.rows * layout.cellHeight / kSixelBand * kSixelBand;
+        const auto bands = [&](int row) {
+            return (bottom - row * layout.cellHeight + kSixelBand - 1) / kSixelBand * kSixelBand;
+        };
+        while (block.row > 0 &&
+               block.row * layout.cellHeight + bands(block.row) > layout.areaHeight)
+            --block.row;
+        block.height = bands(block.row);
+        block.rows = (block.height + layout.cellHeight - 1) / layout.cellHeight;
     } else {
-        block.row = layout.top / layout.cellHeight;
         block.rows = (bottom + layout.cellHeight - 1) / layout.cellHeight - block.row;
         block.height = block.rows * layout.cellHeight;
     }
     return block;
+}
+
+/// The sixel image of `block` within the terminal's largest: the blank cells right of the
+/// picture are left out where the whole cells would be too wide. False where even the
+/// picture's own pixels do not fit.
+bool fitSixelBlock(CellBlock& block, const FrameLayout& layout, const SixelLimits& limits) {
+    const int pictureWidth = layout.left + layout.width - block.column * layout.cellWidth;
+    if (limits.maxWidth > 0 && block.width > limits.maxWidth)
+        block.width = std::max(limits.maxWidth, pictureWidth);
+    return (limits.maxWidth <= 0 || block.width <= limits.maxWidth) &&
+           (limits.maxHeight <= 0 || block.height <= limits.maxHeight);
+}
+
+/// The picture scaled into `boxWidth` x `boxHeight` by the largest whole factor that fits, or
+/// shrunk where none does, centred in the whole area.
+void placePicture(FrameLayout& layout, std::uint16_t width, std::uint16_t height, int boxWidth,
+                  int boxHeight) {
+    const long factor = std::min(boxWidth / long{width}, boxHeight / long{height});
+    if (factor >= 1) {
+        layout.width = static_cast<int>(width * factor);
+        layout.height = static_cast<int>(height * factor);
+    } else {
+        // Shrunk by the tighter of the two ratios, keeping the aspect ratio.
+        const long widthByHeight = long{width} * boxHeight / height;
+        if (widthByHeight <= boxWidth) {
+            layout.width = static_cast<int>(std::max(widthByHeight, 1L));
+            layout.height = boxHeight;
+        } else {
+            layout.width = boxWidth;
+            layout.height = static_cast<int>(std::max(long{height} * boxWidth / width, 1L));
+        }
+    }
+    layout.left = (layout.areaWidth - layout.width) / 2;
+    layout.top = (layout.areaHeight - layout.height) / 2;
 }
 
 /// The block's pixels out of the area's, black where the area ends.
@@ -173,7 +210,7 @@ std::string printCanvas(const std::vector<std::uint8_t>& pixels, int width, int 
 } // namespace
 
 FrameLayout layoutFrame(std::uint16_t width, std::uint16_t height, TerminalGraphics graphics,
-                        const TerminalArea& area) {
+                        const TerminalArea& area, const SixelLimits& limits) {
     FrameLayout layout;
     layout.columns = std::max(area.columns, 1);
     layout.rows = std::max(area.rows - 1, 1);
@@ -191,24 +228,38 @@ FrameLayout layoutFrame(std::uint16_t width, std::uint16_t height, TerminalGraph
     if (width == 0 || height == 0)
         return layout;
 
-    const long factor = std::min(layout.areaWidth / long{width}, layout.areaHeight / long{height});
-    if (factor >= 1) {
-        layout.width = static_cast<int>(width * factor);
-        layout.height = static_cast<int>(height * factor);
-    } else {
-        // Shrunk by the tighter of the two ratios, keeping the aspect ratio.
-        const long widthByHeight = long{width} * layout.areaHeight / height;
-        if (widthByHeight <= layout.areaWidth) {
-            layout.width = static_cast<int>(std::max(widthByHeight, 1L));
-            layout.height = layout.areaHeight;
-        } else {
-            layout.width = layout.areaWidth;
-            layout.height = static_cast<int>(std::max(long{height} * layout.areaWidth / width, 1L));
+    placePicture(layout, width, height, layout.areaWidth, layout.areaHeight);
+    if (graphics != TerminalGraphics::Sixel || (limits.maxWidth <= 0 && limits.maxHeight <= 0))
+        return layout;
+    // The sixel image is the picture's cells: the largest whole factor whose cells fit, else
+    // shrunk into a smaller box each time they are too large, by as much as they are.
+    const long windowFactor =
+        std::min(layout.areaWidth / long{width}, layout.areaHeight / long{height});
+    for (long factor = windowFactor; factor >= 1; --factor) {
+        placePicture(layout, width, height, static_cast<int>(width * factor),
+                     static_cast<int>(height * factor));
+        CellBlock block = pictureBlock(layout, graphics);
+        if (fitSixelBlock(block, layout, limits))
+            return layout;
+    }
+    int boxWidth = layout.areaWidth;
+    int boxHeight = layout.areaHeight;
+    for (;;) {
+        placePicture(layout, width, height, boxWidth, boxHeight);
+        CellBlock block = pictureBlock(layout, graphics);
+        if (fitSixelBlock(block, layout, limits))
+            return layout;
+        const int tooWide = limits.maxWidth > 0 ? block.width - limits.maxWidth : 0;
+        const int tooHigh = limits.maxHeight > 0 ? block.height - limits.maxHeight : 0;
+        boxWidth = std::min(boxWidth, layout.width - std::max(tooWide, 0));
+        boxHeight = std::min(boxHeight, layout.height - std::max(tooHigh, 0));
+        if (boxWidth < 1 || boxHeight < 1) {
+            // Not even a pixel fits: nothing is drawn.
+            layout.width = 0;
+            layout.height = 0;
+            return layout;
         }
     }
-    layout.left = (layout.areaWidth - layout.width) / 2;
-    layout.top = (layout.areaHeight - layout.height) / 2;
-    return layout;
 }
 
 std::vector<std::uint8_t> scaledArea(const FrameImage& frame, const FrameLayout& layout) {
@@ -246,7 +297,7 @@ std::string clearFrameSequence(TerminalGraphics graphics) {
 }
 
 std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
-                        const TerminalArea& area) {
+                        const TerminalArea& area, const SixelLimits& limits) {
     std::string out;
     if (graphics == TerminalGraphics::Kitty)
         out += kKittyDeleteAll;
@@ -255,17 +306,28 @@ std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
     if (frame.empty())
         return out + "\033[0m";
 
-    const FrameLayout layout = layoutFrame(frame.width, frame.height, graphics, area);
+    const FrameLayout layout = layoutFrame(frame.width, frame.height, graphics, area, limits);
+    if (layout.width <= 0 || layout.height <= 0)
+        return out + "\033[0m";
     const std::vector<std::uint8_t> pixels = scaledArea(frame, layout);
     if (isPixelGraphics(graphics)) {
         // Only the cells under the picture carry an image; the rest is the black screen.
-        const CellBlock block = pictureBlock(layout, graphics);
+        CellBlock block = pictureBlock(layout, graphics);
+        if (graphics == TerminalGraphics::Sixel)
+            fitSixelBlock(block, layout, limits);
         out +=
             "\033[" + std::to_string(block.row + 1) + ";" + std::to_string(block.column + 1) + "H";
-        const std::vector<std::uint8_t> blockPixels = cutBlock(pixels, layout, block);
+        std::vector<std::uint8_t> blockPixels = cutBlock(pixels, layout, block);
         std::string sixel;
-        if (graphics == TerminalGraphics::Sixel)
-            sixel = encodeSixel(blockPixels, block.width, block.height);
+        if (graphics == TerminalGraphics::Sixel) {
+            // Fewer registers than colours: the nearest colours share one.
+            const int registers = std::min(limits.registers, kMostSixelRegisters);
+            sixel = encodeSixel(blockPixels, block.width, block.height, registers);
+            if (sixel.empty()) {
+                mergeColours(blockPixels, registers);
+                sixel = encodeSixel(blockPixels, block.width, block.height, registers);
+            }
+        }
         out += !sixel.empty() ? sixel
                               : printCanvas(blockPixels, block.width, block.height, block.columns,
                                             block.rows, layout, graphics);

@@ -28,15 +28,19 @@ struct FrameLayout {
     int height = 0;
 };
 
+/// For sixel, the picture's image also fits `limits`: a smaller factor, or shrunk, where the
+/// whole area's would not; empty (width 0) where not even a pixel fits.
 FrameLayout layoutFrame(std::uint16_t width, std::uint16_t height, TerminalGraphics graphics,
-                        const TerminalArea& area);
+                        const TerminalArea& area, const SixelLimits& limits = {});
 
 /// The area's picture: black, the frame scaled into it; RGBA, areaWidth x areaHeight.
 std::vector<std::uint8_t> scaledArea(const FrameImage& frame, const FrameLayout& layout);
 
-/// Escape sequences and symbols for the whole frame, starting with a black screen.
+/// Escape sequences and symbols for the whole frame, starting with a black screen. A sixel
+/// image stays within `limits`; a picture of more colours than its registers has the nearest
+/// ones merged.
 std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
-                        const TerminalArea& area);
+                        const TerminalArea& area, const SixelLimits& limits = {});
 
 /// The library that renders symbols and pixel protocols when it cannot be loaded, else nullptr.
 /// Without it a frame is the black screen alone, or the sixels encoded here.

@@ -6,11 +6,13 @@
 
 namespace pixva {
 
-TerminalFramePresenter::TerminalFramePresenter(int fd, TerminalGraphics graphics)
-    : fd_(fd), graphics_(graphics) {}
+TerminalFramePresenter::TerminalFramePresenter(int fd, TerminalGraphics graphics,
+                                               const SixelLimits& sixel)
+    : fd_(fd), graphics_(graphics), sixel_(sixel) {}
 
-TerminalFramePresenter::TerminalFramePresenter(TerminalDevice& device, TerminalGraphics graphics)
-    : fd_(device.outputFd()), device_(&device), graphics_(graphics) {}
+TerminalFramePresenter::TerminalFramePresenter(TerminalDevice& device, TerminalGraphics graphics,
+                                               const SixelLimits& sixel)
+    : fd_(device.outputFd()), device_(&device), graphics_(graphics), sixel_(sixel) {}
 
 TerminalFramePresenter::~TerminalFramePresenter() {
     if (device_ && shown_)
@@ -29,7 +31,7 @@ void TerminalFramePresenter::showFrame(const FrameImage& frame) {
 
 void TerminalFramePresenter::draw() {
     // Asked each time: the window may have been resized since the last picture.
-    send(renderFrame(frame_, graphics_, queryTerminalArea(fd_)));
+    send(renderFrame(frame_, graphics_, queryTerminalArea(fd_), sixel_));
 }
 
 void TerminalFramePresenter::clearFrame() {

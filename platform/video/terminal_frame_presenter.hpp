@@ -16,8 +16,9 @@ class TerminalDevice;
 
 class TerminalFramePresenter final : public FramePresenter {
   public:
-    TerminalFramePresenter(int fd, TerminalGraphics graphics);
-    TerminalFramePresenter(TerminalDevice& device, TerminalGraphics graphics);
+    TerminalFramePresenter(int fd, TerminalGraphics graphics, const SixelLimits& sixel = {});
+    TerminalFramePresenter(TerminalDevice& device, TerminalGraphics graphics,
+                           const SixelLimits& sixel = {});
     ~TerminalFramePresenter() override;
     TerminalFramePresenter(const TerminalFramePresenter&) = delete;
     TerminalFramePresenter& operator=(const TerminalFramePresenter&) = delete;
@@ -32,6 +33,7 @@ class TerminalFramePresenter final : public FramePresenter {
     int fd_;
     TerminalDevice* device_ = nullptr;
     TerminalGraphics graphics_;
+    SixelLimits sixel_;
     bool shown_ = false;
     FrameImage frame_; // what is shown, for a redraw after a resize
 };

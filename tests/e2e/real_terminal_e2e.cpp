@@ -93,17 +93,17 @@ class Child {
     bool done_ = false;
 };
 
-/// A virtual X display of 1280 x 1024 on a display number the server picks itself, so that
-/// tests running at the same time never meet.
+/// A virtual X display of 1280 x 1024 (or `size`) on a display number the server picks itself,
+/// so that tests running at the same time never meet.
 class VirtualDisplay {
   public:
-    VirtualDisplay() {
+    explicit VirtualDisplay(const std::string& size = "1280x1024") {
         int fds[2];
         if (::pipe(fds) != 0)
             return;
         server_ = std::make_unique<Child>(
             std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                                     size + "x24", "-nolisten", "tcp", "-noreset"},
             std::vector<std::string>{}, "", fds[1]);
         ::close(fds[1]);
         std::string number;
@@ -262,9 +262,10 @@ std::optional<FrameImage> waitForScreen(const VirtualDisplay& display, const std
 }
 
 /// Shows ART with Enter and checks the screenshot; `rows` is the window's height in cells, 0
-/// where the terminal picks it.
+/// where the terminal picks it. `largestSide` is the terminal's largest image, where it has one.
 void expectPictureInTerminal(VirtualDisplay& display, TempDir& dir, const TestPicture& picture,
-                             int rows, int tolerance, const std::string& keepAs) {
+                             int rows, int tolerance, const std::string& keepAs,
+                             int largestSide = 0) {
     // Keys go to the window under the pointer: there is no window manager.
     ASSERT_TRUE(display.run("mousemove 300 300"));
     ASSERT_TRUE(display.run("key Return"));
@@ -323,8 +324,11 @@ void expectPictureInTerminal(VirtualDisplay& display, TempDir& dir, const TestPi
     // The last row stays free; sixel bands cut up to five more rows.
     EXPECT_LE(std::abs(marginTop - (marginBottom - cellHeight)), slack)
         << "centred down: " << marginTop << " above, " << marginBottom << " below";
-    EXPECT_TRUE(kWidth * (factor + 1) > right - left + 1 ||
-                kHeight * (factor + 1) > bottom - top + 1 - cellHeight)
+    const int usableWidth =
+        largestSide > 0 ? std::min(right - left + 1, largestSide) : right - left + 1;
+    const int usableHeight = largestSide > 0 ? std::min(bottom - top + 1 - cellHeight, largestSide)
+                                             : bottom - top + 1 - cellHeight;
+    EXPECT_TRUE(kWidth * (factor + 1) > usableWidth || kHeight * (factor + 1) > usableHeight)
         << "factor " << factor << " is not the largest that fits";
 
     ASSERT_TRUE(display.run("key space"));
@@ -404,6 +408,22 @@ TEST_F(RealTerminal, KittyShowsThePictureScaledAndCentred) {
     if (!started)
         GTEST_SKIP() << "kitty does not start on this display (no OpenGL 3.3 in software?)";
     expectPictureInTerminal(*display_, dir_, picture_, 0, kKittyTolerance, "kitty.png");
+}
+
+TEST_F(RealTerminal, XtermWithDefaultResourcesWiderThanItsLargestSixelShowsThePicture) {
+    if (!haveTool("xterm"))
+        GTEST_SKIP() << "xterm is not installed (scripts/setup.sh installs it)";
+    // 220 x 66 cells of 6 x 13: 1320 x 858 pixels, room for the picture four times, but xterm
+    // takes no sixel image larger than 1000 x 1000: three times it must be. A display wide
+    // enough for the window.
+    display_ = std::make_unique<VirtualDisplay>("1600x1000");
+    ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
+    Child terminal({"xterm", "-ti", "vt340", "-geometry", "220x66+0+0", "-bg", "white", "-fg",
+                    "black", "-e", PtyTerminal::pixvaPath(), "ART.RES"},
+                   environment(), dir_.path());
+    ASSERT_TRUE(waitForScreen(*display_, dir_.path(), showsMainScreen, std::chrono::seconds(60)))
+        << "the main screen never showed";
+    expectPictureInTerminal(*display_, dir_, picture_, 66, kSixelTolerance, "xterm-wide.png", 1000);
 }
 
 } // namespace

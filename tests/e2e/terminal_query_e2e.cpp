@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <set>
+
 namespace pixva::test {
 namespace {
 
@@ -20,9 +24,12 @@ constexpr std::chrono::seconds kGenerous{30};
 /// ART.RES with one 320 x 200 image, shown by pixva-cli show in the terminal `model`.
 class ShownPicture {
   public:
-    explicit ShownPicture(TerminalModel model, PtyTerminal::Environment env = {}) {
+    explicit ShownPicture(TerminalModel model, PtyTerminal::Environment env = {},
+                          bool manyColours = false) {
         ResourceFixture f;
         f.hiRes = 1;
+        if (manyColours)
+            f.fillDistinctPalettes();
         f.images.push_back(patternImage("ART", 320, 200, 5));
         f.write(dir_.file("ART.RES"));
         env.insert(env.begin(), {"PIXVA_GRAPHICS", ""});
@@ -137,6 +144,94 @@ TEST(TerminalQueryE2e, AResizeDrawsThePictureAgainAtTheNewSize) {
     EXPECT_TRUE(show.term().running());
     show.term().send("q");
     EXPECT_EQ(show.term().waitForExit(), 0);
+}
+
+/// The sixel raster and the colour registers the picture defines.
+struct SentSixel {
+    int width = 0;
+    int height = 0;
+    int registers = 0;
+};
+
+SentSixel sentSixel(const std::string& out) {
+    SentSixel sent;
+    const std::size_t start = out.find(std::string(kSixelStart) + "\"1;1;");
+    if (start == std::string::npos)
+        return sent;
+    std::sscanf(out.c_str() + start + std::strlen(kSixelStart), "\"1;1;%d;%d", &sent.width,
+                &sent.height);
+    const std::size_t end = out.find("\x1b\\", start);
+    std::set<int> defined;
+    for (std::size_t at = out.find('#', start); at < end; at = out.find('#', at + 1)) {
+        int number = 0;
+        int model = 0;
+        if (std::sscanf(out.c_str() + at, "#%d;%d;", &number, &model) == 2)
+            defined.insert(number);
+    }
+    sent.registers = int(defined.size());
+    return sent;
+}
+
+TEST(TerminalQueryE2e, SixelStaysWithinWhatTheTerminalTells) {
+    struct Case {
+        const char* what;
+        TerminalModel model;
+        bool registersAsked;
+        int mostWidth;
+        int mostHeight;
+        int mostRegisters;
+    };
+    // Cells of 16 x 32: the window would take the picture three times, 960 x 600.
+    const auto xterm = [](std::string geometry, std::string registers, std::string grant) {
+        return TerminalModel{.widthPixels = 80 * 16,
+                             .heightPixels = 25 * 32,
+                             .deviceAttributes = "\x1b[?63;1;2;4;6;9;15;16;22;28c",
+                             .version = "\x1bP>|XTerm(379)\x1b\\",
+                             .sixelGeometry = std::move(geometry),
+                             .sixelMostGeometry = "\x1b[?2;3S",
+                             .colourRegisters = std::move(registers),
+                             .colourRegisterGrant = std::move(grant)};
+    };
+    const Case cases[] = {
+        {"a small largest image, enough registers",
+         xterm("\x1b[?2;0;500;300S", "\x1b[?1;0;1024S", ""), false, 500, 300, 256},
+        {"16 registers, 256 granted",
+         xterm("\x1b[?2;0;1000;1000S", "\x1b[?1;0;16S", "\x1b[?1;0;256S"), true, 1000, 1000, 256},
+        {"16 registers, no more granted", xterm("", "\x1b[?1;0;16S", "\x1b[?1;3S"), true, 1000,
+         1000, 16},
+        {"a hostile answer: as if none", xterm("\x1b[?2;0;99999999;-5S", "\x1b[?1;0;S", ""), false,
+         1000, 1000, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShownPicture show(c.model, {{"TMUX", ""}, {"STY", ""}, {"KITTY_WINDOW_ID", ""}}, true);
+        ASSERT_TRUE(show.waitForPicture()) << show.term().dump();
+        ASSERT_TRUE(show.term().waitFor(
+            [&] {
+                const std::string& sent = show.term().output();
+                const std::size_t start = sent.find(kSixelStart);
+                return start != std::string::npos &&
+                       sent.find("\x1b\\", start) != std::string::npos;
+            },
+            kGenerous))
+            << "sent in another way";
+        const std::string& out = show.term().output();
+        const std::size_t picture = out.find(kSixelStart);
+        EXPECT_EQ(out.rfind("\x1b[?1;3;256S", picture) != std::string::npos, c.registersAsked);
+        const SentSixel sent = sentSixel(out);
+        EXPECT_GT(sent.width, 0);
+        EXPECT_LE(sent.width, c.mostWidth);
+        EXPECT_LE(sent.height, c.mostHeight);
+        // The picture has 64 colours: merged down to 16 only where no more are granted.
+        if (c.mostRegisters == 16) {
+            EXPECT_EQ(sent.registers, 16);
+        } else {
+            EXPECT_GT(sent.registers, 16);
+        }
+        EXPECT_TRUE(show.term().running()) << "no answer was taken for a key";
+        show.term().send("q");
+        EXPECT_EQ(show.term().waitForExit(), 0);
+    }
 }
 
 } // namespace

@@ -115,5 +115,41 @@ TEST(TerminalGraphicsChoice, FromTheVariablesAndTheAnswers) {
         EXPECT_EQ(chooseTerminalGraphics(c.terminal), c.expected) << c.what;
 }
 
+TEST(TerminalGraphicsChoice, SixelLimitsFromTheAnswersOrXtermsDefault) {
+    struct Case {
+        const char* what;
+        TerminalReplies replies;
+        SixelLimits expected;
+    } const cases[] = {
+        {"the size at most before the size now",
+         {.answered = true,
+          .sixel = true,
+          .version = "XTerm(379)",
+          .sixelWidth = 1000,
+          .sixelHeight = 768,
+          .sixelMostWidth = 2000,
+          .sixelMostHeight = 1500,
+          .colourRegisters = 1024},
+         {2000, 1500, 1024}},
+        {"the size now where no more is told",
+         {.answered = true, .sixel = true, .sixelWidth = 1000, .sixelHeight = 864},
+         {1000, 864, 256}},
+        {"a silent xterm: its default",
+         {.answered = true, .sixel = true, .version = "XTerm(379)"},
+         {1000, 1000, 256}},
+        {"another terminal that tells nothing: no limit",
+         {.answered = true, .sixel = true, .version = "foot(1.13.1)"},
+         {0, 0, 256}},
+        {"few registers", {.answered = true, .sixel = true, .colourRegisters = 16}, {0, 0, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SixelLimits got = sixelLimits({.term = "xterm", .replies = c.replies});
+        EXPECT_EQ(got.maxWidth, c.expected.maxWidth);
+        EXPECT_EQ(got.maxHeight, c.expected.maxHeight);
+        EXPECT_EQ(got.registers, c.expected.registers);
+    }
+}
+
 } // namespace
 } // namespace pixva

@@ -2,6 +2,7 @@
 // Showing frames on a terminal: how large the picture comes out, and that each protocol
 // produces its own kind of output.
 
+#include "platform/terminal/terminal_description.hpp"
 #include "platform/video/frame_png.hpp"
 #include "platform/video/frame_renderer.hpp"
 
@@ -9,7 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <ostream>
+#include <set>
+#include <utility>
 
 namespace pixva {
 namespace {
@@ -164,6 +168,121 @@ TEST(FramePng, RoundTripKeepsEveryPixel) {
     EXPECT_EQ(back->rgb, frame.rgb);
     EXPECT_FALSE(decodePng(std::vector<std::uint8_t>(png.begin(), png.begin() + 40)).has_value());
     EXPECT_TRUE(encodePng(FrameImage{}).empty());
+}
+
+/// The raster of the sixel image in `out`: width and height, 0 x 0 where there is none.
+std::pair<int, int> sixelRaster(const std::string& out) {
+    const std::size_t at = out.find("\033P0;1;0q\"1;1;");
+    int width = 0;
+    int height = 0;
+    if (at == std::string::npos ||
+        std::sscanf(out.c_str() + at, "\033P0;1;0q\"1;1;%d;%d", &width, &height) != 2)
+        return {0, 0};
+    return {width, height};
+}
+
+TEST(FrameRenderer, SixelWithinTheTerminalsLargestAndTheFactorAsLargeAsFits) {
+    struct Answer {
+        const char* what;
+        int width; // XTSMGRAPHICS, the size now; 0: no answer
+        int height;
+        int mostWidth = 0; // the size at most
+        int mostHeight = 0;
+    };
+    struct Window {
+        TerminalArea area;
+        int factors[4]; // for each of the first four answers
+    };
+    const Answer answers[] = {
+        {"1000 x 1000", 1000, 1000},
+        {"1000 x 864", 1000, 864},
+        {"2000 x 2000", 2000, 2000},
+        {"no answer: xterm's 1000 x 1000", 0, 0},
+        {"1000 x 768 now, 2000 x 2000 at most", 1000, 768, 2000, 2000},
+        {"2000 x 500: the height decides", 2000, 500},
+        {"961 wide: the blank cells right of the picture are left out", 961, 1000},
+    };
+    // Cells of 10 x 21, 13 x 27 and 10 x 20; the picture is 320 x 200.
+    const Window windows[] = {
+        {{80, 24, 804, 504}, {2, 2, 2, 2}},
+        {{100, 32, 1304, 868}, {3, 3, 4, 3}},
+        {{160, 50, 1604, 1004}, {3, 3, 4, 3}},
+    };
+    const FrameImage frame = checkerFrame(320, 200);
+    for (const Window& w : windows)
+        for (std::size_t a = 0; a < std::size(answers); ++a) {
+            const Answer& answer = answers[a];
+            SCOPED_TRACE(std::string(answer.what) + " in " + std::to_string(w.area.widthPixels) +
+                         " x " + std::to_string(w.area.heightPixels));
+            const TerminalDescription terminal{.term = "xterm",
+                                               .replies = {.answered = true,
+                                                           .sixel = true,
+                                                           .version = "XTerm(379)",
+                                                           .sixelWidth = answer.width,
+                                                           .sixelHeight = answer.height,
+                                                           .sixelMostWidth = answer.mostWidth,
+                                                           .sixelMostHeight = answer.mostHeight,
+                                                           .colourRegisters = 1024}};
+            ASSERT_EQ(chooseTerminalGraphics(terminal), TerminalGraphics::Sixel);
+            const SixelLimits limits = sixelLimits(terminal);
+            const int maxWidth = answer.mostWidth ? answer.mostWidth
+                                 : answer.width   ? answer.width
+                                                  : 1000;
+            const int maxHeight = answer.mostHeight ? answer.mostHeight
+                                  : answer.height   ? answer.height
+                                                    : 1000;
+            const auto [width, height] =
+                sixelRaster(renderFrame(frame, TerminalGraphics::Sixel, w.area, limits));
+            EXPECT_GT(width, 0);
+            EXPECT_LE(width, maxWidth);
+            EXPECT_LE(height, maxHeight);
+            const FrameLayout layout =
+                layoutFrame(320, 200, TerminalGraphics::Sixel, w.area, limits);
+            EXPECT_EQ(layout.height * 320, layout.width * 200) << "a whole factor both ways";
+            const int factor = layout.width / 320;
+            if (a < 4) {
+                EXPECT_EQ(factor, w.factors[a]);
+            } else if (a == 4) {
+                EXPECT_EQ(factor, w.factors[2]) << "the size at most counts";
+            } else if (a == 5) {
+                EXPECT_EQ(factor, 2) << "a third of 200 rows more would not fit 500";
+            } else {
+                EXPECT_EQ(factor, std::min(w.factors[0], 3)) << "960 of 961 fit";
+            }
+            // Centred in the whole area, not only in what the limit leaves.
+            EXPECT_LE(std::abs(2 * layout.left + layout.width - layout.areaWidth), 1);
+            EXPECT_LE(std::abs(2 * layout.top + layout.height - layout.areaHeight), 1);
+        }
+}
+
+TEST(FrameRenderer, SixelOfTooSmallALimitIsNoImageAndFewRegistersMergeColours) {
+    const FrameImage frame = checkerFrame(320, 200);
+    const TerminalArea area{80, 24, 804, 504};
+    EXPECT_EQ(sixelRaster(renderFrame(frame, TerminalGraphics::Sixel, area, {4, 4, 256})),
+              std::make_pair(0, 0))
+        << "not even one cell of the picture fits: no image at all";
+
+    // 256 colours in blocks.
+    FrameImage palette;
+    palette.width = 320;
+    palette.height = 200;
+    palette.rgb.resize(320 * 200 * 3);
+    for (std::size_t i = 0; i < 320 * 200; ++i) {
+        const std::size_t index = (i % 320 / 20 + i / 320 / 13 * 16) % 256;
+        palette.rgb[i * 3] = std::uint8_t(index * 4 % 256);
+        palette.rgb[i * 3 + 1] = std::uint8_t(index / 4 * 16 % 256);
+        palette.rgb[i * 3 + 2] = std::uint8_t(255 - index);
+    }
+    const std::string out = renderFrame(palette, TerminalGraphics::Sixel, area, {0, 0, 16});
+    std::set<std::string> registers;
+    for (std::size_t at = out.find('#'); at != std::string::npos; at = out.find('#', at + 1)) {
+        const std::size_t end = out.find_first_not_of("0123456789", at + 1);
+        if (end != std::string::npos && out[end] == ';')
+            registers.insert(out.substr(at + 1, end - at - 1));
+    }
+    EXPECT_GT(registers.size(), 1u);
+    EXPECT_LE(registers.size(), 16u);
+    EXPECT_GT(sixelRaster(out).first, 0);
 }
 
 } // namespace
