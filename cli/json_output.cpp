@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/json_output.hpp"
+
+#include "platform/cp437.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+namespace pixva::cli {
+
+namespace {
+/// Length of the valid UTF-8 sequence at `i`, 0 when the bytes there are not one.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t length = c < 0x80                ? 1
+                         : c >= 0xC2 && c < 0xE0 ? 2
+                         : c >= 0xE0 && c < 0xF0 ? 3
+                         : c >= 0xF0 && c < 0xF5 ? 4
+                                                 : 0;
+    if (length == 0 || i + length > s.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((b(i + k) & 0xC0) != 0x80)
+            return 0;
+    // Overlong forms, surrogates and code points beyond U+10FFFF.
+    if ((c == 0xE0 && b(i + 1) < 0xA0) || (c == 0xED && b(i + 1) >= 0xA0) ||
+        (c == 0xF0 && b(i + 1) < 0x90) || (c == 0xF4 && b(i + 1) >= 0x90))
+        return 0;
+    return length;
+}
+
+/// Printable ASCII without quote and backslash: a string of these stands in JSON as it is.
+bool needsNoEscape(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+}
+
+void appendString(std::string& out, const Json& string) {
+    const std::string& text = string.get_ref<const std::string&>();
+    if (needsNoEscape(text)) {
+        out.push_back('"');
+        out += text;
+        out.push_back('"');
+        return;
+    }
+    // The library escapes; it leaves DEL and the C1 controls (U+0080 to U+009F) as they are,
+    // and a terminal acts on those.
+    constexpr const char* kHexDigits = "0123456789abcdef";
+    const std::string escaped = string.dump(-1, ' ', false, Json::error_handler_t::replace);
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        const auto c = static_cast<unsigned char>(escaped[i]);
+        const auto next = i + 1 < escaped.size() ? static_cast<unsigned char>(escaped[i + 1]) : 0;
+        if (c == 0x7F) {
+            out += "\\u007f";
+        } else if (c == 0xC2 && next >= 0x80 && next < 0xA0) {
+            out += "\\u00";
+            out.push_back(kHexDigits[next >> 4]);
+            out.push_back(kHexDigits[next & 0xF]);
+            ++i;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+}
+
+/// A key as a JSON string: the keys of the commands need no escape, and skip the library.
+void appendKey(std::string& out, std::string_view key) {
+    if (!needsNoEscape(key)) {
+        appendString(out, Json(std::string(key)));
+        return;
+    }
+    out.push_back('"');
+    out += key;
+    out.push_back('"');
+}
+
+template <typename Number> void appendNumber(std::string& out, Number number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
+}
+
+/// `value` on one line.
+void appendCompact(std::string& out, const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::object: {
+        out.push_back('{');
+        bool first = true;
+        for (auto item = value.begin(); item != value.end(); ++item) {
+            out += first ? "" : ", ";
+            first = false;
+            appendKey(out, item.key());
+            out += ": ";
+            appendCompact(out, item.value());
+        }
+        out.push_back('}');
+        return;
+    }
+    case Json::value_t::array: {
+        out.push_back('[');
+        bool first = true;
+        for (const Json& element : value) {
+            out += first ? "" : ", ";
+            first = false;
+            appendCompact(out, element);
+        }
+        out.push_back(']');
+        return;
+    }
+    case Json::value_t::string:
+        appendString(out, value);
+        return;
+    case Json::value_t::number_unsigned:
+        appendNumber(out, value.get<std::uint64_t>());
+        return;
+    case Json::value_t::number_integer:
+        appendNumber(out, value.get<std::int64_t>());
+        return;
+    default: // null, true, false, numbers with a fraction
+        out += value.dump();
+        return;
+    }
+}
+
+} // namespace
+
+Json utf8Json(std::string_view text) {
+    std::string valid;
+    valid.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8SequenceLength(text, i);
+        if (length == 0) {
+            valid += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        valid.append(text.substr(i, length));
+        i += length;
+    }
+    return valid;
+}
+
+Json cp437Json(std::string_view cp437) {
+    return cp437ToUtf8(cp437);
+}
+
+JsonWriter::JsonWriter(std::string& out, JsonLayout layout)
+    : out_(out), layout_(std::move(layout)) {
+    out_.push_back('{');
+}
+
+void JsonWriter::key(std::string_view key) {
+    if (!firstMember_)
+        out_ += std::find(layout_.lineBefore.begin(), layout_.lineBefore.end(), key) !=
+                        layout_.lineBefore.end()
+                    ? ",\n "
+                    : ", ";
+    firstMember_ = false;
+    appendKey(out_, key);
+    out_ += ": ";
+}
+
+void JsonWriter::member(std::string_view name, const Json& value) {
+    if (value.is_array() && !value.empty() && value.front().is_structured()) {
+        openArray(name);
+        for (const Json& element : value)
+            JsonWriter::element(element);
+        closeArray();
+        return;
+    }
+    key(name);
+    appendCompact(out_, value);
+}
+
+void JsonWriter::openArray(std::string_view name) {
+    key(name);
+    out_.push_back('[');
+    firstElement_ = true;
+}
+
+void JsonWriter::element(const Json& value) {
+    out_ += firstElement_ ? "\n  " : ",\n  ";
+    firstElement_ = false;
+    appendCompact(out_, value);
+}
+
+void JsonWriter::closeArray() {
+    out_ += firstElement_ || !layout_.closeOnOwnLine ? "]" : "\n]";
+}
+
+void JsonWriter::close() {
+    out_ += "}\n";
+}
+
+std::string jsonDocument(const Json& document, const JsonLayout& layout) {
+    std::string out;
+    JsonWriter writer(out, layout);
+    for (auto item = document.begin(); item != document.end(); ++item)
+        writer.member(item.key(), item.value());
+    writer.close();
+    return out;
+}
+
+} // namespace pixva::cli
