@@ -14,6 +14,7 @@
 #include "resource/image_block.hpp"
 #include "resource/manifest.hpp"
 
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -61,11 +62,16 @@ class JsonListing {
   public:
     JsonListing(ListOutput& out, std::vector<AnimationGroup> groups)
         : writer_(out.text, {}), groups_(std::move(groups)) {
-        // One row object serves every row: its values change, its keys stay.
+        // One row object serves every row: its keys stay, and its values are set in place.
         for (const char* key : {"index", "name", "offset", "palette", "pixels", "width", "height",
                                 "centerX", "centerY", "padding"})
             row_[key] = nullptr;
         row_["name"] = "";
+        std::size_t k = 0;
+        for (Json& value : row_)
+            fields_[k++] = &value;
+        for (std::size_t i = 0; i < 256; ++i)
+            colours_.push_back(Json::array({0u, 0u, 0u}));
     }
 
     void head(const std::string& resource, const CliSession& session, std::uint64_t size) {
@@ -82,22 +88,17 @@ class JsonListing {
 
     void row(const ListedImage& im) {
         const ImageHeader& h = im.block.header;
-        row_["index"] = im.index;
-        std::string& name = row_["name"].get_ref<std::string&>();
+        *fields_[0] = im.index;
+        std::string& name = fields_[1]->get_ref<std::string&>();
         name.clear();
         appendCp437AsUtf8(name, im.name);
-        row_["offset"] = im.offset;
+        *fields_[2] = im.offset;
         // Fields the file did not supply are null, never zeros that pass for a header.
         const bool known = !headerUnread(im.block.fault);
-        for (const auto& [key, value] :
-             {std::pair<const char*, std::uint64_t>{"palette", h.paletteNumber},
-              {"pixels", h.pixelCount},
-              {"width", h.width},
-              {"height", h.height},
-              {"centerX", h.centerX},
-              {"centerY", h.centerY},
-              {"padding", h.rowPadding}})
-            row_[key] = known ? Json(value) : Json(nullptr);
+        const std::uint64_t header[] = {h.paletteNumber, h.pixelCount, h.width,     h.height,
+                                        h.centerX,       h.centerY,    h.rowPadding};
+        for (std::size_t k = 0; k < std::size(header); ++k)
+            *fields_[3 + k] = known ? Json(header[k]) : Json(nullptr);
         if (im.block.usable()) {
             writer_.element(row_);
             return;
@@ -112,11 +113,11 @@ class JsonListing {
         // The bank as stored: ten palettes of 256 [red, green, blue], each 0 to 63.
         writer_.openArray("palettes");
         for (std::size_t p = 0; p < kPaletteCount; ++p) {
+            // One array of colours serves all ten, its numbers set in place.
             const Palette& palette = session.archive.palettes[p];
-            Json colours = Json::array();
-            for (std::size_t i = 0; i < 256; ++i)
-                colours.push_back({palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]});
-            writer_.element(colours);
+            for (std::size_t i = 0; i < 3 * 256; ++i)
+                colours_[i / 3][i % 3].get_ref<Json::number_unsigned_t&>() = palette[i];
+            writer_.element(colours_);
             out.rowDone();
         }
         writer_.closeArray();
@@ -134,6 +135,8 @@ class JsonListing {
   private:
     JsonWriter writer_;
     Json row_ = Json::object();
+    std::array<Json*, 10> fields_{}; // the values of row_, in its order
+    Json colours_ = Json::array();   // 256 [red, green, blue]
     std::vector<AnimationGroup> groups_;
 };
 

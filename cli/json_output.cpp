@@ -33,8 +33,10 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
 
 /// Printable ASCII without quote and backslash: a string of these stands in JSON as it is.
 bool needsNoEscape(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+    for (const char c : text)
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\' || static_cast<signed char>(c) < 0)
+            return false;
+    return true;
 }
 
 void appendString(std::string& out, const Json& string) {
@@ -82,18 +84,20 @@ template <typename Number> void appendNumber(std::string& out, Number number) {
     out.append(digits, end);
 }
 
-/// `value` on one line.
+/// `value` on one line. The containers are walked as the library holds them: listings of
+/// thousands of rows pass through here.
 void appendCompact(std::string& out, const Json& value) {
     switch (value.type()) {
     case Json::value_t::object: {
         out.push_back('{');
         bool first = true;
-        for (auto item = value.begin(); item != value.end(); ++item) {
-            out += first ? "" : ", ";
+        for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+            if (!first)
+                out.append(", ", 2);
             first = false;
-            appendKey(out, item.key());
-            out += ": ";
-            appendCompact(out, item.value());
+            appendKey(out, key);
+            out.append(": ", 2);
+            appendCompact(out, member);
         }
         out.push_back('}');
         return;
@@ -101,8 +105,9 @@ void appendCompact(std::string& out, const Json& value) {
     case Json::value_t::array: {
         out.push_back('[');
         bool first = true;
-        for (const Json& element : value) {
-            out += first ? "" : ", ";
+        for (const Json& element : value.get_ref<const Json::array_t&>()) {
+            if (!first)
+                out.append(", ", 2);
             first = false;
             appendCompact(out, element);
         }
@@ -113,12 +118,18 @@ void appendCompact(std::string& out, const Json& value) {
         appendString(out, value);
         return;
     case Json::value_t::number_unsigned:
-        appendNumber(out, value.get<std::uint64_t>());
+        appendNumber(out, value.get_ref<const Json::number_unsigned_t&>());
         return;
     case Json::value_t::number_integer:
-        appendNumber(out, value.get<std::int64_t>());
+        appendNumber(out, value.get_ref<const Json::number_integer_t&>());
         return;
-    default: // null, true, false, numbers with a fraction
+    case Json::value_t::null:
+        out += "null";
+        return;
+    case Json::value_t::boolean:
+        out += value.get_ref<const Json::boolean_t&>() ? "true" : "false";
+        return;
+    default: // numbers with a fraction
         out += value.dump();
         return;
     }
