@@ -35,10 +35,10 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 /// the prerequisites for the start of order-only ones.
 enum class RulePlace { Target, Prerequisite };
 
-/// A file name as make reads it at `place`: '$' doubled, a '~' in front kept from naming a home
-/// folder, blanks, '#', ':', the wildcards and the place's own special character escaped, and
-/// the backslashes before an escape or at the end doubled. Nothing for a name make cannot read
-/// in a rule: one with control characters, ';' or '='.
+/// A file name as make reads it at `place`: '$' doubled, blanks, '#', ':', the wildcards and
+/// the place's own special character escaped, and the backslashes before an escape or at the
+/// end doubled. Nothing for a name make cannot read in a rule: one with control characters,
+/// ';' or '=', or one that begins with '~', which make takes for a home folder even after "./".
 std::optional<std::string> makeWord(std::string_view name, RulePlace place) {
     const auto escaped = [place](char c) {
         switch (c) {
@@ -58,7 +58,9 @@ std::optional<std::string> makeWord(std::string_view name, RulePlace place) {
             return false;
         }
     };
-    std::string out = name.starts_with('~') ? "./" : "";
+    if (name.starts_with('~'))
+        return std::nullopt;
+    std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ';' || c == '=')
