@@ -97,8 +97,15 @@ class JsonListing {
         const bool known = !headerUnread(im.block.fault);
         const std::uint64_t header[] = {h.paletteNumber, h.pixelCount, h.width,     h.height,
                                         h.centerX,       h.centerY,    h.rowPadding};
-        for (std::size_t k = 0; k < std::size(header); ++k)
-            *fields_[3 + k] = known ? Json(header[k]) : Json(nullptr);
+        for (std::size_t k = 0; k < std::size(header); ++k) {
+            Json& field = *fields_[3 + k];
+            if (!known)
+                field = nullptr;
+            else if (field.is_number_unsigned())
+                field.get_ref<Json::number_unsigned_t&>() = header[k];
+            else
+                field = header[k];
+        }
         if (im.block.usable()) {
             writer_.element(row_);
             return;

@@ -33,9 +33,11 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
 
 /// Printable ASCII without quote and backslash: a string of these stands in JSON as it is.
 bool needsNoEscape(std::string_view text) {
-    for (const char c : text)
-        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\' || static_cast<signed char>(c) < 0)
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b - 0x20u >= 0x5Fu || b == '"' || b == '\\')
             return false;
+    }
     return true;
 }
 
