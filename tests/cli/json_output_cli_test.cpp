@@ -125,5 +125,48 @@ TEST_F(JsonOutput, BuildNamesFilesOfTheFolderAsUtf8) {
     EXPECT_EQ(named, (std::vector<std::string>{"A.BMP", "\xEF\xBF\xBD\xEF\xBF\xBD.BMP"}));
 }
 
+TEST_F(JsonOutput, ReportsKeepTheirLayoutOfALineForEachObjectInAList) {
+    writeBitmap(work.file("A.BMP"), {});
+    writeTextFile(work.file("BAD.BMP"), "BMxx");
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a build that refused a file",
+         {"build", "OUT.RES", "--json", "--no-log"},
+         "{\"file\": \"OUT.RES\", \"written\": true,\n"
+         " \"packed\": [\"A.BMP\"],\n"
+         " \"refused\": [\n"
+         "  {\"file\": \"BAD.BMP\", \"reasons\": [\"Dateikennung unbekannt!\"]}],\n"
+         " \"past_limit\": []}\n"},
+        {"an import of one picture and one missing",
+         {"import", "--json", "-o", "out", "A.BMP", "nothere.png"},
+         "{\"imported\": [\n"
+         "  {\"input\": \"A.BMP\", \"output\": \"A.BMP\", \"palette\": null, \"transparent\": 0, "
+         "\"made_opaque\": 0}],\n"
+         " \"refused\": [\n"
+         "  {\"input\": \"nothere.png\", \"reason\": \"cannot be opened\"}],\n"
+         " \"transparent\": 0, \"made_opaque\": 0}\n"},
+        {"an import of nothing",
+         {"import", "--json", "-o", "none", "nothere.png"},
+         "{\"imported\": [],\n"
+         " \"refused\": [\n"
+         "  {\"input\": \"nothere.png\", \"reason\": \"cannot be opened\"}],\n"
+         " \"transparent\": 0, \"made_opaque\": 0}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(cli(c.args).out, c.expected);
+    }
+    std::filesystem::remove(work.file("BAD.BMP"));
+    EXPECT_EQ(cli({"build", "OUT.RES", "--json", "--no-log"}).out,
+              "{\"file\": \"OUT.RES\", \"written\": true,\n"
+              " \"packed\": [\"A.BMP\"],\n"
+              " \"refused\": [],\n"
+              " \"past_limit\": []}\n");
+}
+
 } // namespace
 } // namespace pixva::test
