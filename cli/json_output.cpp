@@ -4,6 +4,7 @@
 #include "platform/cp437.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -33,11 +34,15 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
 
 /// Printable ASCII without quote and backslash: a string of these stands in JSON as it is.
 bool needsNoEscape(std::string_view text) {
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b - 0x20u >= 0x5Fu || b == '"' || b == '\\')
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (unsigned b = 0x20; b < 0x7F; ++b)
+            plain[b] = b != '"' && b != '\\';
+        return plain;
+    }();
+    for (const char c : text)
+        if (!kPlain[static_cast<unsigned char>(c)])
             return false;
-    }
     return true;
 }
 
@@ -69,21 +74,28 @@ void appendString(std::string& out, const Json& string) {
     }
 }
 
-/// A key as a JSON string: the keys of the commands need no escape, and skip the library.
-void appendKey(std::string& out, std::string_view key) {
-    if (!needsNoEscape(key)) {
+/// A key, the ", " before it unless it is the first, and the ": " after it. The keys of the
+/// commands need no escape: they skip the library and go in with one copy, as the rows of a
+/// listing repeat them thousands of times.
+void appendKey(std::string& out, std::string_view key, bool first) {
+    char piece[64];
+    if (!needsNoEscape(key) || key.size() > sizeof piece - 6) {
+        out += first ? "" : ", ";
         appendString(out, Json(std::string(key)));
+        out += ": ";
         return;
     }
-    out.push_back('"');
-    out += key;
-    out.push_back('"');
+    char* end = std::copy_n(", \"", 3, piece);
+    end = std::copy(key.begin(), key.end(), end);
+    end = std::copy_n("\": ", 3, end);
+    const std::size_t skipped = first ? 2 : 0;
+    out.append(piece + skipped, static_cast<std::size_t>(end - piece) - skipped);
 }
 
 template <typename Number> void appendNumber(std::string& out, Number number) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.append(digits, end);
+    out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 /// `value` on one line. The containers are walked as the library holds them: listings of
@@ -94,11 +106,8 @@ void appendCompact(std::string& out, const Json& value) {
         out.push_back('{');
         bool first = true;
         for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
-            if (!first)
-                out.append(", ", 2);
+            appendKey(out, key, first);
             first = false;
-            appendKey(out, key);
-            out.append(": ", 2);
             appendCompact(out, member);
         }
         out.push_back('}');
@@ -165,14 +174,13 @@ JsonWriter::JsonWriter(std::string& out, JsonLayout layout)
 }
 
 void JsonWriter::key(std::string_view key) {
-    if (!firstMember_)
-        out_ += std::find(layout_.lineBefore.begin(), layout_.lineBefore.end(), key) !=
-                        layout_.lineBefore.end()
-                    ? ",\n "
-                    : ", ";
+    const bool ownLine =
+        !firstMember_ && std::find(layout_.lineBefore.begin(), layout_.lineBefore.end(), key) !=
+                             layout_.lineBefore.end();
+    if (ownLine)
+        out_ += ",\n ";
+    appendKey(out_, key, firstMember_ || ownLine);
     firstMember_ = false;
-    appendKey(out_, key);
-    out_ += ": ";
 }
 
 void JsonWriter::member(std::string_view name, const Json& value) {
