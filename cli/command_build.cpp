@@ -35,10 +35,15 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 /// the prerequisites for the start of order-only ones.
 enum class RulePlace { Target, Prerequisite };
 
-/// A file name as make reads it at `place`: '$' doubled, blanks, '#', ':', the wildcards and
-/// the place's own special character escaped, and the backslashes before an escape or at the
-/// end doubled. Nothing for a name make cannot read in a rule: one with control characters,
-/// ';' or '=', or one that begins with '~', which make takes for a home folder even after "./".
+/// A variable of the dependency file that stands for '=', which make would otherwise take for
+/// an assignment; defined only where a name needs it.
+constexpr std::string_view kEqualsVariable = "pixva_equals";
+
+/// A file name as make reads it at `place`: '$' doubled, '=' through kEqualsVariable, blanks,
+/// '#', ':', the wildcards and the place's own special character escaped, and the backslashes
+/// before an escape or at the end doubled. Nothing for a name make cannot read in a rule: one
+/// with control characters or ';', or one that begins with '~', which make takes for a home
+/// folder even after "./".
 std::optional<std::string> makeWord(std::string_view name, RulePlace place) {
     const auto escaped = [place](char c) {
         switch (c) {
@@ -63,7 +68,7 @@ std::optional<std::string> makeWord(std::string_view name, RulePlace place) {
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ';' || c == '=')
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ';')
             return std::nullopt;
         if (c == '\\') {
             const std::size_t end = std::min(name.find_first_not_of('\\', i), name.size());
@@ -72,6 +77,10 @@ std::optional<std::string> makeWord(std::string_view name, RulePlace place) {
             i = end - 1;
         } else if (c == '$') {
             out += "$$";
+        } else if (c == '=') {
+            out += "$(";
+            out += kEqualsVariable;
+            out += ')';
         } else {
             if (escaped(c))
                 out.push_back('\\');
@@ -122,6 +131,8 @@ DependencyRule dependencyRule(const std::string& folder, const std::string& reso
         text += "\n" + word(prefix + name, RulePlace::Target) + ":\n";
     if (!rule.unwritable.empty())
         rule.text.clear();
+    else if (text.find(std::string("$(") + std::string(kEqualsVariable) + ")") != std::string::npos)
+        text.insert(0, std::string(kEqualsVariable) + " := =\n");
     return rule;
 }
 

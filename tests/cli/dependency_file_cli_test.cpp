@@ -96,10 +96,11 @@ std::string makefileOfRule(const TempDir& root, const std::string& folder,
                                   {"-C", folder, "build", resource, "--deps", "GAME.d"},
                                   scratch.path(), root.path());
     EXPECT_EQ(run.status, 0) << run.err;
+    // The resource's rule is the one an empty line follows.
     std::string rule = readFileText(root.file(folder + "/GAME.d"));
-    const std::size_t lineEnd = rule.find('\n');
-    EXPECT_NE(lineEnd, std::string::npos) << rule;
-    return rule.insert(lineEnd + 1, "\t@echo rebuilt\n");
+    const std::size_t ruleEnd = rule.find("\n\n");
+    EXPECT_NE(ruleEnd, std::string::npos) << rule;
+    return rule.insert(ruleEnd + 1, "\t@echo rebuilt\n");
 }
 
 TEST(DependencyFile, MakeReadsNamesThatAreSpecialToIt) {
@@ -110,13 +111,11 @@ TEST(DependencyFile, MakeReadsNamesThatAreSpecialToIt) {
         const char* resource;
     };
     const Case cases[] = {
-        {"plain", "GAME.RES"},       {"100%", "GAME.RES"},
-        {"cash$flow", "GAME.RES"},   {"no#1", "GAME.RES"},
-        {"my sprites", "GAME.RES"},  {"a:b", "GAME.RES"},
-        {"back\\slash", "GAME.RES"}, {"back\\ blank", "GAME.RES"},
-        {"st*r?[1]", "GAME.RES"},    {"pi|pe", "GAME.RES"},
-        {"art", "50%.RES"},          {"art", "A\\%B#.RES"},
-        {"art", "GAME\\"},           {"(x),'y'&\"z\"", "GAME.RES"},
+        {"plain", "GAME.RES"},       {"100%", "GAME.RES"},         {"cash$flow", "GAME.RES"},
+        {"no#1", "GAME.RES"},        {"my sprites", "GAME.RES"},   {"a:b", "GAME.RES"},
+        {"back\\slash", "GAME.RES"}, {"back\\ blank", "GAME.RES"}, {"st*r?[1]", "GAME.RES"},
+        {"pi|pe", "GAME.RES"},       {"art", "50%.RES"},           {"art", "A\\%B#.RES"},
+        {"art", "GAME\\"},           {"key=value", "A=B.RES"},     {"(x),'y'&\"z\"", "GAME.RES"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " " + c.resource);
@@ -149,7 +148,7 @@ TEST(DependencyFile, MakeReadsNamesThatAreSpecialToIt) {
 }
 
 TEST(DependencyFile, ANameMakeCannotReadWritesNoRuleAndFails) {
-    for (const char* folder : {"semi;colon", "key=value", "tab\there", "line\nend", "~", "~home"}) {
+    for (const char* folder : {"semi;colon", "tab\there", "line\nend", "~", "~home"}) {
         SCOPED_TRACE(folder);
         TempDir root;
         fs::create_directories(root.file(folder));
