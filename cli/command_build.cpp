@@ -4,7 +4,7 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
-#include "cli/json_text.hpp"
+#include "cli/json_output.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
@@ -16,8 +16,10 @@
 #include "resource/file_name_case.hpp"
 #include "resource/manifest.hpp"
 
+#include <algorithm>
 #include <iostream>
-#include <sstream>
+#include <optional>
+#include <string_view>
 
 namespace pixva::cli {
 
@@ -29,16 +31,61 @@ std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-/// A file name as make reads it in a rule: blanks, '#', ':' and '\' escaped, '$' doubled.
-std::string makeWord(const std::string& name) {
+/// Where a name stands in a rule: make takes a '%' in a target for a pattern, and a '|' among
+/// the prerequisites for the start of order-only ones.
+enum class RulePlace { Target, Prerequisite };
+
+/// A variable of the dependency file that stands for '=', which make would otherwise take for
+/// an assignment; defined only where a name needs it.
+constexpr std::string_view kEqualsVariable = "pixva_equals";
+
+/// A file name as make reads it at `place`: '$' doubled, '=' through kEqualsVariable, blanks,
+/// '#', ':', the wildcards and the place's own special character escaped, and the backslashes
+/// before an escape or at the end doubled. Nothing for a name make cannot read in a rule: one
+/// with control characters or ';', or one that begins with '~', which make takes for a home
+/// folder even after "./".
+std::optional<std::string> makeWord(std::string_view name, RulePlace place) {
+    const auto escaped = [place](char c) {
+        switch (c) {
+        case ' ':
+        case '#':
+        case ':':
+        case '*':
+        case '?':
+        case '[':
+        case ']':
+            return true;
+        case '%':
+            return place == RulePlace::Target;
+        case '|':
+            return place == RulePlace::Prerequisite;
+        default:
+            return false;
+        }
+    };
+    if (name.starts_with('~'))
+        return std::nullopt;
     std::string out;
-    for (const char c : name) {
-        if (c == '$')
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ';')
+            return std::nullopt;
+        if (c == '\\') {
+            const std::size_t end = std::min(name.find_first_not_of('\\', i), name.size());
+            const std::size_t run = end - i;
+            out.append(end == name.size() || escaped(name[end]) ? 2 * run : run, '\\');
+            i = end - 1;
+        } else if (c == '$') {
             out += "$$";
-        else if (c == ' ' || c == '\t' || c == '#' || c == ':' || c == '\\')
-            out += std::string("\\") + c;
-        else
+        } else if (c == '=') {
+            out += "$(";
+            out += kEqualsVariable;
+            out += ')';
+        } else {
+            if (escaped(c))
+                out.push_back('\\');
             out.push_back(c);
+        }
     }
     return out;
 }
@@ -58,17 +105,35 @@ std::string seenFromStart(const std::string& prefix, const std::string& name) {
 }
 
 /// The rule a compiler's dependency file would hold: the resource depends on every bitmap
-/// packed, and each bitmap has an empty rule so that removing one does not stop make.
-std::string dependencyRule(const std::string& folder, const std::string& resource,
-                           const std::vector<std::string>& packed) {
+/// packed, and each bitmap has an empty rule so that removing one does not stop make. On a
+/// name make cannot read, that name and no rule.
+struct DependencyRule {
+    std::string text;
+    std::string unwritable;
+};
+
+DependencyRule dependencyRule(const std::string& folder, const std::string& resource,
+                              const std::vector<std::string>& packed) {
     const std::string prefix = startFolderPrefix(folder);
-    std::string text = makeWord(seenFromStart(prefix, resource)) + ":";
+    DependencyRule rule;
+    const auto word = [&](const std::string& name, RulePlace place) {
+        const std::optional<std::string> written = makeWord(name, place);
+        if (!written && rule.unwritable.empty())
+            rule.unwritable = name;
+        return written.value_or(std::string());
+    };
+    std::string& text = rule.text;
+    text = word(seenFromStart(prefix, resource), RulePlace::Target) + ":";
     for (const std::string& name : packed)
-        text += " " + makeWord(prefix + name);
+        text += " " + word(prefix + name, RulePlace::Prerequisite);
     text += "\n";
     for (const std::string& name : packed)
-        text += "\n" + makeWord(prefix + name) + ":\n";
-    return text;
+        text += "\n" + word(prefix + name, RulePlace::Target) + ":\n";
+    if (!rule.unwritable.empty())
+        rule.text.clear();
+    else if (text.find(std::string("$(") + std::string(kEqualsVariable) + ")") != std::string::npos)
+        text.insert(0, std::string(kEqualsVariable) + " := =\n");
+    return rule;
 }
 
 /// The packed bitmaps and the manifest, whose hotspots the archive holds too.
@@ -92,35 +157,35 @@ constexpr const char* kPaletteHint =
 
 std::string buildJson(const std::string& resource, const BuildReport& outcome,
                       const std::vector<std::string>* misfits) {
-    std::ostringstream out;
-    out << "{\"file\": " << jsonString(resource)
-        << ", \"written\": " << (outcome.replaced() ? "true" : "false") << ",\n \"packed\": [";
-    for (std::size_t i = 0; i < outcome.packed.size(); ++i)
-        out << (i ? ", " : "") << jsonString(outcome.packed[i]);
-    out << "],\n \"refused\": [";
-    for (std::size_t i = 0; i < outcome.refused.size(); ++i) {
-        const auto& refusal = outcome.refused[i];
-        out << (i ? ",\n  " : "\n  ") << "{\"file\": " << jsonString(refusal.fileName)
-            << ", \"reasons\": [";
-        for (std::size_t k = 0; k < refusal.faults.size(); ++k)
-            out << (k ? ", " : "") << jsonString(cp437ToUtf8(faultText(refusal.faults[k])));
-        out << "]}";
+    const auto names = [](const std::vector<std::string>& files) {
+        Json list = Json::array();
+        for (const std::string& file : files)
+            list.push_back(utf8Json(file));
+        return list;
+    };
+    Json refused = Json::array();
+    for (const auto& refusal : outcome.refused) {
+        Json reasons = Json::array();
+        for (const BitmapFault& fault : refusal.faults)
+            reasons.push_back(cp437Json(faultText(fault)));
+        refused.push_back({{"file", utf8Json(refusal.fileName)}, {"reasons", std::move(reasons)}});
     }
-    out << "],\n \"past_limit\": [";
-    for (std::size_t i = 0; i < outcome.pastLimit.size(); ++i)
-        out << (i ? ", " : "") << jsonString(outcome.pastLimit[i]);
-    out << "]";
+    Json document = {{"file", utf8Json(resource)},
+                     {"written", outcome.replaced()},
+                     {"packed", names(outcome.packed)},
+                     {"refused", std::move(refused)},
+                     {"past_limit", names(outcome.pastLimit)}};
     if (misfits) {
         // Only with --match-palettes: the images left on palette 0 for want of a slot.
-        out << ",\n \"palette_misfits\": [";
-        for (std::size_t i = 0; i < misfits->size(); ++i)
-            out << (i ? ", " : "") << jsonString(cp437ToUtf8((*misfits)[i]));
-        out << "]";
+        Json misfitNames = Json::array();
+        for (const std::string& name : *misfits)
+            misfitNames.push_back(cp437Json(name));
+        document["palette_misfits"] = std::move(misfitNames);
         if (!misfits->empty())
-            out << ",\n \"hint\": " << jsonString(kPaletteHint);
+            document["hint"] = kPaletteHint;
     }
-    out << "}\n";
-    return out.str();
+    return jsonDocument(document,
+                        {{"packed", "refused", "past_limit", "palette_misfits", "hint"}, false});
 }
 } // namespace
 
@@ -188,11 +253,18 @@ int buildOnce(const ParsedArguments& arguments, const std::string& folder) {
     std::string failure;
     if (outcome.replaced()) {
         status = kExitOk;
-        if (parsed->values.count("--deps") &&
-            !writeWholeFile(parsed->values.at("--deps"),
-                            dependencyRule(folder, resource, dependencies(outcome.packed)))) {
-            failure = "cannot write " + printable(parsed->values.at("--deps"));
-            status = kExitFailed;
+        if (parsed->values.count("--deps")) {
+            const std::string& depsFile = parsed->values.at("--deps");
+            const DependencyRule rule =
+                dependencyRule(folder, resource, dependencies(outcome.packed));
+            if (!rule.unwritable.empty()) {
+                failure = printable(rule.unwritable) + " cannot be named in a Makefile rule; " +
+                          printable(depsFile) + " not written";
+                status = kExitFailed;
+            } else if (!writeWholeFile(depsFile, rule.text)) {
+                failure = "cannot write " + printable(depsFile);
+                status = kExitFailed;
+            }
         }
         if (!parsed->has("--json"))
             std::cout << printable(resource) << ": " << plural(count, "image", "images") << "\n";

@@ -5,7 +5,7 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
-#include "cli/json_text.hpp"
+#include "cli/json_output.hpp"
 #include "platform/files/file_stream.hpp"
 #include "platform/processors.hpp"
 #include "platform/vga_colours.hpp"
@@ -198,33 +198,32 @@ int runImport(const Arguments& args) {
                   << " folders; a resource holds at most " << kPaletteCount << " palettes\n";
         return kExitFailed;
     }
-    std::string imported; // the JSON objects of the pictures written
+    Json imported = Json::array();
     for (const ImportReport::Imported& picture : report.imported) {
         if (!json)
             std::cout << printable(picture.input) << " -> " << picture.output
                       << (picture.group ? " (palette " + std::to_string(*picture.group) + ")"
                                         : std::string())
                       << countsText(picture.counts) << "\n";
-        imported += std::string(imported.empty() ? "\n  " : ",\n  ") +
-                    "{\"input\": " + jsonString(picture.input) +
-                    ", \"output\": " + jsonString(picture.output) + ", \"palette\": " +
-                    (picture.group ? std::to_string(*picture.group) : std::string("null")) +
-                    ", \"transparent\": " + std::to_string(picture.counts.transparent) +
-                    ", \"made_opaque\": " + std::to_string(picture.counts.madeOpaque) + "}";
+        imported.push_back({{"input", utf8Json(picture.input)},
+                            {"output", utf8Json(picture.output)},
+                            {"palette", picture.group ? Json(*picture.group) : Json(nullptr)},
+                            {"transparent", picture.counts.transparent},
+                            {"made_opaque", picture.counts.madeOpaque}});
     }
     if (report.mappingFailed)
         std::cerr << "pixva-cli: cannot write " << printable(report.mappingPath) << "\n";
     if (const std::string text = countsText(report.total); !text.empty() && !json)
         std::cout << "all pictures" << text << "\n";
     if (json) {
-        std::string refusals;
+        Json refusals = Json::array();
         for (const auto& [input, reason] : report.refused)
-            refusals += std::string(refusals.empty() ? "\n  " : ",\n  ") +
-                        "{\"input\": " + jsonString(input) + ", \"reason\": " + jsonString(reason) +
-                        "}";
-        std::cout << "{\"imported\": [" << imported << "],\n \"refused\": [" << refusals
-                  << "],\n \"transparent\": " << report.total.transparent
-                  << ", \"made_opaque\": " << report.total.madeOpaque << "}\n";
+            refusals.push_back({{"input", utf8Json(input)}, {"reason", utf8Json(reason)}});
+        std::cout << jsonDocument({{"imported", std::move(imported)},
+                                   {"refused", std::move(refusals)},
+                                   {"transparent", report.total.transparent},
+                                   {"made_opaque", report.total.madeOpaque}},
+                                  {{"refused", "transparent"}, false});
     }
     for (const auto& [input, reason] : report.refused)
         std::cerr << "pixva-cli: " << printable(input) << " not imported: " << printable(reason)

@@ -5,7 +5,7 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
-#include "cli/json_text.hpp"
+#include "cli/json_output.hpp"
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
 #include "platform/files/file_stream.hpp"
@@ -14,6 +14,7 @@
 #include "resource/image_block.hpp"
 #include "resource/manifest.hpp"
 
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -60,101 +61,90 @@ struct ListedImage {
 class JsonListing {
   public:
     JsonListing(ListOutput& out, std::vector<AnimationGroup> groups)
-        : out_(out.text), groups_(std::move(groups)) {}
+        : writer_(out.text, {}), groups_(std::move(groups)) {
+        // One row object serves every row: its keys stay, and its values are set in place.
+        for (const char* key : {"index", "name", "offset", "palette", "pixels", "width", "height",
+                                "centerX", "centerY", "padding"})
+            row_[key] = nullptr;
+        row_["name"] = "";
+        std::size_t k = 0;
+        for (Json& value : row_)
+            fields_[k++] = &value;
+        for (std::size_t i = 0; i < 256; ++i)
+            colours_.push_back(Json::array({0u, 0u, 0u}));
+    }
 
     void head(const std::string& resource, const CliSession& session, std::uint64_t size) {
         // A loaded resource always begins with the expected identification.
         const std::string_view identification =
             kIdentification.substr(0, kIdentification.find('\0'));
-        out_ += "{\"file\": ";
-        appendJsonString(out_, resource);
-        out_ += ", \"identification\": ";
-        appendJsonString(out_, cp437ToUtf8(identification));
-        out_ += session.archive.hiRes == 1 ? ", \"hires\": true" : ", \"hires\": false";
-        out_ += ", \"count\": ";
-        appendDecimal(out_, session.archive.imageCount);
-        out_ += ", \"size\": ";
-        appendDecimal(out_, size);
-        out_ += ", \"images\": [";
+        writer_.member("file", utf8Json(resource));
+        writer_.member("identification", cp437Json(identification));
+        writer_.member("hires", session.archive.hiRes == 1);
+        writer_.member("count", session.archive.imageCount);
+        writer_.member("size", size);
+        writer_.openArray("images");
     }
 
     void row(const ListedImage& im) {
         const ImageHeader& h = im.block.header;
-        out_ += im.index ? ",\n  {\"index\": " : "\n  {\"index\": ";
-        appendDecimal(out_, im.index);
-        out_ += ", \"name\": ";
-        name_.clear();
-        appendCp437AsUtf8(name_, im.name);
-        appendJsonString(out_, name_);
-        field(", \"offset\": ", im.offset);
+        *fields_[0] = im.index;
+        std::string& name = fields_[1]->get_ref<std::string&>();
+        name.clear();
+        appendCp437AsUtf8(name, im.name);
+        *fields_[2] = im.offset;
         // Fields the file did not supply are null, never zeros that pass for a header.
-        known_ = !headerUnread(im.block.fault);
-        field(", \"palette\": ", h.paletteNumber);
-        field(", \"pixels\": ", h.pixelCount);
-        field(", \"width\": ", h.width);
-        field(", \"height\": ", h.height);
-        field(", \"centerX\": ", h.centerX);
-        field(", \"centerY\": ", h.centerY);
-        field(", \"padding\": ", h.rowPadding);
-        known_ = true;
-        if (!im.block.usable()) {
-            out_ += ", \"damaged\": ";
-            appendJsonString(out_, faultText(im.block.fault));
+        const bool known = !headerUnread(im.block.fault);
+        const std::uint64_t header[] = {h.paletteNumber, h.pixelCount, h.width,     h.height,
+                                        h.centerX,       h.centerY,    h.rowPadding};
+        for (std::size_t k = 0; k < std::size(header); ++k) {
+            Json& field = *fields_[3 + k];
+            if (!known)
+                field = nullptr;
+            else if (field.is_number_unsigned())
+                field.get_ref<Json::number_unsigned_t&>() = header[k];
+            else
+                field = header[k];
         }
-        out_ += '}';
+        if (im.block.usable()) {
+            writer_.element(row_);
+            return;
+        }
+        Json damaged = row_;
+        damaged["damaged"] = cp437Json(faultText(im.block.fault));
+        writer_.element(damaged);
     }
 
     void tail(const CliSession& session, ListOutput& out) {
-        out_ += session.archive.imageCount == 0 ? "]" : "\n]";
+        writer_.closeArray();
         // The bank as stored: ten palettes of 256 [red, green, blue], each 0 to 63.
-        out_ += ", \"palettes\": [";
+        writer_.openArray("palettes");
         for (std::size_t p = 0; p < kPaletteCount; ++p) {
+            // One array of colours serves all ten, its numbers set in place.
             const Palette& palette = session.archive.palettes[p];
-            out_ += p ? ",\n  [" : "\n  [";
-            for (std::size_t i = 0; i < 256; ++i) {
-                out_ += i ? ", [" : "[";
-                appendDecimal(out_, palette[3 * i]);
-                out_ += ", ";
-                appendDecimal(out_, palette[3 * i + 1]);
-                out_ += ", ";
-                appendDecimal(out_, palette[3 * i + 2]);
-                out_ += ']';
-            }
-            out_ += ']';
+            for (std::size_t i = 0; i < 3 * 256; ++i)
+                colours_[i / 3][i % 3].get_ref<Json::number_unsigned_t&>() = palette[i];
+            writer_.element(colours_);
             out.rowDone();
         }
-        out_ += "\n]";
+        writer_.closeArray();
         // The animation groups of the manifest in the resource's folder, rows in frame order;
         // only where there are any, so other listings keep their bytes.
         if (!groups_.empty()) {
-            out_ += ", \"groups\": [";
-            for (std::size_t g = 0; g < groups_.size(); ++g) {
-                out_ += g ? ",\n  {\"name\": " : "\n  {\"name\": ";
-                appendJsonString(out_, groups_[g].name);
-                out_ += ", \"images\": [";
-                for (std::size_t k = 0; k < groups_[g].rows.size(); ++k) {
-                    out_ += k ? ", " : "";
-                    appendDecimal(out_, groups_[g].rows[k]);
-                }
-                out_ += "]}";
-            }
-            out_ += "\n]";
+            Json groups = Json::array();
+            for (const AnimationGroup& group : groups_)
+                groups.push_back({{"name", utf8Json(group.name)}, {"images", group.rows}});
+            writer_.member("groups", groups);
         }
-        out_ += "}\n";
+        writer_.close();
     }
 
   private:
-    void field(const char* label, std::uint64_t value) {
-        out_ += label;
-        if (known_)
-            appendDecimal(out_, value);
-        else
-            out_ += "null";
-    }
-    std::string& out_;
+    JsonWriter writer_;
+    Json row_ = Json::object();
+    std::array<Json*, 10> fields_{}; // the values of row_, in its order
+    Json colours_ = Json::array();   // 256 [red, green, blue]
     std::vector<AnimationGroup> groups_;
-    std::string name_; // UTF-8 of the row's name, kept for its capacity
-    bool known_ = true;
 };
 
 class TableListing {

@@ -3,11 +3,13 @@
 
 #include "platform/files/file_stream.hpp"
 #include "resource/file_name_case.hpp"
+#include "resource/importer.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace pixva {
 
@@ -144,6 +146,72 @@ std::string readImage(const Json& value, ManifestImage& image) {
     return {};
 }
 
+/// A picture named as an import was given it, from the directory the tool runs in, as the
+/// manifest names it: relative to `folder`.
+std::string sourceSeenFromFolder(const std::string& input, const std::string& folder) {
+    namespace fs = std::filesystem;
+    const fs::path picture = fs::absolute(input).lexically_normal();
+    const fs::path relative = picture.lexically_relative(fs::absolute(folder).lexically_normal());
+    return relative.empty() ? picture.string() : relative.string();
+}
+
+/// The number `text` of at most five digits; nothing when it is none.
+std::optional<int> smallNumber(std::string_view text) {
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return std::stoi(std::string(text));
+}
+
+/// The manifest an import.txt of a folder imported before manifests existed stands for: a line
+/// "INPUT -> BITMAP", " (palette N)" after the bitmap where palettes were shared among groups.
+/// INPUT is the picture as that import was given it, taken from where the tool runs now. A
+/// line that names no bitmap the folder holds keeps no name, and is passed over.
+Manifest seededManifest(std::string_view listing, const std::string& folder) {
+    Manifest manifest;
+    std::map<int, std::string> paletteGroups; // palette number: its first bitmap
+    for (std::size_t start = 0; start < listing.size();) {
+        const std::size_t end = std::min(listing.find('\n', start), listing.size());
+        std::string_view line = listing.substr(start, end - start);
+        start = end + 1;
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        const std::size_t arrow = line.rfind(" -> ");
+        if (arrow == std::string_view::npos || arrow == 0)
+            continue;
+        ManifestImage image;
+        std::string_view input = line.substr(0, arrow);
+        std::string_view bitmap = line.substr(arrow + 4);
+        if (const std::size_t open = bitmap.find(" (palette ");
+            open != std::string_view::npos && bitmap.ends_with(')')) {
+            const auto number = smallNumber(bitmap.substr(open + 10, bitmap.size() - open - 11));
+            if (!number)
+                continue;
+            image.palette = *number;
+            bitmap = bitmap.substr(0, open);
+        }
+        if (const std::size_t hash = input.rfind(" #"); hash != std::string_view::npos) {
+            if (const auto slice = smallNumber(input.substr(hash + 2))) {
+                image.slice = *slice;
+                input = input.substr(0, hash);
+            }
+        }
+        image.bitmap = std::string(bitmap);
+        if (input.empty() || !isBitmapName(image.bitmap) ||
+            findFileIgnoringCase(inFolder(folder, image.bitmap)).empty())
+            continue;
+        image.source = sourceSeenFromFolder(std::string(input), folder);
+        if (manifest.findBitmap(image.bitmap) || manifest.findSource(image.source, image.slice))
+            continue;
+        image.name = std::filesystem::path(image.source).stem().string();
+        const std::string own = std::filesystem::path(image.bitmap).stem().string();
+        image.paletteGroup =
+            image.palette >= 0 ? paletteGroups.emplace(image.palette, own).first->second : own;
+        manifest.images.push_back(std::move(image));
+    }
+    return manifest;
+}
+
 } // namespace
 
 const ManifestImage* Manifest::findBitmap(std::string_view bitmap) const {
@@ -276,15 +344,28 @@ std::string importListing(const Manifest& manifest) {
 }
 
 ManifestRead readFolderManifest(const std::string& folder) {
+    const auto read = [](const std::string& path, std::string& text) -> std::string {
+        FileStream file(path, "rb");
+        if (!file)
+            return path + ": cannot be opened";
+        text.assign(static_cast<std::size_t>(file.size()), '\0');
+        if (!file.read(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size())))
+            return path + ": cannot be read";
+        return {};
+    };
+    std::string text;
     const std::string path = inFolder(folder, kManifestName);
-    if (!fileExists(path))
-        return {Manifest{}, {}};
-    FileStream file(path, "rb");
-    if (!file)
-        return {std::nullopt, path + ": cannot be opened"};
-    std::string text(static_cast<std::size_t>(file.size()), '\0');
-    if (!file.read(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size())))
-        return {std::nullopt, path + ": cannot be read"};
+    if (!fileExists(path)) {
+        // A folder imported before manifests existed: its listing keeps the names it gave.
+        const std::string listing = inFolder(folder, kImportMappingName);
+        if (!fileExists(listing))
+            return {Manifest{}, {}};
+        if (std::string error = read(listing, text); !error.empty())
+            return {std::nullopt, error};
+        return {seededManifest(text, folder), {}};
+    }
+    if (std::string error = read(path, text); !error.empty())
+        return {std::nullopt, error};
     return parseManifest(text, path);
 }
 

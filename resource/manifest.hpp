@@ -69,7 +69,9 @@ std::string manifestText(const Manifest& manifest);
 /// bitmap of a call that shared palettes among groups.
 std::string importListing(const Manifest& manifest);
 
-/// The manifest of `folder` ("." for the current one): an empty one when there is no file.
+/// The manifest of `folder` ("." for the current one). Without one, that of the mappings of an
+/// import.txt left by an import before manifests existed (bitmaps the folder holds); an empty
+/// one when there is neither.
 ManifestRead readFolderManifest(const std::string& folder);
 
 /// "FILE:LINE: BITMAP is gone" for the first entry whose bitmap `folder` does not hold; empty

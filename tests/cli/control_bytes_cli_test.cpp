@@ -47,7 +47,7 @@ TEST_F(ControlBytes, NamesReachStdoutAndStderrAsQuestionMarks) {
         {{"export", "ART.RES"}, "pixva-cli: ?[6n not exported"},
         {{"report", "ART.RES"}, "Nr.:   1     A??B?  Offs:"},
         {{"list", "ART.RES"}, ""},
-        {{"list", "--json", "ART.RES"}, "\"A\\u000d\\u000aB\\u001b\""},
+        {{"list", "--json", "ART.RES"}, "\"A\\r\\nB\\u001b\""},
         // The file name a command was given is printed back too.
         {{"list", "ART\x1b[6n.RES"}, "ART?[6n.RES: 3 images"},
         {{"report", "ART\x1b[6n.RES"}, "Resourcen-Name: ART?[6n.RES"},

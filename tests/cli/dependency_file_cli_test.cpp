@@ -3,8 +3,10 @@
 // runs, whatever form the -C folder and the resource name take.
 #include "tests/support/bitmap_fixture.hpp"
 #include "tests/support/cli_run.hpp"
+#include "tests/support/make_run.hpp"
 #include "tests/support/resource_fixture.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -82,6 +84,85 @@ TEST(DependencyFile, NamesTheFilesAsSeenFromTheStartDirectory) {
         EXPECT_EQ(readFileText(depsFile.string()),
                   c.target + ": " + c.bitmap + "\n\n" + c.bitmap + ":\n");
         fs::remove(depsFile);
+    }
+}
+
+/// The dependency file of `-C folder build resource --deps GAME.d`, run from `root`, with a
+/// recipe given to its first rule: a Makefile whose only names are those the tool wrote.
+std::string makefileOfRule(const TempDir& root, const std::string& folder,
+                           const std::string& resource) {
+    TempDir scratch;
+    const CliRun run = runProgram(PIXVA_BINARY_DIR "/pixva-cli",
+                                  {"-C", folder, "build", resource, "--deps", "GAME.d"},
+                                  scratch.path(), root.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The resource's rule is the one an empty line follows.
+    std::string rule = readFileText(root.file(folder + "/GAME.d"));
+    const std::size_t ruleEnd = rule.find("\n\n");
+    EXPECT_NE(ruleEnd, std::string::npos) << rule;
+    return rule.insert(ruleEnd + 1, "\t@echo rebuilt\n");
+}
+
+TEST(DependencyFile, MakeReadsNamesThatAreSpecialToIt) {
+    if (!onPath("make"))
+        GTEST_SKIP() << "make is not installed";
+    struct Case {
+        const char* folder;
+        const char* resource;
+    };
+    const Case cases[] = {
+        {"plain", "GAME.RES"},       {"100%", "GAME.RES"},         {"cash$flow", "GAME.RES"},
+        {"no#1", "GAME.RES"},        {"my sprites", "GAME.RES"},   {"a:b", "GAME.RES"},
+        {"back\\slash", "GAME.RES"}, {"back\\ blank", "GAME.RES"}, {"st*r?[1]", "GAME.RES"},
+        {"pi|pe", "GAME.RES"},       {"art", "50%.RES"},           {"art", "A\\%B#.RES"},
+        {"art", "GAME\\"},           {"key=value", "A=B.RES"},     {"(x),'y'&\"z\"", "GAME.RES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " " + c.resource);
+        TempDir root;
+        const fs::path folder = root.file(c.folder);
+        fs::create_directories(folder);
+        writeBitmap((folder / "A.BMP").string(), {});
+        writeBitmap((folder / "B.BMP").string(), {});
+        writeTextFile(root.file("Makefile"), makefileOfRule(root, c.folder, c.resource));
+
+        // A target with a '%' is never make's default goal: the resource is named.
+        const std::string goal = std::string(c.folder) + "/" + c.resource;
+        const CliRun fresh = runMake(root.path(), {goal});
+        EXPECT_EQ(fresh.status, 0) << fresh.err;
+        EXPECT_EQ(fresh.out.find("rebuilt"), std::string::npos) << fresh.out;
+
+        const auto now = fs::file_time_type::clock::now();
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::last_write_time(entry.path(), now - std::chrono::hours(1));
+        fs::last_write_time(folder / "B.BMP", now);
+        const CliRun changed = runMake(root.path(), {goal});
+        EXPECT_EQ(changed.status, 0) << changed.err;
+        EXPECT_NE(changed.out.find("rebuilt"), std::string::npos) << changed.out << changed.err;
+
+        fs::remove(folder / "A.BMP");
+        const CliRun removed = runMake(root.path(), {goal});
+        EXPECT_EQ(removed.status, 0) << removed.err;
+        EXPECT_NE(removed.out.find("rebuilt"), std::string::npos) << removed.out;
+    }
+}
+
+TEST(DependencyFile, ANameMakeCannotReadWritesNoRuleAndFails) {
+    for (const char* folder : {"semi;colon", "tab\there", "line\nend", "~", "~home"}) {
+        SCOPED_TRACE(folder);
+        TempDir root;
+        fs::create_directories(root.file(folder));
+        writeBitmap(root.file(std::string(folder) + "/A.BMP"), {});
+        TempDir scratch;
+        const CliRun run = runProgram(PIXVA_BINARY_DIR "/pixva-cli",
+                                      {"-C", folder, "build", "GAME.RES", "--deps", "GAME.d"},
+                                      scratch.path(), root.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("cannot be named in a Makefile rule; GAME.d not written"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(root.file(std::string(folder) + "/GAME.d")));
+        EXPECT_TRUE(fs::exists(root.file(std::string(folder) + "/GAME.RES")));
     }
 }
 

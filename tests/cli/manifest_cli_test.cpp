@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 namespace pixva::test {
 namespace {
@@ -122,6 +123,81 @@ TEST_F(CliManifest, ImportsGrowOneManifestAndEachSourceKeepsItsName) {
         "../art/captain-right-1.png, ../other/captain-right-0.png\n";
     EXPECT_NE(replaced.err.find(line), std::string::npos) << replaced.err;
     EXPECT_EQ(replaced.err.find("replaced"), replaced.err.rfind("replaced")) << "said once";
+}
+
+TEST_F(CliManifest, AFolderImportedBeforeManifestsKeepsTheNamesOfItsImportTxt) {
+    // As an import without a manifest left it: the inputs as it was given them, from the
+    // directory it ran in; a line of a removed bitmap, a line edited on another system, one
+    // that is no mapping.
+    writeTextFile(sprite("import.txt"), "art/captain-right-0.png -> CAPTAI~8.BMP\n"
+                                        "art/spiky-iced.png -> SPIKY-IC.BMP (palette 2)\n"
+                                        "art/mr-bomb.png -> MRBOMB.BMP (palette 2)\r\n"
+                                        "art/gone.png -> GONE.BMP\n"
+                                        "art/strip.png #3 -> STRIP3.BMP\n"
+                                        "some notes\n"
+                                        "\n");
+    for (const char* bitmap : {"CAPTAI~8.BMP", "SPIKY-IC.BMP", "MRBOMB.BMP", "STRIP3.BMP"})
+        writeBitmap(sprite(bitmap), {});
+    for (const char* picture : {"captain-right-0", "spiky-iced", "mr-bomb", "captain-left-0"})
+        writePicture(work.file(std::string("art/") + picture + ".png"), 1);
+
+    // A build reads the listing as the manifest it stands for: the removed bitmap stops nothing.
+    const CliRun build = runCli({"-C", sprite(""), "build", "GAME.RES"}, scratch.path());
+    EXPECT_EQ(build.status, 0) << build.err;
+
+    // The old names are the manifest's, so a known picture is refused as any known one is.
+    const CliRun kept = cli({"import", "-o", "sprites", "art/captain-right-0.png"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.err.find("CAPTAI~8.BMP exists (--force replaces it)"), std::string::npos)
+        << kept.err;
+    EXPECT_FALSE(fs::exists(sprite(kManifestName))) << "nothing imported, nothing written";
+
+    const CliRun forced = cli({"import", "-o", "sprites", "--force", "art/captain-right-0.png",
+                               "art/captain-left-0.png"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.out, "art/captain-right-0.png -> CAPTAI~8.BMP\n"
+                          "art/captain-left-0.png -> CAPLEFT0.BMP\n");
+    EXPECT_FALSE(fs::exists(sprite("CAPRIGH0.BMP")));
+
+    struct Entry {
+        std::string bitmap, source, name, paletteGroup;
+        int palette, slice;
+    };
+    std::vector<Entry> entries;
+    for (const ManifestImage& image : manifestIn(work.file("sprites")).images)
+        entries.push_back({image.bitmap, image.source, image.name, image.paletteGroup,
+                           image.palette, image.slice});
+    const auto same = [](const Entry& a, const Entry& b) {
+        return std::tie(a.bitmap, a.source, a.name, a.paletteGroup, a.palette, a.slice) ==
+               std::tie(b.bitmap, b.source, b.name, b.paletteGroup, b.palette, b.slice);
+    };
+    const std::vector<Entry> expected = {
+        {"CAPTAI~8.BMP", "../art/captain-right-0.png", "captain-right-0", "CAPTAI~8", -1, -1},
+        {"SPIKY-IC.BMP", "../art/spiky-iced.png", "spiky-iced", "SPIKY-IC", 2, -1},
+        {"MRBOMB.BMP", "../art/mr-bomb.png", "mr-bomb", "SPIKY-IC", 2, -1},
+        {"STRIP3.BMP", "../art/strip.png", "strip", "STRIP3", -1, 3},
+        {"CAPLEFT0.BMP", "../art/captain-left-0.png", "captain-left-0", "CAPLEFT0", -1, -1},
+    };
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_TRUE(same(entries[k], expected[k]))
+            << k << ": " << entries[k].bitmap << " " << entries[k].source << " "
+            << entries[k].paletteGroup;
+    EXPECT_EQ(readFileText(sprite("import.txt")),
+              "../art/captain-right-0.png -> CAPTAI~8.BMP\n"
+              "../art/spiky-iced.png -> SPIKY-IC.BMP (palette 2)\n"
+              "../art/mr-bomb.png -> MRBOMB.BMP (palette 2)\n"
+              "../art/strip.png #3 -> STRIP3.BMP\n"
+              "../art/captain-left-0.png -> CAPLEFT0.BMP\n");
+
+    // From now on the manifest holds the names, and a later picture of the same stem takes
+    // another: the old bitmap stays that of its source.
+    writePicture(work.file("more/spiky-iced.png"), 2);
+    const auto spiky = readFileBytes(sprite("SPIKY-IC.BMP"));
+    const CliRun later = cli({"import", "-o", "sprites", "--force", "more/spiky-iced.png"});
+    ASSERT_EQ(later.status, 0) << later.err;
+    EXPECT_EQ(later.out.find("SPIKY-IC.BMP"), std::string::npos) << later.out;
+    EXPECT_EQ(readFileBytes(sprite("SPIKY-IC.BMP")), spiky);
 }
 
 TEST_F(CliManifest, ABadManifestStopsImportAndBuildAndStaysAsItIs) {

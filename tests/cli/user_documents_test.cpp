@@ -4,6 +4,7 @@
 #include "platform/text_console.hpp"
 #include "tests/support/bitmap_fixture.hpp"
 #include "tests/support/cli_run.hpp"
+#include "tests/support/make_run.hpp"
 #include "tests/support/pty_terminal.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "ui/too_small_notice.hpp"
@@ -88,26 +89,6 @@ std::string makefileExample() {
     text = replaceAll(text, "\\e", "\\");
     EXPECT_EQ(text.find('\\'), std::string::npos) << "a roff escape left in\n" << text;
     return text;
-}
-
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
-/// make in `directory` with pixva-cli of this build first on the path.
-CliRun runMake(const std::string& directory, std::vector<std::string> args) {
-    TempDir scratch;
-    const char* path = std::getenv("PATH");
-    // Not the flags of a make that may have started the tests: the example runs on its own.
-    args.insert(args.begin(),
-                {"-u", "MAKEFLAGS", "-u", "MFLAGS", "-u", "MAKELEVEL",
-                 "PATH=" + std::string(PIXVA_BINARY_DIR) + ":" + (path ? path : ""), "make"});
-    return runProgram("/usr/bin/env", args, scratch.path(), directory);
 }
 
 /// `bitmap` edited an hour after everything else of its folder was written.
