@@ -19,7 +19,7 @@ namespace {
 class FailedSync : public CliTest {
   protected:
     /// OUT.RES holding IMG0, IMG1 and PIC; old files of IMG0 and IMG1's bitmaps; PIC.BMP a
-    /// bitmap to build from and copy a palette from.
+    /// bitmap to build from and copy a palette from; PAL.gpl a palette file.
     void writeFiles() {
         ResourceFixture fixture;
         fixture.images = {patternImage("IMG0", 8, 4, 1), patternImage("IMG1", 8, 4, 2),
@@ -28,6 +28,7 @@ class FailedSync : public CliTest {
         writeTextFile(work.file("IMG0.bmp"), "old 0");
         writeTextFile(work.file("IMG1.bmp"), "old 1");
         writeBitmap(work.file("PIC.BMP"), patternBitmap(6, 3, 4));
+        writeTextFile(work.file("PAL.gpl"), "GIMP Palette\nName: old\n#\n  8  16  24\tone\n");
     }
 
     /// pixva-cli -C work ARGS with the `call`-th sync of `kind` ("file" or "folder") in the work
@@ -100,6 +101,20 @@ TEST_F(FailedSync, FailsTheCommandKeepsTheOldFileAndAnnouncesNothingUnsure) {
          {"pixva-cli: palette of PIC not fully assigned\n"},
          {"übernommen"},
          {}},
+        {"palette-import, the slot's sync",
+         "file",
+         1,
+         {"palette-import", "OUT.RES", "3", "PAL.gpl"},
+         {"pixva-cli: palette 3 of OUT.RES could not be written\n"},
+         {},
+         {}},
+        {"palette-export, the file's sync",
+         "file",
+         1,
+         {"palette-export", "OUT.RES", "0", "PAL.gpl"},
+         {"pixva-cli: PAL.gpl could not be written\n"},
+         {},
+         {"PAL.gpl"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,8 +131,8 @@ TEST_F(FailedSync, FailsTheCommandKeepsTheOldFileAndAnnouncesNothingUnsure) {
             EXPECT_EQ(run.err.find(text), std::string::npos) << text << " in\n" << run.err;
         for (const auto& [name, bytes] : before)
             EXPECT_EQ(readFileBytes(work.file(name)), bytes) << name;
-        EXPECT_EQ(filesIn(work.path()),
-                  (std::vector<std::string>{"IMG0.bmp", "IMG1.bmp", "OUT.RES", "PIC.BMP"}));
+        EXPECT_EQ(filesIn(work.path()), (std::vector<std::string>{"IMG0.bmp", "IMG1.bmp", "OUT.RES",
+                                                                  "PAL.gpl", "PIC.BMP"}));
     }
 }
 
