@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace pixva::test {
@@ -18,6 +19,11 @@ namespace {
 
 class FailedSync : public CliTest {
   protected:
+    void SetUp() override {
+        if (::access("/proc/self/fd", R_OK) != 0)
+            GTEST_SKIP() << "no /proc/self/fd: the failing sync cannot tell which file it syncs";
+    }
+
     /// OUT.RES holding IMG0, IMG1 and PIC; old files of IMG0 and IMG1's bitmaps; PIC.BMP a
     /// bitmap to build from and copy a palette from; PAL.gpl a palette file.
     void writeFiles() {
