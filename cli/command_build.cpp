@@ -229,6 +229,9 @@ int buildOnce(const ParsedArguments& arguments, const std::string& folder) {
         if (image.hotspot)
             request.hotspots[foldedName(image.bitmap)] = *image.hotspot;
 
+    // Tells a failed write that left the old file from one that renamed the new file into place
+    // and then could not sync its folder.
+    const std::optional<FileIdentity> replacedFile = fileIdentity(written);
     const DirectorySearch search;
     const BitmapList bitmaps(search);
     StderrProgress progress;
@@ -276,9 +279,12 @@ int buildOnce(const ParsedArguments& arguments, const std::string& folder) {
     } else if (outcome.outcome == BuildOutcome::Busy) {
         reportBusy(resource);
     } else if (outcome.outcome == BuildOutcome::WriteFailed) {
+        const std::optional<FileIdentity> now = fileIdentity(written);
         failure = printable(resource) + " could not be written completely; " +
-                  (fileExists(written) ? "the old file stays" : "nothing was written") + "\n" +
-                  saidText(Said::NotCreated);
+                  (now != replacedFile ? "the new file is in place but may not be on the disk"
+                   : now               ? "the old file stays"
+                                       : "nothing was written") +
+                  "\n" + saidText(Said::NotCreated);
     } else {
         failure = "no image packed; " + printable(resource) +
                   (fileExists(written) ? " left as it was" : " not written");

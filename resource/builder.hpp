@@ -40,7 +40,7 @@ enum class BuildOutcome : std::uint8_t {
     TargetNotWritable, // nothing was scanned
     KeptEmpty,         // no image packed; the target stays
     KeptRefused,       // files were refused or left out; the target stays
-    WriteFailed,       // it could not be written whole; the target stays
+    WriteFailed,       // not written whole (the target stays), or its folder not synced
     Busy,              // another process holds the lock of the file it would replace
 };
 

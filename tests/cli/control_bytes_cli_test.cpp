@@ -14,10 +14,15 @@ namespace pixva::test {
 namespace {
 
 /// `text` without its line ends ("\n", and "\n\r" in the report); what remains must hold no
-/// control byte.
+/// control byte, nor a C1 control in UTF-8 (C2 80 to C2 9F).
 bool onlyLineEndsAreControlBytes(std::string text) {
     for (std::size_t at; (at = text.find("\n\r")) != std::string::npos;)
         text.erase(at, 2);
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) == 0xC2 &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            return false;
     return std::none_of(text.begin(), text.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);
         return (b < 0x20 && b != '\n') || b == 0x7F;
@@ -54,6 +59,7 @@ TEST_F(ControlBytes, NamesReachStdoutAndStderrAsQuestionMarks) {
         {{"palette", "ART.RES", "3", "NOPE\x1b[6n"}, "no image NOPE?[6n in ART.RES"},
         {{"build", "NEW\x1b]0;X\x07.RES", "--no-log"}, "NEW?]0;X?.RES"},
         {{"unknown\x1b[6n"}, "unknown command unknown?[6n"},
+        {{"unknown\xc2\x9f"}, "unknown command unknown?\n"},
         {{"list", "--bad\r"}, "option --bad?"},
         {{"export", "ART.RES", "-o", "OUT\x1b[6n"}, "OUT?[6n is no directory"},
         {{"palette-import", "ART.RES", "1", "PAL\x1b[6n.gpl"}, "PAL?[6n.gpl cannot be read"},

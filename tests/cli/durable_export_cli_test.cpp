@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -117,6 +118,9 @@ TEST_F(DurableExport, KilledAtAnyMomentLeavesEachBitmapOldOrNewAndAnnouncedOnlyW
     std::uniform_int_distribution<long> jitter(0, span / 8 + 1);
     const std::string messages = scratch.file("messages");
     int endedBySignal = 0;
+    // Names the processes sent SIGKILL may leave. A later export removes them once it writes
+    // into the folder, but one ended before it gets there leaves them to the next.
+    std::vector<std::string> killedPrefixes;
     const NoCoreFiles noCoreFiles; // SIGQUIT would leave one where the export works
     for (const int signal : {SIGKILL, SIGTERM, SIGINT, SIGQUIT}) {
         for (int round = 0; round < 8; ++round) {
@@ -134,10 +138,14 @@ TEST_F(DurableExport, KilledAtAnyMomentLeavesEachBitmapOldOrNewAndAnnouncedOnlyW
 
             // SIGKILL can land between naming a finished temporary and its rename, or, where
             // the file system has no unnamed files, while temporaries are held: those names,
-            // the killed process's own, may stay until the next writer here removes them.
-            const std::string killedPrefix = ".pixva-" + std::to_string(pid) + "-";
+            // a killed process's own, may stay until the next writer here removes them.
+            if (signal == SIGKILL)
+                killedPrefixes.push_back(".pixva-" + std::to_string(pid) + "-");
             for (const std::string& name : strayFiles(work.path()))
-                EXPECT_TRUE(signal == SIGKILL && name.starts_with(killedPrefix)) << name;
+                EXPECT_TRUE(std::any_of(
+                    killedPrefixes.begin(), killedPrefixes.end(),
+                    [&](const std::string& prefix) { return name.starts_with(prefix); }))
+                    << name;
             for (int i = 0; i < kImages; ++i) {
                 const std::string path = work.file(fileOf(i));
                 if (!fs::exists(path)) {

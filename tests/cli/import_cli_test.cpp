@@ -221,6 +221,17 @@ TEST_F(CliImport, TrueColourBitmapsAndGivenPalettes) {
         EXPECT_EQ(image.pixels, (Bytes{1, 2, 3, 1, 2, 3}));
         EXPECT_EQ(image.colours[1], (Rgb8{255, 0, 0}));
     }
+    // An opaque black pixel takes the palette's black entry, never the transparent index,
+    // though that entry is black as well.
+    writeTextFile(work.file("five.gpl"), "GIMP Palette\nName: five\n#\n"
+                                         "  0   0   0\tclear\n255   0   0\tred\n"
+                                         "  0 255   0\tgreen\n  0   0 255\tblue\n"
+                                         "  0   0   0\tblack\n");
+    writeTrueColourBitmap(work.file("dark.bmp"), 2, 1, 24, Bytes{0, 0, 0, 0, 0, 255});
+    const CliRun dark =
+        cli({"import", "--palette", "five.gpl", "--transparent", "0", "-o", "out", "dark.bmp"});
+    ASSERT_EQ(dark.status, 0) << dark.err;
+    EXPECT_EQ(readEightBit(work.file("out/DARK.BMP")).pixels, (Bytes{4, 3}));
 
     // A slot of a resource: the bitmap's colours are the slot's as the game shows them and
     // palette-export writes them (63 becomes 255); the build narrows them back.

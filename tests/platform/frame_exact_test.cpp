@@ -204,7 +204,8 @@ std::string describe(const ScreenCase& c, const TerminalArea& area) {
            std::to_string(area.widthPixels) + "x" + std::to_string(area.heightPixels);
 }
 
-// Every cell width from 7 to 16, odd cell heights, frames of mode 13h and 640 x 480.
+// Every cell width from 7 to 16, odd cell heights, frames of mode 13h and 640 x 480, and a
+// wide, short frame whose bottom lies just past a cell that a whole sixel band would end in.
 std::vector<ScreenCase> screenCases() {
     std::vector<ScreenCase> cases;
     for (int width = 7; width <= 16; ++width) {
@@ -213,6 +214,7 @@ std::vector<ScreenCase> screenCases() {
     }
     cases.push_back({8, 21, 640, 480});
     cases.push_back({13, 27, 640, 480});
+    cases.push_back({8, 16, 320, 50});
     return cases;
 }
 

@@ -148,6 +148,9 @@ TEST(KeyDecoderTest, DecodesWhatTerminalsSend) {
         {"a reply longer than any key, then a key", longReplyThenX, {characterKey('x')}},
         {"a sequence broken by a control byte", "\x1b[1\x03", {0x2E03}},
         {"an unfinished CSI is Escape and its characters", "\x1b[", {Escape, 0x1A5B}},
+        {"an unfinished SS3 is Escape and its characters, never Alt",
+         "\x1bO1",
+         {Escape, characterKey('O'), characterKey('1')}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(decode(c.bytes), c.keys) << c.what;

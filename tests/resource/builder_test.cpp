@@ -220,6 +220,7 @@ TEST_F(Builder, RowPaddingIsThePaddingToFourBytes) {
         const char* label;
         BitmapRecipe recipe;
         std::uint16_t padding;
+        std::size_t cut = 0; // bytes left off the end of the file
     } const cases[] = {
         {"3 x 2 exact", {.width = 3, .height = 2}, 1},
         {"7 x 5 exact", {.width = 7, .height = 5}, 1},
@@ -230,6 +231,10 @@ TEST_F(Builder, RowPaddingIsThePaddingToFourBytes) {
         {"bfSize 0", {.width = 5, .height = 3, .bfSize = 0}, 3},
         {"bfSize 0, width a multiple of 4", {.width = 8, .height = 3, .bfSize = 0}, 0},
         {"bfSize too small", {.width = 6, .height = 3, .bfSize = 1078 + 10}, 2},
+        {"5 x 3, the file ending after the last row's pixels",
+         {.width = 5, .height = 3, .bfSize = 1078 + 8 * 2 + 5},
+         3,
+         3},
         {"height 0", {.width = 5, .height = 0}, 3},
         {"width 0", {.width = 0, .height = 3}, 0},
         {"width 0 with padded rows", {.width = 0, .height = 3, .rowPadding = 4}, 0},
@@ -240,7 +245,9 @@ TEST_F(Builder, RowPaddingIsThePaddingToFourBytes) {
         BuildEngine e;
         BitmapRecipe recipe = c.recipe;
         recipe.paddingByte = 0xEE;
-        writeBitmap("PIC.BMP", recipe);
+        std::vector<std::uint8_t> bitmap = bitmapBytes(recipe);
+        bitmap.resize(bitmap.size() - c.cut);
+        writeFileBytes("PIC.BMP", bitmap);
         ASSERT_EQ(e.build(kResource), 1);
         const auto file = readFileBytes(kResource);
         const ImageHeader h = blockHeader(file, kHeadSize);
