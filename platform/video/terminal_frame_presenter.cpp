@@ -3,6 +3,7 @@
 
 #include "platform/terminal/terminal_device.hpp"
 #include "platform/video/frame_renderer.hpp"
+#include "platform/video/kitty_frames.hpp"
 
 namespace pixva {
 
@@ -18,16 +19,71 @@ TerminalFramePresenter::~TerminalFramePresenter() {
 }
 
 void TerminalFramePresenter::showFrame(const FrameImage& frame) {
+    takeScreen();
+    animationFrame_.reset();
+    frame_ = frame;
+    draw();
+}
+
+void TerminalFramePresenter::showAnimationFrame(std::size_t index, const FrameImage& frame) {
+    if (graphics_ != TerminalGraphics::Kitty)
+        return showFrame(frame);
+    takeScreen();
+    animationFrame_ = index;
+    frame_ = frame;
+    draw();
+}
+
+void TerminalFramePresenter::takeScreen() {
     if (device_ && !shown_) {
         device_->suspendForGraphics();
         device_->setGraphicsResizeHandler([this] { draw(); });
     }
     shown_ = true;
-    frame_ = frame;
-    draw();
+}
+
+namespace {
+
+/// Kitty's image ids start at 1.
+std::uint32_t kittyImageId(std::size_t index) {
+    return static_cast<std::uint32_t>(index + 1);
+}
+
+bool sameArea(const TerminalArea& a, const TerminalArea& b) {
+    return a.columns == b.columns && a.rows == b.rows && a.widthPixels == b.widthPixels &&
+           a.heightPixels == b.heightPixels;
+}
+
+} // namespace
+
+void TerminalFramePresenter::placeKittyFrame() {
+    const std::size_t index = *animationFrame_;
+    const TerminalArea area = queryTerminalArea(fd_);
+    std::string out;
+    if (kittyHolds_.empty() || !sameArea(area, kittyArea_)) {
+        // Frames scaled for another window are of no use: all go, the screen turns black.
+        out += renderFrame(FrameImage{}, graphics_, area);
+        kittyHolds_.clear();
+        kittyPlaced_.reset();
+        kittyArea_ = area;
+    }
+    if (index >= kittyHolds_.size())
+        kittyHolds_.resize(index + 1, false);
+    if (!kittyHolds_[index]) {
+        out += kittyTransmitFrame(frame_, area, kittyImageId(index));
+        kittyHolds_[index] = true;
+    }
+    // The new frame goes up before the old one comes down, so that nothing flickers between.
+    out += kittyPlaceFrame(frame_, area, kittyImageId(index));
+    if (kittyPlaced_ && *kittyPlaced_ != index)
+        out += kittyRemovePlacements(kittyImageId(*kittyPlaced_));
+    kittyPlaced_ = index;
+    send(out);
 }
 
 void TerminalFramePresenter::draw() {
+    if (animationFrame_)
+        return placeKittyFrame();
     // Asked each time: the window may have been resized since the last picture.
     send(renderFrame(frame_, graphics_, queryTerminalArea(fd_)));
 }
@@ -40,6 +96,9 @@ void TerminalFramePresenter::clearFrame() {
     }
     shown_ = false;
     frame_ = FrameImage{};
+    animationFrame_.reset();
+    kittyHolds_.clear();
+    kittyPlaced_.reset();
 }
 
 void TerminalFramePresenter::send(const std::string& bytes) {

@@ -4,11 +4,15 @@
 // device, which stops drawing the text screen while the picture is up, has it drawn again at
 // the new size when the window changes, and redraws every cell once it is gone.
 
+#include "platform/terminal/terminal_area.hpp"
 #include "platform/terminal/terminal_graphics.hpp"
 #include "platform/video/frame_presenter.hpp"
 #include "platform/write_all.hpp" // frames rendered without a presenter go out with writeAll
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pixva {
 
@@ -23,17 +27,28 @@ class TerminalFramePresenter final : public FramePresenter {
     TerminalFramePresenter& operator=(const TerminalFramePresenter&) = delete;
 
     void showFrame(const FrameImage& frame) override;
+    /// Kitty gets each frame once under an image id of its own and then only places it; every
+    /// other kind of graphics draws the frame as showFrame does.
+    void showAnimationFrame(std::size_t index, const FrameImage& frame) override;
     void clearFrame() override;
 
   private:
     void send(const std::string& bytes);
     void draw();
+    /// Takes the screen from the text console the first time a frame is shown.
+    void takeScreen();
+    /// Places the frame as kitty keeps it, sending it first when the terminal lacks it.
+    void placeKittyFrame();
 
     int fd_;
     TerminalDevice* device_ = nullptr;
     TerminalGraphics graphics_;
     bool shown_ = false;
-    FrameImage frame_; // what is shown, for a redraw after a resize
+    FrameImage frame_;                          // what is shown, for a redraw after a resize
+    std::optional<std::size_t> animationFrame_; // frame_'s index in an animation
+    std::vector<bool> kittyHolds_;              // by index: the terminal holds the frame
+    std::optional<std::size_t> kittyPlaced_;    // the frame placed last
+    TerminalArea kittyArea_;                    // the area the held frames were scaled to
 };
 
 } // namespace pixva

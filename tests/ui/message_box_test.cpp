@@ -353,7 +353,8 @@ TEST_F(HelpScreenTest, FullScreenOfTextThenWaitsForAKey) {
     }
     EXPECT_EQ(text(26, 25, 33), " Weiter mit beliebiger Taste ... ");
     EXPECT_TRUE(spanHas(26, 25, 33, attr(15, 1)));
-    EXPECT_TRUE(spanHas(1, 25, 25, blank));
+    EXPECT_EQ(text(1, 25, 25), "Mit 'A' Animation zeigen.");
+    EXPECT_TRUE(spanHas(1, 25, 25, attr(0, 11)));
     EXPECT_TRUE(spanHas(59, 25, 22, blank));
     EXPECT_EQ(console.attribute(), attr(15, 1));
     EXPECT_EQ(console.cursorShape(), CursorShape::Hidden);
