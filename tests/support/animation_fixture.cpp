@@ -34,8 +34,8 @@ AnimationArt animationArt() {
     AnimationArt art;
     const char* names[] = {"WALK2", "LONE", "WALK0", "BLINK1", "WALK1", "BLINK0"};
     for (std::size_t row = 0; row < std::size(names); ++row) {
-        FixtureImage image = patternImage(names[row], 4, 4);
-        image.pixels.assign(16, static_cast<std::uint8_t>(row + 1));
+        FixtureImage image = patternImage(names[row], 32, 32);
+        image.pixels.assign(32 * 32, static_cast<std::uint8_t>(row + 1));
         art.resource.images.push_back(image);
         for (std::size_t c = 0; c < 3; ++c)
             art.resource.palettes[0][(row + 1) * 3 + c] = kColours[row][c];

@@ -11,7 +11,7 @@
 
 namespace pixva::test {
 
-/// ART.RES's images, each 4 x 4 of its own colour (palette 0, colour index row + 1), in rows:
+/// ART.RES's images, each 32 x 32 of its own colour (palette 0, colour index row + 1), in rows:
 /// 0 WALK2, 1 LONE, 2 WALK0, 3 BLINK1, 4 WALK1, 5 BLINK0. The manifest makes group "walk" of
 /// WALK0, WALK1, WALK2 and "blink" of BLINK0, BLINK1 by their frame numbers; LONE is in none.
 struct AnimationArt {
