@@ -10,16 +10,18 @@
 namespace pixva {
 
 AnimationPlayer::AnimationPlayer(Framebuffer& framebuffer, TextConsole& console,
-                                 FramePresenter& presenter, MonotonicClock& clock)
+                                 FramePresenter& presenter, MonotonicClock& clock,
+                                 std::size_t keptFrameBytes)
     : framebuffer_(framebuffer), console_(console), presenter_(presenter), clock_(clock),
-      drawer_(framebuffer) {}
+      keptFrameBytes_(keptFrameBytes), drawer_(framebuffer) {}
 
 PlayReport AnimationPlayer::playAnimation(const Archive& archive, std::span<const std::size_t> rows,
                                           int framesPerSecond) {
     if (rows.empty())
         return {ShowResult::EmptyRow, 0};
-    std::vector<FrameImage> frames;
+    std::vector<FrameImage> frames; // empty where a frame is drawn again at its turn
     frames.reserve(rows.size());
+    std::size_t kept = 0;
     for (const std::size_t row : rows) {
         if (row >= archive.rows.size() || archive.rows[row].offset == 0) {
             returnToTextMode();
@@ -30,7 +32,11 @@ PlayReport AnimationPlayer::playAnimation(const Archive& archive, std::span<cons
             returnToTextMode();
             return {drawn, row};
         }
-        frames.push_back(captureFrame(framebuffer_));
+        FrameImage frame = captureFrame(framebuffer_);
+        if (kept + frame.rgb.size() > keptFrameBytes_)
+            frame = FrameImage{};
+        kept += frame.rgb.size();
+        frames.push_back(std::move(frame));
     }
 
     const std::uint64_t period =
@@ -38,15 +44,25 @@ PlayReport AnimationPlayer::playAnimation(const Archive& archive, std::span<cons
     const std::uint32_t pressesBefore = console_.pressCount();
     console_.enterGraphicsMode();
     std::uint64_t due = clock_.milliseconds();
+    PlayReport report{ShowResult::Shown, 0};
     for (std::size_t shown = 0;; shown = (shown + 1) % frames.size()) {
-        presenter_.showAnimationFrame(shown, frames[shown]);
+        if (frames[shown].empty()) {
+            const ShowResult drawn = drawer_.drawImage(archive, archive.rows[rows[shown]]);
+            if (drawn != ShowResult::Shown) {
+                report = {drawn, rows[shown]};
+                break;
+            }
+            presenter_.showAnimationFrame(shown, captureFrame(framebuffer_));
+        } else {
+            presenter_.showAnimationFrame(shown, frames[shown]);
+        }
         // A frame that took longer than its turn moves the beat; frames are never skipped.
         due = std::max(due + period, clock_.milliseconds());
         if (inputBefore(due, pressesBefore))
             break;
     }
     returnToTextMode();
-    return {ShowResult::Shown, 0};
+    return report;
 }
 
 bool AnimationPlayer::inputBefore(std::uint64_t due, std::uint32_t pressesBefore) {

@@ -17,9 +17,12 @@ namespace pixva {
 
 inline constexpr int kDefaultFramesPerSecond = 8;
 inline constexpr int kMaxFramesPerSecond = 60;
+/// Bytes of drawn frames a play keeps; frames past it are drawn again at their turn, so that a
+/// group of thousands of large images cannot take all memory.
+inline constexpr std::size_t kKeptFrameBytes = std::size_t{64} << 20;
 
-/// How a play ended: Shown after the key, or why the frame of `row` could not be drawn, in
-/// which case nothing was played.
+/// How a play ended: Shown after the key, or why the frame of `row` could not be drawn; nothing
+/// was played then, unless the resource changed while a frame not kept was drawn again.
 struct PlayReport {
     ShowResult result = ShowResult::Shown;
     std::size_t row = 0;
@@ -37,7 +40,7 @@ class AnimationDisplay {
 class AnimationPlayer final : public AnimationDisplay {
   public:
     AnimationPlayer(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter,
-                    MonotonicClock& clock);
+                    MonotonicClock& clock, std::size_t keptFrameBytes = kKeptFrameBytes);
 
     /// Draws every frame first, so that a damaged one stops the play before it starts; then
     /// shows them in turn, each while the keys are polled until the next is due, and returns
@@ -54,6 +57,7 @@ class AnimationPlayer final : public AnimationDisplay {
     TextConsole& console_;
     FramePresenter& presenter_;
     MonotonicClock& clock_;
+    std::size_t keptFrameBytes_;
     ImageDrawer drawer_;
 };
 

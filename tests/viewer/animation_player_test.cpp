@@ -146,8 +146,9 @@ TEST_F(PlayAnimation, FramesLoopInGroupOrderAtTheirRateUntilAKey) {
     }
 }
 
-TEST_F(PlayAnimation, AFrameLateForItsTurnMovesTheBeatInsteadOfRushingTheNext) {
-    keyAfter(4);
+// The next frame follows a late one at once, and the beat goes on from there: the lost time is
+// not made up by frames in a rush.
+TEST_F(PlayAnimation, AFrameLateForItsTurnMovesTheBeat) {
     const std::uint64_t start = clock.now;
     presenter.onShow = [&](std::size_t shown) {
         if (shown == 2)
@@ -159,6 +160,33 @@ TEST_F(PlayAnimation, AFrameLateForItsTurnMovesTheBeatInsteadOfRushingTheNext) {
     ASSERT_EQ(presenter.times.size(), 4u);
     EXPECT_EQ(presenter.times,
               (std::vector<std::uint64_t>{start, start + 125, start + 525, start + 650}));
+}
+
+TEST_F(PlayAnimation, FramesPastTheMemoryKeptAreDrawnAgainAtTheirTurn) {
+    // Room for one mode 13h frame: the first is kept, the others are read again each time.
+    AnimationPlayer small(framebuffer, console, presenter, clock, 320 * 200 * 3);
+    keyAfter(7);
+    const std::vector<std::size_t> rows = rowsOf("walk");
+    EXPECT_EQ(small.playAnimation(archive, rows, 8).result, ShowResult::Shown);
+    ASSERT_EQ(presenter.frames.size(), 7u);
+    for (std::size_t shown = 0; shown < 7; ++shown) {
+        const auto colour = art.colourOf(rows[shown % 3]);
+        EXPECT_TRUE(std::equal(colour.begin(), colour.end(), presenter.frames[shown].rgb.begin()))
+            << "frame " << shown;
+    }
+
+    // A frame drawn again from a resource gone meanwhile ends the play with the reason.
+    presenter.reset();
+    presenter.onShow = [&](std::size_t shown) {
+        if (shown == 4)
+            std::remove(archive.path.c_str());
+    };
+    const PlayReport played = small.playAnimation(archive, rows, 8);
+    EXPECT_EQ(played.result, ShowResult::CannotOpen);
+    EXPECT_EQ(played.row, rows[1]) << "the first frame not kept after the removal";
+    EXPECT_EQ(presenter.indices.size(), 4u);
+    EXPECT_EQ(presenter.events.back(), "clear");
+    EXPECT_TRUE(console.inTextMode());
 }
 
 TEST_F(PlayAnimation, AClickEndsThePlayAsAKeyDoes) {
