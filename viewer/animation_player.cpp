@@ -41,7 +41,6 @@ PlayReport AnimationPlayer::playAnimation(const Archive& archive, std::span<cons
 
     const std::uint64_t period =
         1000 / static_cast<std::uint64_t>(std::clamp(framesPerSecond, 1, kMaxFramesPerSecond));
-    const std::uint32_t pressesBefore = console_.pressCount();
     console_.enterGraphicsMode();
     std::uint64_t due = clock_.milliseconds();
     PlayReport report{ShowResult::Shown, 0};
@@ -58,28 +57,23 @@ PlayReport AnimationPlayer::playAnimation(const Archive& archive, std::span<cons
         }
         // A frame that took longer than its turn moves the beat; frames are never skipped.
         due = std::max(due + period, clock_.milliseconds());
-        if (inputBefore(due, pressesBefore))
+        if (inputBefore(due))
             break;
     }
     returnToTextMode();
     return report;
 }
 
-bool AnimationPlayer::inputBefore(std::uint64_t due, std::uint32_t pressesBefore) {
+bool AnimationPlayer::inputBefore(std::uint64_t due) {
+    // Input is looked at after every frame, also one late for its turn.
     for (;;) {
-        if (console_.keyAvailable()) {
-            (void)console_.readKey();
-            return true;
-        }
-        (void)console_.mouse();
-        if (console_.pressCount() != pressesBefore) {
-            (void)console_.takeMouseButtons();
-            return true;
-        }
         const std::uint64_t now = clock_.milliseconds();
-        if (now >= due)
+        const int wait = now >= due ? 0 : static_cast<int>(due - now);
+        if (console_.waitKeyOrClick(wait))
+            return true;
+        // Earlier than due: input that was no key nor press, such as the mouse moving.
+        if (wait == 0 || clock_.milliseconds() >= due)
             return false;
-        console_.waitForInput(static_cast<int>(due - now));
     }
 }
 

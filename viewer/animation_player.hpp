@@ -49,8 +49,9 @@ class AnimationPlayer final : public AnimationDisplay {
                              int framesPerSecond) override;
 
   private:
-    /// Waits for input until `due`; true when a key or a press came, which is taken.
-    bool inputBefore(std::uint64_t due, std::uint32_t pressesBefore);
+    /// Waits for input until `due`; true when a key or a press came, which is taken as Enter's
+    /// picture takes it.
+    bool inputBefore(std::uint64_t due);
     void returnToTextMode();
 
     Framebuffer& framebuffer_;

@@ -135,9 +135,9 @@ TEST_F(PlayAnimation, FramesLoopInGroupOrderAtTheirRateUntilAKey) {
             EXPECT_TRUE(std::equal(colour.begin(), colour.end(), frame.rgb.begin()))
                 << "frame " << shown << " shows row " << rows[index];
         }
-        // Each turn is one wait for the rest of it: no loop spins on the clock. The key came
-        // with the last frame, before its wait.
-        EXPECT_EQ(device.waits, std::vector<int>(c.shownBeforeKey - 1, static_cast<int>(c.period)));
+        // Each turn is one wait for the rest of it: no loop spins on the clock. The last one
+        // ends at once with the key that came with its frame.
+        EXPECT_EQ(device.waits, std::vector<int>(c.shownBeforeKey, static_cast<int>(c.period)));
         EXPECT_EQ(presenter.events.back(), "clear");
         EXPECT_FALSE(console.keyAvailable()) << "the key that ends the play is taken";
         EXPECT_TRUE(console.inTextMode());
@@ -189,14 +189,16 @@ TEST_F(PlayAnimation, FramesPastTheMemoryKeptAreDrawnAgainAtTheirTurn) {
     EXPECT_TRUE(console.inTextMode());
 }
 
-TEST_F(PlayAnimation, AClickEndsThePlayAsAKeyDoes) {
+TEST_F(PlayAnimation, APressEndsThePlayAsAKeyDoesAndIsNoClickAfterwards) {
     presenter.onShow = [&](std::size_t shown) {
         if (shown == 3)
-            device.pushClick(10, 10);
+            device.pushMouseAt(10, 10, 1); // held on after the play
     };
     EXPECT_EQ(player.playAnimation(archive, rowsOf("walk"), 8).result, ShowResult::Shown);
     EXPECT_EQ(presenter.indices.size(), 3u);
     EXPECT_EQ(presenter.events.back(), "clear");
+    (void)console.mouse();
+    EXPECT_EQ(console.takeMouseButtons(), 0) << "the list below must not take it as a click";
 }
 
 TEST_F(PlayAnimation, AFrameThatCannotBeDrawnStopsThePlayBeforeAnythingIsShown) {
