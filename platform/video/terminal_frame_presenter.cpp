@@ -19,8 +19,11 @@ TerminalFramePresenter::~TerminalFramePresenter() {
 }
 
 void TerminalFramePresenter::showFrame(const FrameImage& frame) {
-    takeScreen();
-    animationFrame_.reset();
+    if (device_ && !shown_) {
+        device_->suspendForGraphics();
+        device_->setGraphicsResizeHandler([this] { draw(); });
+    }
+    shown_ = true;
     frame_ = frame;
     draw();
 }
@@ -28,18 +31,14 @@ void TerminalFramePresenter::showFrame(const FrameImage& frame) {
 void TerminalFramePresenter::showAnimationFrame(std::size_t index, const FrameImage& frame) {
     if (graphics_ != TerminalGraphics::Kitty)
         return showFrame(frame);
-    takeScreen();
-    animationFrame_ = index;
-    frame_ = frame;
-    draw();
-}
-
-void TerminalFramePresenter::takeScreen() {
     if (device_ && !shown_) {
         device_->suspendForGraphics();
-        device_->setGraphicsResizeHandler([this] { draw(); });
+        device_->setGraphicsResizeHandler([this] { placeKittyFrame(); });
     }
     shown_ = true;
+    kittyFrame_ = index;
+    frame_ = frame;
+    placeKittyFrame();
 }
 
 namespace {
@@ -57,7 +56,7 @@ bool sameArea(const TerminalArea& a, const TerminalArea& b) {
 } // namespace
 
 void TerminalFramePresenter::placeKittyFrame() {
-    const std::size_t index = *animationFrame_;
+    const std::size_t index = kittyFrame_;
     const TerminalArea area = queryTerminalArea(fd_);
     std::string out;
     if (kittyHolds_.empty() || !sameArea(area, kittyArea_)) {
@@ -82,8 +81,6 @@ void TerminalFramePresenter::placeKittyFrame() {
 }
 
 void TerminalFramePresenter::draw() {
-    if (animationFrame_)
-        return placeKittyFrame();
     // Asked each time: the window may have been resized since the last picture.
     send(renderFrame(frame_, graphics_, queryTerminalArea(fd_)));
 }
@@ -96,7 +93,6 @@ void TerminalFramePresenter::clearFrame() {
     }
     shown_ = false;
     frame_ = FrameImage{};
-    animationFrame_.reset();
     kittyHolds_.clear();
     kittyPlaced_.reset();
 }

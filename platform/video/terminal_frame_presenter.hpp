@@ -35,20 +35,21 @@ class TerminalFramePresenter final : public FramePresenter {
   private:
     void send(const std::string& bytes);
     void draw();
-    /// Takes the screen from the text console the first time a frame is shown.
-    void takeScreen();
-    /// Places the frame as kitty keeps it, sending it first when the terminal lacks it.
+    /// Places frame_ as kitty keeps it, sending it first when the terminal lacks it; also after a
+    /// resize, which needs every frame sent again.
     void placeKittyFrame();
 
     int fd_;
     TerminalDevice* device_ = nullptr;
     TerminalGraphics graphics_;
     bool shown_ = false;
-    FrameImage frame_;                          // what is shown, for a redraw after a resize
-    std::optional<std::size_t> animationFrame_; // frame_'s index in an animation
-    std::vector<bool> kittyHolds_;              // by index: the terminal holds the frame
-    std::optional<std::size_t> kittyPlaced_;    // the frame placed last
-    TerminalArea kittyArea_;                    // the area the held frames were scaled to
+    FrameImage frame_; // what is shown, for a redraw after a resize
+    // An animation on kitty: frame_'s index, which frames the terminal holds, which is placed,
+    // and the area the held frames were scaled to.
+    std::size_t kittyFrame_ = 0;
+    std::vector<bool> kittyHolds_;
+    std::optional<std::size_t> kittyPlaced_;
+    TerminalArea kittyArea_;
 };
 
 } // namespace pixva

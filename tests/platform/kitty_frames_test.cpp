@@ -13,7 +13,9 @@
 
 #include <fcntl.h>
 #include <map>
+#include <pty.h>
 #include <regex>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace pixva {
@@ -175,6 +177,50 @@ TEST(KittyFrames, ThePresenterSendsEachFrameOnceAndThenOnlyPlacesIt) {
         seen.push_back(command.keys.at("a"));
     EXPECT_EQ(seen, (std::vector<std::string>{"d", "t", "p"}));
     presenter.clearFrame();
+}
+
+TEST(KittyFrames, AWindowOfAnotherSizeGetsEveryFrameAnew) {
+    int master = -1;
+    int slave = -1;
+    winsize size{25, 80, 640, 400};
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    std::vector<std::string> seen;
+    // Read after each frame: the pseudo-terminal holds only so much.
+    const auto take = [&] {
+        std::string out;
+        char buffer[65536];
+        for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<std::size_t>(got));
+        for (const KittyCommand& command : kittyCommands(out))
+            seen.push_back(command.keys.at("a") +
+                           (command.keys.count("i") ? ":" + command.keys.at("i") : ""));
+    };
+    {
+        TerminalFramePresenter presenter(slave, TerminalGraphics::Kitty);
+        const std::array<FrameImage, 2> frames{solidFrame(4, 4, {255, 0, 0}),
+                                               solidFrame(4, 4, {0, 255, 0})};
+        for (const std::size_t index : {0u, 1u}) {
+            presenter.showAnimationFrame(index, frames[index]);
+            take();
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"d", "t:1", "p:1", "t:2", "p:2", "d:1"}));
+
+        seen.clear();
+        size = {30, 100, 1000, 600};
+        ASSERT_EQ(::ioctl(slave, TIOCSWINSZ, &size), 0);
+        for (const std::size_t index : {0u, 1u, 0u}) {
+            presenter.showAnimationFrame(index, frames[index]);
+            take();
+        }
+        // Scaled for the old window the held frames would be the wrong size.
+        EXPECT_EQ(seen,
+                  (std::vector<std::string>{"d", "t:1", "p:1", "t:2", "p:2", "d:1", "p:1", "d:2"}));
+        presenter.clearFrame();
+        take();
+    }
+    ::close(slave);
+    ::close(master);
 }
 
 TEST(KittyFrames, SixelAndSymbolsDrawEveryFrameAsItIsShown) {
