@@ -3,6 +3,7 @@
 
 #include "app/command_code.hpp"
 #include "platform/printer.hpp"
+#include "resource/animation_group.hpp"
 #include "resource/bitmap_export.hpp"
 #include "resource/builder.hpp"
 #include "resource/palette_assignment.hpp"
@@ -10,6 +11,7 @@
 #include "resource/report.hpp"
 #include "ui/screen_colours.hpp"
 #include "ui/text_screen.hpp"
+#include "viewer/animation_player.hpp"
 #include "viewer/image_display.hpp"
 
 #include <algorithm>
@@ -50,9 +52,9 @@ class ScreenProgress final : public Progress {
 } // namespace
 
 Dispatcher::Dispatcher(AppState& state, TextScreen& screen, const BitmapList& bitmaps,
-                       ImageDisplay& display, Printer& printer)
+                       ImageDisplay& display, AnimationDisplay& animations, Printer& printer)
     : state_(state), screen_(screen), console_(screen.console()), bitmaps_(bitmaps),
-      display_(display), printer_(printer), list_(state, screen) {}
+      display_(display), animations_(animations), printer_(printer), list_(state, screen) {}
 
 void Dispatcher::dispatch() {
     console_.setTextColor(colour::kWhite);
@@ -110,6 +112,9 @@ void Dispatcher::dispatch() {
         break;
     case CmdShowRow:
         showClickedRow();
+        break;
+    case CmdAnimation:
+        playFocusedAnimation();
         break;
     default:
         break;
@@ -436,6 +441,56 @@ void Dispatcher::showClickedRow() {
     list_.drawList();
     pause(200);
     showImage(state_.archive.rows[state_.focusIndex], true);
+    restoreMainScreen();
+}
+
+void Dispatcher::playFocusedAnimation() {
+    const std::size_t focused = std::min<std::size_t>(state_.focusIndex, kLastRow);
+    if (!state_.archive.held() || focused >= state_.archive.imageCount)
+        return screen_.failureBeep();
+    const AnimationFind found = animationOfRow(state_.archive, focused);
+    if (found.fault == AnimationFault::MissingImage) {
+        screen_.showMessage(MessageCode::AnimationImageMissing, withoutControlBytes(found.detail));
+        console_.waitKey();
+        return restoreMainScreen();
+    }
+    if (found.fault != AnimationFault::None)
+        return screen_.failureBeep();
+    // The same checks as Enter before the display takes the screen.
+    const AccessFault fault = openHeldArchive(state_.archive).fault;
+    if (fault == AccessFault::CannotOpen) {
+        screen_.showMessage(MessageCode::NotLoaded, "");
+        pause(400);
+        return restoreMainScreen();
+    }
+    if (fault == AccessFault::Changed) {
+        reportChanged();
+        return restoreMainScreen();
+    }
+    const PlayReport played =
+        animations_.playAnimation(state_.archive, found.group.rows, kDefaultFramesPerSecond);
+    switch (played.result) {
+    case ShowResult::Shown:
+    case ShowResult::CannotOpen:
+        break;
+    case ShowResult::EmptyRow:
+        screen_.failureBeep();
+        break;
+    case ShowResult::Changed:
+        reportChanged();
+        break;
+    case ShowResult::Busy:
+        reportBusy();
+        break;
+    case ShowResult::Unreadable:
+        screen_.showMessage(MessageCode::ImageUnreadable, "");
+        console_.waitKey();
+        break;
+    case ShowResult::NoMode:
+        screen_.showMessage(MessageCode::SvgaFailed, "");
+        console_.waitKey();
+        break;
+    }
     restoreMainScreen();
 }
 

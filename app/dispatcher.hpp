@@ -14,6 +14,7 @@ namespace pixva {
 
 struct MenuItem;
 class BitmapList;
+class AnimationDisplay;
 class ImageDisplay;
 class Printer;
 class TextConsole;
@@ -22,7 +23,7 @@ class TextScreen;
 class Dispatcher {
   public:
     Dispatcher(AppState& state, TextScreen& screen, const BitmapList& bitmaps,
-               ImageDisplay& display, Printer& printer);
+               ImageDisplay& display, AnimationDisplay& animations, Printer& printer);
 
     /// Runs the command in state.command (none for 0 and 14-19), draws the list and sets the
     /// command back to 0.
@@ -52,6 +53,8 @@ class Dispatcher {
     void toggleHiRes();
     void toggle(std::uint8_t& option);
     void showClickedRow();
+    /// Plays the animation group of the focused row; a row of none is refused with a beep.
+    void playFocusedAnimation();
     /// Shows the image of `row` and says what kept it from being shown; a click on a row says
     /// nothing when its image cannot be drawn.
     void showImage(const NameRow& row, bool clicked);
@@ -69,6 +72,7 @@ class Dispatcher {
     TextConsole& console_;
     const BitmapList& bitmaps_;
     ImageDisplay& display_;
+    AnimationDisplay& animations_;
     Printer& printer_;
     DirectoryList list_;
 };

@@ -37,8 +37,8 @@ struct KeyRule {
     CommandCode command;
 };
 
-// Rules 14 to 20: keys that only a click rule can outrank.
-constexpr std::array<KeyRule, 7> kKeyRules{{
+// Rules 14 to 20, then the animation: keys that only a click rule can outrank.
+constexpr std::array<KeyRule, 9> kKeyRules{{
     {keys::PageUp, CmdPageUp},
     {keys::PageDown, CmdPageDown},
     {keys::Home, CmdFirstPage},
@@ -46,6 +46,8 @@ constexpr std::array<KeyRule, 7> kKeyRules{{
     {keys::Up, CmdFocusUp},
     {keys::Down, CmdFocusDown},
     {keys::Space, CmdMark},
+    {keys::LetterA, CmdAnimation},
+    {keys::CapitalA, CmdAnimation},
 }};
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "ui/mouse_interface.hpp"
 #include "ui/text_screen.hpp"
 #include "ui/too_small_notice.hpp"
+#include "viewer/animation_player.hpp"
 #include "viewer/image_viewer.hpp"
 
 #include <cstdlib>
@@ -42,8 +43,9 @@ struct Program {
           bitmaps(search), screen(console, errors, search, clock), framebuffer(readVideoConfig()),
           presenter(session.device(), session.description().graphics,
                     sixelLimits(session.description())),
-          viewer(framebuffer, console, presenter), printer(makeConfiguredPrinter()), mouse(console),
-          dispatcher(state, screen, bitmaps, viewer, *printer),
+          viewer(framebuffer, console, presenter), player(framebuffer, console, presenter, clock),
+          printer(makeConfiguredPrinter()), mouse(console),
+          dispatcher(state, screen, bitmaps, viewer, player, *printer),
           loop(state, console, mouse, dispatcher, clock),
           run(state, screen, mouse, dispatcher, loop) {
         session.device().setTooSmallNotice(tooSmallNotice);
@@ -65,6 +67,7 @@ struct Program {
     Framebuffer framebuffer;
     TerminalFramePresenter presenter;
     ImageViewer viewer;
+    AnimationPlayer player;
     std::unique_ptr<Printer> printer;
     MouseInterface mouse;
     Dispatcher dispatcher;

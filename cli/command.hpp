@@ -24,6 +24,7 @@ int runExport(const Arguments& args);
 int runHeader(const Arguments& args);
 int runReport(const Arguments& args);
 int runShow(const Arguments& args);
+int runPlay(const Arguments& args);
 int runImport(const Arguments& args);
 int runPaletteExport(const Arguments& args);
 int runPaletteImport(const Arguments& args);

@@ -46,6 +46,7 @@ constexpr CommandEntry kCommands[] = {
     {"header", "header RESOURCE [--modern [-o FILE] [--prefix NAME]]", pixva::cli::runHeader},
     {"report", "report RESOURCE [NAME...] [--print]", pixva::cli::runReport},
     {"show", "show RESOURCE NAME [--png FILE [--transparent INDEX]]", pixva::cli::runShow},
+    {"play", "play RESOURCE GROUP [--fps N]", pixva::cli::runPlay},
     {"import",
      "import [--palette FILE|RESOURCE:SLOT|--shared|--palettes N|--group-by-folder]\n"
      "      [--transparent INDEX] [--alpha-threshold N] [--matte RRGGBB] [--hotspot X,Y|PLACE]\n"

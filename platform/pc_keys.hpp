@@ -176,6 +176,10 @@ constexpr std::uint16_t altKey(std::uint8_t c) {
     return 0;
 }
 
+/// "A" for Animation, with or without Shift.
+inline constexpr std::uint16_t LetterA = characterKey('a');
+inline constexpr std::uint16_t CapitalA = characterKey('A');
+
 static_assert(altKey('x') == AltX);
 static_assert(characterKey(' ') == Space);
 

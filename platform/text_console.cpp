@@ -210,6 +210,21 @@ void TextConsole::waitKeyOrClick() {
     swallowHeld_ = true;
 }
 
+bool TextConsole::waitKeyOrClick(int timeoutMs) {
+    const std::uint32_t before = pressCount_;
+    if (keys_.empty())
+        takeWaitingInput(timeoutMs, false);
+    if (!keys_.empty()) {
+        keys_.pop_front();
+        return true;
+    }
+    if (pressCount_ == before)
+        return false;
+    keptPress_ = {};
+    swallowHeld_ = true;
+    return true;
+}
+
 std::uint16_t TextConsole::peekKey() {
     takeWaitingInput(0);
     if (keys_.empty())

@@ -101,6 +101,9 @@ class TextConsole {
     /// ends the wait is not seen as a click afterwards, and its button counts as up until it
     /// is released.
     void waitKeyOrClick();
+    /// The same, waiting at most timeoutMs (0: only input already there); false when neither a
+    /// key nor a press came.
+    bool waitKeyOrClick(int timeoutMs);
     /// The waiting key's code without removing it; 0 when none, FFFFh when the code is 0.
     std::uint16_t peekKey();
     bool keyAvailable();

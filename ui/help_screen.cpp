@@ -39,6 +39,9 @@ constexpr std::string_view kHelpLines[] = {
     "Mit '[X] Sort.-Name' werden alle Bilder sortiert nach Dateinamen eingelesen."_cp437,
 };
 static_assert(std::size(kHelpLines) == 23);
+// The lines fill rows 2 to 24; the animation key stands left of the footer.
+constexpr std::string_view kAnimationLine = "Mit 'A' Animation zeigen."_cp437;
+static_assert(kAnimationLine.size() < 26, "it must end before the footer");
 
 } // namespace
 
@@ -56,6 +59,7 @@ void TextScreen::showHelp() {
         console_.write(line);
         console_.write("\n\r");
     }
+    console_.write(kAnimationLine);
     console_.setTextColor(kWhite);
     console_.setBackground(kBlue);
     console_.moveCursor(26, 25);

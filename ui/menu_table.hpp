@@ -33,6 +33,7 @@ enum CommandCode : std::uint16_t {
     CmdFocusUp = 24,
     CmdFocusDown = 25,
     CmdShowRow = 26,
+    CmdAnimation = 27,
 };
 
 /// One label of the menu column, from layout::kMenuFirstColumn.

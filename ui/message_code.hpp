@@ -27,11 +27,12 @@ enum class MessageCode : std::uint16_t {
     SvgaFailed = 17,
     Sorting = 18,
     Checking = 19,
-    FilesLeftOut = 20,    // after a build: how many files were refused or past the limit
-    ArchiveChanged = 21,  // the resource on the disk is no longer the one loaded
-    ImageUnreadable = 22, // the block of the image shown is damaged
-    ArchiveLocked = 23,   // another program changes the resource just now
-    DuplicateName = 24,   // an image of a name exported before in the same command
+    FilesLeftOut = 20,          // after a build: how many files were refused or past the limit
+    ArchiveChanged = 21,        // the resource on the disk is no longer the one loaded
+    ImageUnreadable = 22,       // the block of the image shown is damaged
+    ArchiveLocked = 23,         // another program changes the resource just now
+    DuplicateName = 24,         // an image of a name exported before in the same command
+    AnimationImageMissing = 25, // a frame of the animation is not in the resource
 };
 
 } // namespace pixva

@@ -59,14 +59,25 @@ constexpr MessageLine kArchiveLocked[] = {
 constexpr MessageLine kDuplicateName[] = {{30, 12, "Bild %s nicht exportiert:"_cp437, kBlack},
                                           {36, 13, "doppelter Name!"_cp437, kBlack}};
 
-constexpr std::array<std::span<const MessageLine>, 25> kTable = {
-    kCreated,       kNotCreated,      kLoading,         kNotLoaded,
-    kReadingHeader, kReadingImages,   kSearchMiss,      kPaletteInvalid,
-    kPaletteTaken,  kPaletteCopied,   kFileNotFound,    kWrongBitmapFormat,
-    kPrinting,      kPrinterNotReady, kExported,        std::span<const MessageLine>{},
-    kHeaderWritten, kSvgaFailed,      kSorting,         kChecking,
-    kFilesLeftOut,  kArchiveChanged,  kImageUnreadable, kArchiveLocked,
-    kDuplicateName,
+constexpr MessageLine kAnimationImageMissing[] = {
+    {32, 12, "Animationsbild fehlt:"_cp437, kBlack},
+    {36, 13, "%s"_cp437, kBlack},
+    {32, 15, " Weiter mit beliebiger Taste..."_cp437, kRed}};
+
+constexpr std::array<std::span<const MessageLine>, 26> kTable = {
+    kCreated,         kNotCreated,
+    kLoading,         kNotLoaded,
+    kReadingHeader,   kReadingImages,
+    kSearchMiss,      kPaletteInvalid,
+    kPaletteTaken,    kPaletteCopied,
+    kFileNotFound,    kWrongBitmapFormat,
+    kPrinting,        kPrinterNotReady,
+    kExported,        std::span<const MessageLine>{},
+    kHeaderWritten,   kSvgaFailed,
+    kSorting,         kChecking,
+    kFilesLeftOut,    kArchiveChanged,
+    kImageUnreadable, kArchiveLocked,
+    kDuplicateName,   kAnimationImageMissing,
 };
 
 } // namespace

@@ -22,13 +22,17 @@ ShowResult ImageViewer::showImage(const Archive& archive, const NameRow& row) {
 }
 
 void ImageViewer::returnToTextMode() {
-    if (framebuffer_.graphicsMode()) {
-        presenter_.clearFrame();
-        console_.enterGraphicsMode();
-        framebuffer_.setMode(kModeText);
+    pixva::returnToTextMode(framebuffer_, console_, presenter_);
+}
+
+void returnToTextMode(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter) {
+    if (framebuffer.graphicsMode()) {
+        presenter.clearFrame();
+        console.enterGraphicsMode();
+        framebuffer.setMode(kModeText);
     }
-    console_.setTextMode3();
-    console_.setCursorShape(CursorShape::Hidden);
+    console.setTextMode3();
+    console.setCursorShape(CursorShape::Hidden);
 }
 
 } // namespace pixva

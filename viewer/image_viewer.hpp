@@ -11,6 +11,9 @@
 
 namespace pixva {
 
+/// Takes the frame off the display and returns to text mode 3 with a hidden cursor.
+void returnToTextMode(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter);
+
 class ImageViewer final : public ImageDisplay {
   public:
     ImageViewer(Framebuffer& framebuffer, TextConsole& console, FramePresenter& presenter);

@@ -3,6 +3,7 @@
 
 #include "platform/terminal/terminal_device.hpp"
 #include "platform/video/frame_renderer.hpp"
+#include "platform/video/kitty_frames.hpp"
 
 namespace pixva {
 
@@ -29,6 +30,58 @@ void TerminalFramePresenter::showFrame(const FrameImage& frame) {
     draw();
 }
 
+void TerminalFramePresenter::showAnimationFrame(std::size_t index, const FrameImage& frame) {
+    if (graphics_ != TerminalGraphics::Kitty)
+        return showFrame(frame);
+    if (device_ && !shown_) {
+        device_->suspendForGraphics();
+        device_->setGraphicsResizeHandler([this] { placeKittyFrame(); });
+    }
+    shown_ = true;
+    kittyFrame_ = index;
+    frame_ = frame;
+    placeKittyFrame();
+}
+
+namespace {
+
+/// Kitty's image ids start at 1.
+std::uint32_t kittyImageId(std::size_t index) {
+    return static_cast<std::uint32_t>(index + 1);
+}
+
+bool sameArea(const TerminalArea& a, const TerminalArea& b) {
+    return a.columns == b.columns && a.rows == b.rows && a.widthPixels == b.widthPixels &&
+           a.heightPixels == b.heightPixels;
+}
+
+} // namespace
+
+void TerminalFramePresenter::placeKittyFrame() {
+    const std::size_t index = kittyFrame_;
+    const TerminalArea area = queryTerminalArea(fd_);
+    std::string out;
+    if (kittyHolds_.empty() || !sameArea(area, kittyArea_)) {
+        // Frames scaled for another window are of no use: all go, the screen turns black.
+        out += renderFrame(FrameImage{}, graphics_, area);
+        kittyHolds_.clear();
+        kittyPlaced_.reset();
+        kittyArea_ = area;
+    }
+    if (index >= kittyHolds_.size())
+        kittyHolds_.resize(index + 1, false);
+    if (!kittyHolds_[index]) {
+        out += kittyTransmitFrame(frame_, area, kittyImageId(index));
+        kittyHolds_[index] = true;
+    }
+    // The new frame goes up before the old one comes down, so that nothing flickers between.
+    out += kittyPlaceFrame(frame_, area, kittyImageId(index));
+    if (kittyPlaced_ && *kittyPlaced_ != index)
+        out += kittyRemovePlacements(kittyImageId(*kittyPlaced_));
+    kittyPlaced_ = index;
+    send(out);
+}
+
 void TerminalFramePresenter::draw() {
     // Asked each time: the window may have been resized since the last picture.
     send(renderFrame(frame_, graphics_, queryTerminalArea(fd_), sixel_));
@@ -42,6 +95,8 @@ void TerminalFramePresenter::clearFrame() {
     }
     shown_ = false;
     frame_ = FrameImage{};
+    kittyHolds_.clear();
+    kittyPlaced_.reset();
 }
 
 void TerminalFramePresenter::send(const std::string& bytes) {

@@ -4,11 +4,15 @@
 // device, which stops drawing the text screen while the picture is up, has it drawn again at
 // the new size when the window changes, and redraws every cell once it is gone.
 
+#include "platform/terminal/terminal_area.hpp"
 #include "platform/terminal/terminal_graphics.hpp"
 #include "platform/video/frame_presenter.hpp"
 #include "platform/write_all.hpp" // frames rendered without a presenter go out with writeAll
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pixva {
 
@@ -24,11 +28,17 @@ class TerminalFramePresenter final : public FramePresenter {
     TerminalFramePresenter& operator=(const TerminalFramePresenter&) = delete;
 
     void showFrame(const FrameImage& frame) override;
+    /// Kitty gets each frame once under an image id of its own and then only places it; every
+    /// other kind of graphics draws the frame as showFrame does.
+    void showAnimationFrame(std::size_t index, const FrameImage& frame) override;
     void clearFrame() override;
 
   private:
     void send(const std::string& bytes);
     void draw();
+    /// Places frame_ as kitty keeps it, sending it first when the terminal lacks it; also after a
+    /// resize, which needs every frame sent again.
+    void placeKittyFrame();
 
     int fd_;
     TerminalDevice* device_ = nullptr;
@@ -36,6 +46,12 @@ class TerminalFramePresenter final : public FramePresenter {
     SixelLimits sixel_;
     bool shown_ = false;
     FrameImage frame_; // what is shown, for a redraw after a resize
+    // An animation on kitty: frame_'s index, which frames the terminal holds, which is placed,
+    // and the area the held frames were scaled to.
+    std::size_t kittyFrame_ = 0;
+    std::vector<bool> kittyHolds_;
+    std::optional<std::size_t> kittyPlaced_;
+    TerminalArea kittyArea_;
 };
 
 } // namespace pixva

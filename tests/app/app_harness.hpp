@@ -17,6 +17,7 @@
 #include "ui/error_reporter.hpp"
 #include "ui/mouse_interface.hpp"
 #include "ui/text_screen.hpp"
+#include "viewer/animation_player.hpp"
 #include "viewer/image_display.hpp"
 
 #include <string>
@@ -69,6 +70,21 @@ class RecordingDisplay final : public ImageDisplay {
     std::vector<Call> calls;
 };
 
+class RecordingAnimations final : public AnimationDisplay {
+  public:
+    struct Call {
+        std::vector<std::size_t> rows;
+        int framesPerSecond;
+    };
+    PlayReport playAnimation(const Archive&, std::span<const std::size_t> rows,
+                             int framesPerSecond) override {
+        calls.push_back({{rows.begin(), rows.end()}, framesPerSecond});
+        return result;
+    }
+    PlayReport result;
+    std::vector<Call> calls;
+};
+
 struct AppHarness {
     AppHarness();
     /// Start-up as the program does it, without a command line.
@@ -95,9 +111,10 @@ struct AppHarness {
     AppState state;
     TextScreen screen{console, errors, search, clock};
     RecordingDisplay display;
+    RecordingAnimations animations;
     FixturePrinter printer;
     MouseInterface mouse{console};
-    Dispatcher dispatcher{state, screen, bitmaps, display, printer};
+    Dispatcher dispatcher{state, screen, bitmaps, display, animations, printer};
     MainLoop loop{state, console, mouse, dispatcher, clock};
     InteractiveRun program{state, screen, mouse, dispatcher, loop};
 };

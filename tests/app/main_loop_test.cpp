@@ -38,7 +38,7 @@ TEST_F(MainLoopTest, KeysRunInOrderAndAltXEndsTheLoop) {
 
 TEST_F(MainLoopTest, UnknownKeysAreReadAndDropped) {
     h.device.gated = true;
-    h.device.pushKeys({keys::Escape, keys::Tab, keys::characterKey('a'), keys::characterKey('5'),
+    h.device.pushKeys({keys::Escape, keys::Tab, keys::characterKey('b'), keys::characterKey('5'),
                        keys::Right, keys::characterKey('x'), keys::AltX});
     const AppState before = h.state;
     h.loop.run();

@@ -164,6 +164,43 @@ TEST_F(TextConsoleTest, APressThatEndsAWaitIsNoClickUntilReleased) {
     EXPECT_EQ(console.readKey(), keys::Enter) << "a key ends the wait and is dropped";
 }
 
+TEST_F(TextConsoleTest, ATimedWaitEndsWithAKeyOrAPressAndTakesItAsTheEndlessOneDoes) {
+    struct Case {
+        const char* what;
+        std::vector<ScriptedConsoleDevice::Step> input;
+        bool ended;
+        int keysLeft;
+    };
+    const Case cases[] = {
+        {"nothing", {}, false, 0},
+        {"a key", {keys::Space}, true, 0},
+        {"two keys: one is taken", {keys::Space, keys::Enter}, true, 1},
+        {"the mouse moving", {MouseState{20, 5, 0}}, false, 0},
+        {"a press", {MouseState{20, 5, 1}}, true, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedConsoleDevice fresh;
+        FakeTimer freshTimer;
+        FakeSpeaker freshSpeaker;
+        TextConsole timed(fresh, freshTimer, freshSpeaker);
+        for (const auto& step : c.input) {
+            if (const auto* key = std::get_if<std::uint16_t>(&step))
+                fresh.pushKey(*key);
+            else
+                fresh.pushMouse(std::get<MouseState>(step));
+        }
+        EXPECT_EQ(timed.waitKeyOrClick(50), c.ended) << c.what;
+        int left = 0;
+        while (timed.keyAvailable()) {
+            (void)timed.readKey();
+            ++left;
+        }
+        EXPECT_EQ(left, c.keysLeft) << c.what;
+        (void)timed.mouse();
+        EXPECT_EQ(timed.takeMouseButtons(), 0) << c.what << ": the press that ended it is no click";
+    }
+}
+
 TEST_F(TextConsoleTest, GraphicsModeStopsPresentsAndTextModeClearsOnlyAfterIt) {
     console.setTextColor(15);
     console.setBackground(1);

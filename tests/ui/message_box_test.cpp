@@ -80,7 +80,12 @@ const MessageCase kMessages[] = {
     {MessageCode::DuplicateName,
      "BILD",
      {{30, 12, "Bild BILD nicht exportiert:", kBox}, {36, 13, "doppelter Name!", kBox}}},
-    {static_cast<MessageCode>(25), "", {}},
+    {MessageCode::AnimationImageMissing,
+     "WALK3.BMP",
+     {{32, 12, "Animationsbild fehlt:", kBox},
+      {36, 13, "WALK3.BMP", kBox},
+      {32, 15, " Weiter mit beliebiger Taste...", kRedOnBox}}},
+    {static_cast<MessageCode>(26), "", {}},
     {static_cast<MessageCode>(0xFFFF), "", {}},
 };
 
@@ -145,7 +150,7 @@ TEST_F(MessageBoxTest, EveryCodeShowsItsTextsInTheirPlaces) {
 TEST_F(MessageBoxTest, TableMatchesTheScreenTexts) {
     // The codes without text are empty.
     EXPECT_TRUE(messageLines(MessageCode::Empty).empty());
-    EXPECT_TRUE(messageLines(static_cast<MessageCode>(25)).empty());
+    EXPECT_TRUE(messageLines(static_cast<MessageCode>(26)).empty());
     ASSERT_EQ(messageLines(MessageCode::SvgaFailed).size(), 3u);
     EXPECT_EQ(messageLines(MessageCode::SvgaFailed)[2].colour, 4);
     EXPECT_EQ(messageLines(MessageCode::PaletteInvalid)[0].text,
@@ -353,7 +358,8 @@ TEST_F(HelpScreenTest, FullScreenOfTextThenWaitsForAKey) {
     }
     EXPECT_EQ(text(26, 25, 33), " Weiter mit beliebiger Taste ... ");
     EXPECT_TRUE(spanHas(26, 25, 33, attr(15, 1)));
-    EXPECT_TRUE(spanHas(1, 25, 25, blank));
+    EXPECT_EQ(text(1, 25, 25), "Mit 'A' Animation zeigen.");
+    EXPECT_TRUE(spanHas(1, 25, 25, attr(0, 11)));
     EXPECT_TRUE(spanHas(59, 25, 22, blank));
     EXPECT_EQ(console.attribute(), attr(15, 1));
     EXPECT_EQ(console.cursorShape(), CursorShape::Hidden);
