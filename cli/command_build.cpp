@@ -8,6 +8,7 @@
 #include "cli/named_images.hpp"
 #include "platform/cp437.hpp"
 #include "platform/directory_search.hpp"
+#include "platform/files/file_paths.hpp"
 #include "platform/files/file_stream.hpp"
 #include "platform/files/folder_watch.hpp"
 #include "resource/bitmap_list.hpp"
@@ -100,10 +101,6 @@ std::string startFolderPrefix(std::string folder) {
     return folder == "/" ? folder : folder + "/";
 }
 
-std::string seenFromStart(const std::string& prefix, const std::string& name) {
-    return name.starts_with('/') ? name : prefix + name;
-}
-
 /// The rule a compiler's dependency file would hold: the resource depends on every bitmap
 /// packed, and each bitmap has an empty rule so that removing one does not stop make. On a
 /// name make cannot read, that name and no rule.
@@ -123,7 +120,8 @@ DependencyRule dependencyRule(const std::string& folder, const std::string& reso
         return written.value_or(std::string());
     };
     std::string& text = rule.text;
-    text = word(seenFromStart(prefix, resource), RulePlace::Target) + ":";
+    text =
+        word(seenFromStartFolder(folder.empty() ? "." : folder, resource), RulePlace::Target) + ":";
     for (const std::string& name : packed)
         text += " " + word(prefix + name, RulePlace::Prerequisite);
     text += "\n";

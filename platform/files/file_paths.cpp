@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -74,6 +75,45 @@ bool followLinksToFile(const std::string& path, std::string& resolved, struct st
         current = to.front() == '/' ? to : folderOf(current) + "/" + to;
     }
     return false;
+}
+
+std::string seenFromStartFolder(const std::string& folder, const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path start = fs::path(folder).lexically_normal();
+    if (name.starts_with('/') || start.empty() || start == ".")
+        return name;
+    std::vector<fs::path> components(start.begin(), start.end());
+    while (!components.empty() && components.back().empty())
+        components.pop_back(); // a trailing slash
+    const fs::path joined = start / name;
+    // Only the leading ".." of the name are folded, each into a real folder of that name: a
+    // ".." after a link leads elsewhere.
+    std::size_t ups = 0;
+    bool leading = true;
+    for (const fs::path& part : fs::path(name)) {
+        if (part == ".." && !leading)
+            return joined.string();
+        leading = leading && part == "..";
+        ups += leading ? 1 : 0;
+    }
+    if (ups == 0)
+        return joined.string();
+    if (ups > components.size())
+        return joined.string();
+    fs::path below = ".";
+    fs::path above = "..";
+    for (std::size_t k = 1; k <= ups; ++k) {
+        const fs::path& part = components[components.size() - k];
+        std::error_code error;
+        const fs::path named = above / part;
+        if (part == ".." || part == "/" ||
+            fs::symlink_status(named, error).type() != fs::file_type::directory ||
+            !fs::equivalent(named, below, error))
+            return joined.string();
+        below = above;
+        above /= "..";
+    }
+    return joined.lexically_normal().string();
 }
 
 } // namespace pixva

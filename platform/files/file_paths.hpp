@@ -39,4 +39,9 @@ bool hasNoWritePermission(const struct stat& st);
 bool followLinksToFile(const std::string& path, std::string& resolved, struct stat& st,
                        bool& exists);
 
+/// `name`, given in the working directory that `folder` names from where the program started,
+/// as seen from there: "sprites" and "../GAME.RES" give "GAME.RES". A ".." is folded into the
+/// folder only where that folder is no link, so that the shorter name is the same file.
+std::string seenFromStartFolder(const std::string& folder, const std::string& name);
+
 } // namespace pixva

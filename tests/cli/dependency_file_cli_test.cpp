@@ -54,6 +54,16 @@ TEST(DependencyFile, NamesTheFilesAsSeenFromTheStartDirectory) {
          {"-C", "sprites", "build", "sub/GAME.RES"},
          "sprites/sub/GAME.RES",
          "sprites/A.BMP"},
+        {"a resource beside -C",
+         "",
+         {"-C", "sprites", "build", "../GAME.RES"},
+         "GAME.RES",
+         "sprites/A.BMP"},
+        {"a resource beside a linked -C keeps its way",
+         "",
+         {"-C", "linked", "build", "../GAME.RES"},
+         "linked/../GAME.RES",
+         "linked/A.BMP"},
         {"an absolute resource keeps its path",
          "",
          {"-C", "sprites", "build", absoluteTarget},
@@ -67,10 +77,13 @@ TEST(DependencyFile, NamesTheFilesAsSeenFromTheStartDirectory) {
     };
     for (const DepsCase& c : cases) {
         SCOPED_TRACE(c.label);
-        for (const char* folder : {"sprites", "my sprites", "out", "sprites/sub"})
+        for (const char* folder : {"sprites", "my sprites", "out/sub", "sprites/sub"})
             fs::create_directories(root.file(folder));
         for (const char* folder : {"sprites", "my sprites"})
             writeBitmap(root.file(std::string(folder) + "/A.BMP"), {});
+        if (!fs::exists(fs::symlink_status(root.file("linked"))))
+            fs::create_directory_symlink("out/sub", root.file("linked"));
+        writeBitmap(root.file("out/sub/A.BMP"), {});
         TempDir scratch;
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--deps", "GAME.d"});
