@@ -93,8 +93,8 @@ class TextConsole {
     /// Line input: line[0] capacity n, at most n - 1 characters, echoed at the cursor; Enter ends,
     /// Esc ends as an empty line would, Backspace and Left arrow erase, other extended keys and
     /// control characters are ignored. line[1] gets the count,
-    /// the text follows from line[2], zero-terminated.
-    void readLine(std::span<std::uint8_t> line);
+    /// the text follows from line[2], zero-terminated. False when Esc ended it.
+    bool readLine(std::span<std::uint8_t> line);
     /// One key, no echo, discarded.
     void waitKey();
     /// One key, or a mouse press that comes while waiting; either is discarded. A press that

@@ -34,15 +34,17 @@ bool sameCells(const CellGrid& a, const CellGrid& b) {
 
 } // namespace
 
-ScreenEncoder::ScreenEncoder(TerminalDescription terminal) : terminal_(std::move(terminal)) {}
+ScreenEncoder::ScreenEncoder(TerminalDescription terminal)
+    : terminal_(std::move(terminal)), glyphs_(cp437GlyphsIn(terminal_.codeset)) {}
 
 std::string ScreenEncoder::startSequence() const {
-    return terminal_.enterScreen + terminal_.hideCursor + "\x1b[0m\x1b[H\x1b[2J";
+    return terminal_.enterScreen + terminal_.enterMetaEscape + terminal_.hideCursor +
+           "\x1b[0m\x1b[H\x1b[2J";
 }
 
 std::string ScreenEncoder::restoreSequence() const {
     return mouseSequence(false) + "\x1b[0m" + terminal_.leaveLineDrawing + terminal_.defaultCursor +
-           terminal_.showCursor + terminal_.leaveScreen;
+           terminal_.showCursor + terminal_.leaveMetaEscape + terminal_.leaveScreen;
 }
 
 std::string ScreenEncoder::mouseSequence(bool on) const {
@@ -77,11 +79,14 @@ void ScreenEncoder::leaveLineDrawing(std::string& out) {
 }
 
 void ScreenEncoder::appendGlyph(std::string& out, std::uint8_t cp437) {
-    const char32_t code = cp437ToUnicode(cp437);
-    if (terminal_.utf8) {
-        appendUtf8(out, code);
+    const std::string& native = glyphs_[cp437];
+    if (!native.empty()) {
+        leaveLineDrawing(out);
+        out += native;
         return;
     }
+    // What the locale's character set lacks.
+    const char32_t code = cp437ToUnicode(cp437);
     const char vt100 = lineDrawingCharacter(code);
     if (vt100 != 0 && !terminal_.enterLineDrawing.empty()) {
         if (!lineDrawing_) {

@@ -3,6 +3,7 @@
 // The bytes that make a terminal show the virtual text screen: only the cells that changed,
 // every character through the CP437 table, the PC colours mapped to the terminal's.
 
+#include "platform/cp437.hpp"
 #include "platform/terminal/terminal_description.hpp"
 #include "platform/text_console.hpp"
 
@@ -47,6 +48,7 @@ class ScreenEncoder {
     void leaveLineDrawing(std::string& out);
 
     TerminalDescription terminal_;
+    CodesetGlyphs glyphs_; // every glyph in the locale's character set, where it has one
     CellGrid shown_{};
     bool valid_ = false;
     int column_ = 0; // where the terminal's cursor stands; 0 when not known

@@ -31,7 +31,7 @@ int remainingMs(Clock::time_point deadline) {
 TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalDescription terminal,
                                int resizeFd)
     : inputFd_(inputFd), outputFd_(outputFd), resizeFd_(resizeFd), encoder_(std::move(terminal)),
-      decoder_(encoder_.terminal().utf8), onHangup_([] { std::raise(SIGHUP); }),
+      decoder_(encoder_.terminal().utf8()), onHangup_([] { std::raise(SIGHUP); }),
       onQuit_([] { std::raise(SIGINT); }) {
     measure();
 }

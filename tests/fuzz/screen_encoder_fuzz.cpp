@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2)
         return 0;
     TerminalDescription terminal;
-    terminal.utf8 = data[0] & 1;
+    terminal.codeset = (data[0] & 1) ? "UTF-8" : "ANSI_X3.4-1968";
     terminal.colorTerm = (data[0] & 2) ? "truecolor" : "";
     terminal.brightColours = data[0] & 4;
     if (data[0] & 8) {
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CellGrid second = gridFrom(data + 1 + half, size - 1 - half);
 
     VTerm* vt = vterm_new(kScreenRows, kScreenColumns);
-    vterm_set_utf8(vt, terminal.utf8 ? 1 : 0);
+    vterm_set_utf8(vt, terminal.utf8() ? 1 : 0);
     vterm_screen_reset(vterm_obtain_screen(vt), 1);
     ScreenEncoder encoder(terminal);
     for (const CellGrid* grid : {&first, &second}) {

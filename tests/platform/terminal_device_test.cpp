@@ -144,7 +144,7 @@ TEST(TerminalDeviceTest, CursorHiddenOrUnderlineAtItsCell) {
 TEST(TerminalDeviceTest, WithoutUtf8LinesUseTheTerminalsLineDrawing) {
     EmulatedTerminal term;
     TerminalDescription xterm = xtermUtf8();
-    xterm.utf8 = false;
+    xterm.codeset = "ANSI_X3.4-1968";
     xterm.enterLineDrawing = "\x1b(0";
     xterm.leaveLineDrawing = "\x1b(B";
     TerminalDevice device(term.programSide(), term.programSide(), xterm);
