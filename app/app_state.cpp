@@ -14,6 +14,20 @@ void AppState::clearDirectory() {
     topIndex = 0;
 }
 
+AppState::DirectoryView AppState::takeDirectory() {
+    DirectoryView view{resourceName, archive, marks, topIndex, focusIndex};
+    clearDirectory();
+    return view;
+}
+
+void AppState::restoreDirectory(DirectoryView view) {
+    resourceName = std::move(view.resourceName);
+    archive = std::move(view.archive);
+    marks = view.marks;
+    topIndex = view.topIndex;
+    focusIndex = view.focusIndex;
+}
+
 bool AppState::holdLoaded(LoadReport loaded) {
     if (loaded.fault == LoadFault::None) {
         options.hiRes = loaded.archive.hiRes;

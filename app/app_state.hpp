@@ -33,6 +33,19 @@ struct AppState {
     /// Empties the directory state: no resource held, every row " " with offset 0, no marks,
     /// no name, focus and page 0.
     void clearDirectory();
+
+    /// What clearDirectory empties, kept to be given back.
+    struct DirectoryView {
+        std::string resourceName;
+        Archive archive;
+        MarkSet marks{};
+        std::uint16_t topIndex = 0;
+        std::uint16_t focusIndex = 0;
+    };
+    /// The directory state as it stands, and then clearDirectory.
+    DirectoryView takeDirectory();
+    /// Brings back a view takeDirectory kept: the resource, its name, marks, page and focus.
+    void restoreDirectory(DirectoryView view);
     /// Takes a load's archive over as F3 does: a resource of images is held and its HiRes byte
     /// taken over; the rows of one of no images are shown, but nothing acts on its file. True
     /// when a resource is held.

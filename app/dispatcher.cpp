@@ -156,11 +156,16 @@ void Dispatcher::help() {
     restoreMainScreen();
 }
 
-std::string Dispatcher::askResourceName(const MenuItem& item, std::string_view title) {
+std::optional<std::string> Dispatcher::askResourceName(const MenuItem& item,
+                                                       std::string_view title) {
     screen_.listSaved = 0;
     writePressedLabel(item);
-    state_.clearDirectory();
-    return prompt(kResourceNameInput, title);
+    AppState::DirectoryView before = state_.takeDirectory();
+    std::optional<std::string> name =
+        screen_.inputPromptUnlessCancelled(kResourceNameInput, kPromptColumn, kPromptRow, title);
+    if (!name)
+        state_.restoreDirectory(std::move(before));
+    return name;
 }
 
 namespace {
@@ -168,10 +173,13 @@ constexpr std::uint16_t kFilesLeftOutPause = 1000;
 } // namespace
 
 void Dispatcher::newResource() {
-    const std::string name = askResourceName(menuItem(CmdNew), "  Neue Grafikresource ");
-    state_.resourceName = name; // kept also when the build fails
+    const std::optional<std::string> name =
+        askResourceName(menuItem(CmdNew), "  Neue Grafikresource ");
+    if (!name)
+        return restoreMainScreen();
+    state_.resourceName = *name; // kept also when the build fails
     BuildRequest request;
-    request.target = name;
+    request.target = *name;
     request.options = state_.options;
     request.palettes = state_.archive.palettes;
     ScreenProgress progress(screen_);
@@ -191,12 +199,15 @@ void Dispatcher::newResource() {
 }
 
 void Dispatcher::loadResource() {
-    const std::string name = askResourceName(menuItem(CmdLoad), " Grafikresource laden ");
-    LoadReport loaded = loadArchive(name);
+    const std::optional<std::string> name =
+        askResourceName(menuItem(CmdLoad), " Grafikresource laden ");
+    if (!name)
+        return restoreMainScreen();
+    LoadReport loaded = loadArchive(*name);
     if (loaded.fault == LoadFault::CannotOpen)
         screen_.failureBeep();
     if (state_.holdLoaded(std::move(loaded))) {
-        state_.resourceName = name;
+        state_.resourceName = *name;
         screen_.showMessage(MessageCode::Loading, "");
     } else {
         screen_.showMessage(MessageCode::NotLoaded, "");

@@ -8,6 +8,8 @@
 #include "resource/directory.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace pixva {
@@ -36,8 +38,8 @@ class Dispatcher {
     void writePressedLabel(const MenuItem& item);
     std::string prompt(std::uint8_t capacity, std::string_view title);
     /// The opening of F2 and F3: the label lit, the directory emptied, the name asked for.
-    /// The name typed.
-    std::string askResourceName(const MenuItem& item, std::string_view title);
+    /// The name typed; nullopt when Esc cancelled, with the directory as it was before.
+    std::optional<std::string> askResourceName(const MenuItem& item, std::string_view title);
     void restoreMainScreen();
     void pause(std::uint16_t milliseconds);
 

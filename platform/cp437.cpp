@@ -3,6 +3,8 @@
 
 #include "platform/cp437_table.hpp"
 
+#include <cerrno>
+#include <iconv.h>
 #include <unordered_map>
 
 namespace pixva {
@@ -91,6 +93,69 @@ std::string utf8ToCp437(std::string_view utf8) {
         i += len;
     }
     return out;
+}
+
+bool isUtf8Codeset(std::string_view codeset) {
+    return codeset == "UTF-8" || codeset == "utf8" || codeset == "UTF8" || codeset == "utf-8";
+}
+
+namespace {
+
+/// Bytes a terminal shows as one character: no C0 control or DEL, and no lone C1 control,
+/// which an eight-bit terminal takes as the start of a sequence.
+bool showsAsCharacter(std::string_view bytes) {
+    if (bytes.empty())
+        return false;
+    for (char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b < 0x20 || b == 0x7F)
+            return false;
+    }
+    const auto first = static_cast<std::uint8_t>(bytes.front());
+    return !(bytes.size() == 1 && first >= 0x80 && first < 0xA0);
+}
+
+/// One glyph through the converter; empty when the set lacks it.
+std::string convertGlyph(iconv_t converter, char32_t glyph) {
+    std::string utf8;
+    appendUtf8(utf8, glyph);
+    char in[8];
+    utf8.copy(in, sizeof in);
+    char out[32];
+    char* inPointer = in;
+    char* outPointer = out;
+    std::size_t inLeft = utf8.size();
+    std::size_t outLeft = sizeof out;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr); // the initial shift state
+    const std::size_t irreversible = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+    // A stateful set ends in its initial state again.
+    const std::size_t reset = iconv(converter, nullptr, nullptr, &outPointer, &outLeft);
+    // A replacement character counts as irreversible: the set does not have the glyph.
+    if (irreversible != 0 || reset == static_cast<std::size_t>(-1) || inLeft != 0)
+        return {};
+    const std::string bytes(out, static_cast<std::size_t>(outPointer - out));
+    return showsAsCharacter(bytes) ? bytes : std::string{};
+}
+
+} // namespace
+
+CodesetGlyphs cp437GlyphsIn(std::string_view codeset) {
+    CodesetGlyphs glyphs;
+    if (isUtf8Codeset(codeset)) {
+        for (std::size_t b = 0; b < glyphs.size(); ++b)
+            appendUtf8(glyphs[b], kCp437Glyphs[b]);
+        return glyphs;
+    }
+    const iconv_t converter = iconv_open(std::string(codeset).c_str(), "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        for (std::size_t b = 0x20; b < 0x7F; ++b)
+            glyphs[b] = std::string(1, static_cast<char>(b));
+        return glyphs;
+    }
+    for (std::size_t b = 0; b < glyphs.size(); ++b)
+        glyphs[b] = convertGlyph(converter, kCp437Glyphs[b]);
+    iconv_close(converter);
+    return glyphs;
 }
 
 } // namespace pixva

@@ -22,4 +22,13 @@ std::string cp437ToUtf8(std::string_view cp437);
 void appendCp437AsUtf8(std::string& out, std::string_view cp437);
 std::string utf8ToCp437(std::string_view utf8);
 
+/// A character set name as nl_langinfo(CODESET) gives it that stands for UTF-8.
+bool isUtf8Codeset(std::string_view codeset);
+
+/// Every CP437 glyph as the bytes of `codeset` (a name iconv knows), empty where the set lacks
+/// the glyph. A set iconv does not know has the printable ASCII glyphs only. No entry holds a
+/// control code of the set, so none can move the cursor or start an escape sequence.
+using CodesetGlyphs = std::array<std::string, 256>;
+CodesetGlyphs cp437GlyphsIn(std::string_view codeset);
+
 } // namespace pixva

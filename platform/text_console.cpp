@@ -149,17 +149,18 @@ void TextConsole::restoreRect(int left, int top, int right, int bottom,
     }
 }
 
-void TextConsole::readLine(std::span<std::uint8_t> line) {
+bool TextConsole::readLine(std::span<std::uint8_t> line) {
     if (line.size() < 3) {
         if (line.size() >= 2)
             line[1] = 0;
-        return;
+        return true;
     }
     // Room for the text and its terminating zero after the two count bytes.
     const std::size_t room = line.size() - 3;
     const std::size_t capacity = line[0] == 0 ? 0 : std::size_t{line[0]} - 1;
     const std::size_t limit = std::min(capacity, room);
     std::size_t count = 0;
+    bool entered = true;
     for (;;) {
         const std::uint16_t key = readKey();
         const auto character = static_cast<std::uint8_t>(key & 0xFF);
@@ -168,6 +169,7 @@ void TextConsole::readLine(std::span<std::uint8_t> line) {
             break;
         if (character == kEscape) {
             count = 0; // cancelled: the answer of an empty line
+            entered = false;
             break;
         }
         const bool erase = character == kBackspace || (character == 0 && scan == kLeftArrowScan);
@@ -192,6 +194,7 @@ void TextConsole::readLine(std::span<std::uint8_t> line) {
     }
     line[2 + count] = 0;
     line[1] = static_cast<std::uint8_t>(count);
+    return entered;
 }
 
 void TextConsole::waitKey() {

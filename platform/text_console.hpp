@@ -56,6 +56,8 @@ class ConsoleDevice {
     virtual bool enableMouse(bool on) = 0;
     /// False while the screen cannot be seen (a terminal too small for it).
     virtual bool showsScreen() const { return true; }
+    /// A terminal one row short leaves out the screen's bottom row instead of its top row.
+    virtual void keepTopRowWhenShort(bool) {}
 };
 
 class TextConsole {
@@ -93,8 +95,8 @@ class TextConsole {
     /// Line input: line[0] capacity n, at most n - 1 characters, echoed at the cursor; Enter ends,
     /// Esc ends as an empty line would, Backspace and Left arrow erase, other extended keys and
     /// control characters are ignored. line[1] gets the count,
-    /// the text follows from line[2], zero-terminated.
-    void readLine(std::span<std::uint8_t> line);
+    /// the text follows from line[2], zero-terminated. False when Esc ended it.
+    bool readLine(std::span<std::uint8_t> line);
     /// One key, no echo, discarded.
     void waitKey();
     /// One key, or a mouse press that comes while waiting; either is discarded. A press that
@@ -124,6 +126,8 @@ class TextConsole {
     /// Mouse presses seen so far; a change tells a new press from a button still held.
     std::uint32_t pressCount() const { return pressCount_; }
     bool enableMouse(bool on);
+    /// While on, a terminal one row short leaves out the screen's bottom row, not its top row.
+    void keepTopRowWhenShort(bool keep) { device_.keepTopRowWhenShort(keep); }
     /// Shows the screen and blocks until input arrives, or until timeoutMs passed (-1: forever).
     void waitForInput(int timeoutMs = -1);
     /// Sends the screen to the device.

@@ -64,7 +64,10 @@ void TextScreen::showHelp() {
     console_.setBackground(kBlue);
     console_.moveCursor(26, 25);
     console_.write(kFooter);
+    // One row short, the title stays; the footer's row goes.
+    console_.keepTopRowWhenShort(true);
     console_.waitKeyOrClick();
+    console_.keepTopRowWhenShort(false);
 }
 
 } // namespace pixva

@@ -60,6 +60,12 @@ void TextScreen::showMessage(MessageCode code, std::string_view text) {
 
 std::string TextScreen::inputPrompt(std::uint8_t maxLength, int column, int row,
                                     std::string_view title) {
+    return inputPromptUnlessCancelled(maxLength, column, row, title).value_or(std::string{});
+}
+
+std::optional<std::string> TextScreen::inputPromptUnlessCancelled(std::uint8_t maxLength,
+                                                                  int column, int row,
+                                                                  std::string_view title) {
     console_.setCursorShape(CursorShape::Underline);
     console_.setTextColor(kYellow);
     console_.setBackground(kRed);
@@ -77,8 +83,10 @@ std::string TextScreen::inputPrompt(std::uint8_t maxLength, int column, int row,
 
     inputLine_.fill(0);
     inputLine_[0] = maxLength;
-    console_.readLine(inputLine_);
+    const bool entered = console_.readLine(inputLine_);
     console_.setCursorShape(CursorShape::Hidden);
+    if (!entered)
+        return std::nullopt;
     return std::string{reinterpret_cast<const char*>(&inputLine_[2]), inputLine_[1]};
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,11 @@ class TextScreen final {
     void saveOrRestoreListArea();
 
     void showMessage(MessageCode code, std::string_view text);
-    /// Returns the typed text (CP437); valid until the next prompt.
+    /// Returns the typed text (CP437); empty when Esc cancelled the prompt.
     std::string inputPrompt(std::uint8_t maxLength, int column, int row, std::string_view title);
+    /// The same, nullopt when Esc cancelled the prompt.
+    std::optional<std::string> inputPromptUnlessCancelled(std::uint8_t maxLength, int column,
+                                                          int row, std::string_view title);
     void showHelp();
 
     void writeListRow(std::uint16_t number, std::string_view name, std::uint32_t offset, int row,

@@ -34,15 +34,17 @@ bool sameCells(const CellGrid& a, const CellGrid& b) {
 
 } // namespace
 
-ScreenEncoder::ScreenEncoder(TerminalDescription terminal) : terminal_(std::move(terminal)) {}
+ScreenEncoder::ScreenEncoder(TerminalDescription terminal)
+    : terminal_(std::move(terminal)), glyphs_(cp437GlyphsIn(terminal_.codeset)) {}
 
 std::string ScreenEncoder::startSequence() const {
-    return terminal_.enterScreen + terminal_.hideCursor + "\x1b[0m\x1b[H\x1b[2J";
+    return terminal_.enterScreen + terminal_.enterMetaEscape + terminal_.hideCursor +
+           "\x1b[0m\x1b[H\x1b[2J";
 }
 
 std::string ScreenEncoder::restoreSequence() const {
     return mouseSequence(false) + "\x1b[0m" + terminal_.leaveLineDrawing + terminal_.defaultCursor +
-           terminal_.showCursor + terminal_.leaveScreen;
+           terminal_.showCursor + terminal_.leaveMetaEscape + terminal_.leaveScreen;
 }
 
 std::string ScreenEncoder::mouseSequence(bool on) const {
@@ -77,11 +79,14 @@ void ScreenEncoder::leaveLineDrawing(std::string& out) {
 }
 
 void ScreenEncoder::appendGlyph(std::string& out, std::uint8_t cp437) {
-    const char32_t code = cp437ToUnicode(cp437);
-    if (terminal_.utf8) {
-        appendUtf8(out, code);
+    const std::string& native = glyphs_[cp437];
+    if (!native.empty()) {
+        leaveLineDrawing(out);
+        out += native;
         return;
     }
+    // What the locale's character set lacks.
+    const char32_t code = cp437ToUnicode(cp437);
     const char vt100 = lineDrawingCharacter(code);
     if (vt100 != 0 && !terminal_.enterLineDrawing.empty()) {
         if (!lineDrawing_) {
@@ -103,6 +108,40 @@ void ScreenEncoder::appendGlyph(std::string& out, std::uint8_t cp437) {
     out.push_back(vt100 != 0 ? asciiLine(vt100) : nearestAscii(code));
 }
 
+void ScreenEncoder::moveToCell(std::string& out, int column, int row) {
+    const int shift = leftOutRow_ == 1 ? 1 : 0;
+    moveTo(out, column + originColumn_, row - shift + originRow_);
+}
+
+void ScreenEncoder::paintMargins(std::string& out) {
+    const int shownRows = lastShownRow() - firstShownRow() + 1;
+    if (terminalColumns_ <= kScreenColumns && terminalRows_ <= shownRows)
+        return;
+    leaveLineDrawing(out);
+    out += colourSequence(0x00);
+    attribute_ = 0x00;
+    const int rightStart = originColumn_ + kScreenColumns + 1;
+    for (int row = 1; row <= terminalRows_; ++row) {
+        const bool screenRow = row > originRow_ && row <= originRow_ + shownRows;
+        if (!screenRow) {
+            moveTo(out, 1, row);
+            out.append(static_cast<std::size_t>(terminalColumns_), ' ');
+            column_ = 0; // the last column written: the terminal may wrap or not
+            continue;
+        }
+        if (originColumn_ > 0) {
+            moveTo(out, 1, row);
+            out.append(static_cast<std::size_t>(originColumn_), ' ');
+            column_ += originColumn_;
+        }
+        if (rightStart <= terminalColumns_) {
+            moveTo(out, rightStart, row);
+            out.append(static_cast<std::size_t>(terminalColumns_ - rightStart + 1), ' ');
+            column_ = 0;
+        }
+    }
+}
+
 void ScreenEncoder::moveTo(std::string& out, int column, int row) {
     if (column == column_ && row == row_)
         return;
@@ -113,7 +152,7 @@ void ScreenEncoder::moveTo(std::string& out, int column, int row) {
 
 void ScreenEncoder::drawChangedCells(std::string& out, const CellGrid& cells) {
     bool hidden = !cursorVisible_;
-    for (int row = 1 + hiddenRows_; row <= kScreenRows; ++row) {
+    for (int row = firstShownRow(); row <= lastShownRow(); ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
             const auto index = static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
             const Cell& cell = cells[index];
@@ -124,7 +163,7 @@ void ScreenEncoder::drawChangedCells(std::string& out, const CellGrid& cells) {
                 hidden = true;
                 cursorVisible_ = false;
             }
-            moveTo(out, column, row - hiddenRows_);
+            moveToCell(out, column, row);
             if (cell.attribute != attribute_) {
                 leaveLineDrawing(out);
                 out += colourSequence(cell.attribute);
@@ -143,7 +182,10 @@ void ScreenEncoder::drawChangedCells(std::string& out, const CellGrid& cells) {
     }
     // The rows the terminal has no room for count as shown, so an unchanged screen is found
     // unchanged by the quick comparison.
-    std::copy_n(cells.begin(), hiddenRows_ * kScreenColumns, shown_.begin());
+    if (leftOutRow_ != 0) {
+        const auto first = static_cast<std::ptrdiff_t>((leftOutRow_ - 1) * kScreenColumns);
+        std::copy_n(cells.begin() + first, kScreenColumns, shown_.begin() + first);
+    }
     leaveLineDrawing(out);
 }
 
@@ -158,6 +200,7 @@ std::string ScreenEncoder::update(const CellGrid& cells, int cursorColumn, int c
         attribute_ = -1;
         cursorVisible_ = false;
         lineDrawing_ = false;
+        paintMargins(out);
     }
     if (!valid_ || !sameCells(cells, shown_))
         drawChangedCells(out, cells);
@@ -170,7 +213,7 @@ std::string ScreenEncoder::update(const CellGrid& cells, int cursorColumn, int c
         }
     } else if (!cursorVisible_ || cursorColumn != cursorColumn_ || cursorRow != cursorRow_ ||
                !out.empty()) {
-        moveTo(out, cursorColumn, std::max(1, cursorRow - hiddenRows_));
+        moveToCell(out, cursorColumn, std::clamp(cursorRow, firstShownRow(), lastShownRow()));
         if (!cursorVisible_) {
             out += terminal_.underlineCursor;
             out += terminal_.showCursor;
@@ -182,11 +225,32 @@ std::string ScreenEncoder::update(const CellGrid& cells, int cursorColumn, int c
     return out;
 }
 
-void ScreenEncoder::setTopRowHidden(bool hidden) {
-    const int rows = hidden ? 1 : 0;
-    if (rows != hiddenRows_)
+void ScreenEncoder::setTerminalSize(int columns, int rows) {
+    const int originColumn = std::max(0, (columns - kScreenColumns) / 2);
+    const int originRow = std::max(0, (rows - kScreenRows) / 2);
+    const int leftOut = rows >= kScreenRows ? 0 : keepTopRow_ ? kScreenRows : 1;
+    if (columns != terminalColumns_ || rows != terminalRows_ || originColumn != originColumn_ ||
+        originRow != originRow_ || leftOut != leftOutRow_)
         invalidate();
-    hiddenRows_ = rows;
+    terminalColumns_ = columns;
+    terminalRows_ = rows;
+    originColumn_ = originColumn;
+    originRow_ = originRow;
+    leftOutRow_ = leftOut;
+}
+
+void ScreenEncoder::setKeepTopRow(bool keep) {
+    keepTopRow_ = keep;
+    setTerminalSize(terminalColumns_, terminalRows_);
+}
+
+std::pair<int, int> ScreenEncoder::screenCell(int terminalColumn, int terminalRow) const {
+    const int shift = leftOutRow_ == 1 ? 1 : 0;
+    const int column = terminalColumn - originColumn_;
+    const int row = terminalRow - originRow_ + shift;
+    if (column < 1 || column > kScreenColumns || row < firstShownRow() || row > lastShownRow())
+        return {kScreenColumns + 1, kScreenRows + 1};
+    return {column, row};
 }
 
 std::string ScreenEncoder::tooSmallNotice(std::string_view cp437, int columns, int rows) {

@@ -28,17 +28,20 @@ std::string capability(const char* name, std::string fallback) {
 
 } // namespace
 
-bool localeIsUtf8() {
+std::string localeCodeset() {
     const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
     if (locale == static_cast<locale_t>(nullptr))
-        return false;
-    const std::string_view codeset = nl_langinfo_l(CODESET, locale);
-    const bool utf8 = codeset == "UTF-8" || codeset == "utf8";
+        return "ANSI_X3.4-1968";
+    std::string codeset = nl_langinfo_l(CODESET, locale);
     freelocale(locale);
-    return utf8;
+    return codeset;
 }
 
-TerminalDescription describeTerminal(int outputFd, bool utf8Locale) {
+bool localeIsUtf8() {
+    return isUtf8Codeset(localeCodeset());
+}
+
+TerminalDescription describeTerminal(int outputFd, std::string codeset) {
     TerminalDescription terminal;
     terminal.term = environmentValue("TERM");
     terminal.colorTerm = environmentValue("COLORTERM");
@@ -47,10 +50,12 @@ TerminalDescription describeTerminal(int outputFd, bool utf8Locale) {
     terminal.graphicsOverride = environmentValue("PIXVA_GRAPHICS");
     terminal.multiplexer =
         insideMultiplexer(terminal.term, environmentValue("TMUX"), environmentValue("STY"));
-    terminal.utf8 = utf8Locale;
+    terminal.codeset = std::move(codeset);
     if (terminal.linuxConsole()) {
         terminal.underlineCursor.clear();
         terminal.defaultCursor.clear();
+        terminal.enterMetaEscape.clear(); // its Alt sends ESC already
+        terminal.leaveMetaEscape.clear();
         terminal.mouse = false;
     }
 
@@ -68,7 +73,7 @@ TerminalDescription describeTerminal(int outputFd, bool utf8Locale) {
         // only one without colours at all falls back to bold.
         terminal.brightColours = colours >= 8 || terminal.trueColour();
         del_curterm(cur_term);
-    } else if (!terminal.utf8) {
+    } else if (!terminal.utf8()) {
         // Unknown terminal: VT100 line drawing is the common ground.
         terminal.enterLineDrawing = "\x1b(0";
         terminal.leaveLineDrawing = "\x1b(B";

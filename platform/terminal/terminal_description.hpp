@@ -5,6 +5,7 @@
 // them, the way pictures are shown. The rest of the program is handed this description and
 // only formats.
 
+#include "platform/cp437.hpp"
 #include "platform/terminal/terminal_graphics.hpp"
 #include "platform/terminal/terminal_query.hpp"
 
@@ -22,7 +23,9 @@ struct TerminalDescription {
     std::string kittyWindowId{};    // KITTY_WINDOW_ID
     std::string graphicsOverride{}; // PIXVA_GRAPHICS: kitty, sixel, iterm2, truecolor, 256
     bool multiplexer = false;       // tmux or screen in between, by TERM, TMUX or STY
-    bool utf8 = true; // the locale's characters are UTF-8; otherwise ASCII and line drawing
+    // The locale's character set (nl_langinfo CODESET): the screen's glyphs go out in it, and
+    // what it lacks as line drawing or ASCII.
+    std::string codeset = "UTF-8";
 
     // What terminfo says, and what the Linux console lacks.
     bool brightColours = true;               // SGR 90-97; otherwise bold for the bright foregrounds
@@ -33,6 +36,10 @@ struct TerminalDescription {
     std::string showCursor = "\x1b[?25h";
     std::string underlineCursor = "\x1b[3 q"; // empty where the terminal has no such escape
     std::string defaultCursor = "\x1b[0 q";
+    // xterm's "meta sends escape", saved and set: Alt+X arrives as ESC x, not as an eight-bit
+    // character that UTF-8 turns into a letter. Given back with the saved value.
+    std::string enterMetaEscape = "\x1b[?1036s\x1b[?1036h";
+    std::string leaveMetaEscape = "\x1b[?1036r";
     std::string enterLineDrawing{}; // empty: plain ASCII line drawing
     std::string leaveLineDrawing{};
     std::string lineDrawingMap{}; // terminfo acsc: pairs of VT100 character and terminal character
@@ -48,13 +55,18 @@ struct TerminalDescription {
     /// The Linux console: bell pitch and length escapes, no cursor shape escape, mouse through
     /// gpm rather than escape sequences.
     bool linuxConsole() const { return term == "linux"; }
+    /// The terminal sends and shows UTF-8.
+    bool utf8() const { return isUtf8Codeset(codeset); }
 };
 
-/// The environment, `utf8Locale` as the locale says, and terminfo for `outputFd`; the replies
-/// and the graphics are the session's to fill in once the terminal has been asked.
-TerminalDescription describeTerminal(int outputFd, bool utf8Locale);
+/// The environment, `codeset` as the locale says, and terminfo for `outputFd`; the replies and
+/// the graphics are the session's to fill in once the terminal has been asked.
+TerminalDescription describeTerminal(int outputFd, std::string codeset);
 
-/// True when the character set of the user's locale (LC_ALL, LC_CTYPE, LANG) is UTF-8.
+/// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG); ASCII's name when the
+/// locale cannot be had.
+std::string localeCodeset();
+/// True when that character set is UTF-8.
 bool localeIsUtf8();
 
 } // namespace pixva

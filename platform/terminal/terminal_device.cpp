@@ -31,7 +31,7 @@ int remainingMs(Clock::time_point deadline) {
 TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalDescription terminal,
                                int resizeFd)
     : inputFd_(inputFd), outputFd_(outputFd), resizeFd_(resizeFd), encoder_(std::move(terminal)),
-      decoder_(encoder_.terminal().utf8), onHangup_([] { std::raise(SIGHUP); }),
+      decoder_(encoder_.terminal().utf8()), onHangup_([] { std::raise(SIGHUP); }),
       onQuit_([] { std::raise(SIGINT); }) {
     measure();
 }
@@ -65,7 +65,7 @@ void TerminalDevice::present(const CellGrid& cells, int cursorColumn, int cursor
         return;
     }
     noticeShown_ = false;
-    encoder_.setTopRowHidden(rows_ < kScreenRows);
+    encoder_.setTerminalSize(columns_, rows_);
     const std::string out = encoder_.update(cells, cursorColumn, cursorRow, shape);
     if (!out.empty())
         send(out);
@@ -106,6 +106,10 @@ void TerminalDevice::takeOverQuery(std::string_view typed, const ReplyReader& re
     decoder_.feed(typed, heldBack_);
     if (decoder_.hasPending())
         pendingDeadline_ = Clock::now() + kEscapeTimeout;
+}
+
+void TerminalDevice::keepTopRowWhenShort(bool keep) {
+    encoder_.setKeepTopRow(keep);
 }
 
 void TerminalDevice::suspendForGraphics() {
@@ -209,8 +213,9 @@ bool TerminalDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseS
         }
         const bool press = (event.mouse.buttons & ~mouse.buttons) != 0;
         mouse = event.mouse;
-        if (rows_ < kScreenRows)
-            ++mouse.row; // the screen's top row is not shown
+        const auto [column, row] = encoder_.screenCell(mouse.column, mouse.row);
+        mouse.column = static_cast<std::uint16_t>(column);
+        mouse.row = static_cast<std::uint16_t>(row);
 
         // A press ends the batch: a release read with it would undo it before the caller has
         // looked, so the rest waits for the next poll.

@@ -29,6 +29,7 @@ class TerminalDevice final : public ConsoleDevice {
     void invalidate() override;
     bool poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseState& mouse) override;
     bool enableMouse(bool on) override;
+    void keepTopRowWhenShort(bool keep) override;
 
     /// Bytes straight to the terminal (start and restore sequences, the bell).
     void send(std::string_view bytes);

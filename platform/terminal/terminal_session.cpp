@@ -113,7 +113,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& reason) {
         session->resizeRead_ = pipeFds[0];
         session->resizeWrite_ = pipeFds[1];
     }
-    TerminalDescription terminal = describeTerminal(STDOUT_FILENO, localeIsUtf8());
+    TerminalDescription terminal = describeTerminal(STDOUT_FILENO, localeCodeset());
     // The device is made once the terminal has answered; until then an encoder of the same
     // description gives the bytes that take the terminal over and give it back.
     const ScreenEncoder encoder(terminal);

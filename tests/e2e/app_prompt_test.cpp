@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The input prompt in a real terminal: Esc cancels, control characters never reach a name.
+// The input prompt in a real terminal: Esc cancels and gives back what F2 and F3 cleared,
+// control characters never reach a name.
 #include "tests/e2e/app_session.hpp"
 #include "tests/support/bitmap_fixture.hpp"
 
@@ -61,19 +62,81 @@ TEST(AppPromptTest, F2NameTakesNoControlCharactersAndEscCancels) {
     }
 }
 
-TEST(AppPromptTest, EscInTheLoadPromptIsAnEmptyAnswer) {
-    AppSession s;
-    ASSERT_TRUE(s.startOnMainScreen());
-    s.term().sendKey(Key::F3);
-    ASSERT_TRUE(s.waitForPrompt(" Grafikresource laden"));
-    s.term().type("GAME");
-    ASSERT_TRUE(s.term().waitForInputRead());
-    s.term().sendKey(Key::Escape);
-    EXPECT_TRUE(s.term().waitFor([&] { return s.messageBoxShows("Resource konnte nicht"); }))
-        << s.term().dump();
-    ASSERT_TRUE(s.waitForMainScreen());
-    EXPECT_EQ(s.panelValue(3), "");
-    EXPECT_EQ(s.quit(), 0);
+/// Every row's text and the colours of the mark column and of a list cell in each row.
+std::vector<std::string> screenState(const PtyTerminal& term) {
+    std::vector<std::string> state;
+    for (int row = 1; row <= term.rows(); ++row) {
+        const CellColours mark = term.colours(2, row);
+        const CellColours number = term.colours(4, row);
+        state.push_back(term.rowText(row) + " | " + std::to_string(mark.foreground) + "/" +
+                        std::to_string(mark.background) + " " + std::to_string(number.foreground) +
+                        "/" + std::to_string(number.background));
+    }
+    return state;
+}
+
+struct CancelCase {
+    const char* what;
+    std::size_t images; // GAME.RES loaded at the start; 0: none
+    Key command;
+    const char* title;
+};
+
+TEST(AppPromptTest, EscOnTheNamePromptGivesBackTheResourceWithFocusPageAndMarks) {
+    const CancelCase cases[] = {
+        {"F3 with a resource", 30, Key::F3, " Grafikresource laden"},
+        {"F2 with a resource", 30, Key::F2, "  Neue Grafikresource"},
+        {"F3 with none", 0, Key::F3, " Grafikresource laden"},
+    };
+    for (const CancelCase& c : cases) {
+        AppSession s;
+        ASSERT_TRUE(s.startOnMainScreen(c.images)) << c.what;
+        PtyTerminal& term = s.term();
+        if (c.images > 0) {
+            // Rows 1 and 2 marked, the second page, the focus on its third row.
+            term.sendKey(Key::Space);
+            term.sendKey(Key::Space);
+            ASSERT_TRUE(term.waitFor([&] { return term.cellText(2, 4) == "►"; })) << c.what;
+            term.sendKey(Key::PageDown);
+            term.sendKey(Key::Down);
+            term.sendKey(Key::Down);
+            ASSERT_TRUE(term.waitFor([&] { return !s.listRow(3).starts_with("1 "); }))
+                << c.what << "\n"
+                << term.dump();
+            term.settle();
+        }
+        const std::vector<std::string> before = screenState(term);
+        const int focusBefore = s.focusedScreenRow();
+
+        term.sendKey(c.command);
+        ASSERT_TRUE(s.waitForPrompt(c.title)) << c.what << "\n" << term.dump();
+        term.type("GAME");
+        ASSERT_TRUE(term.waitForInputRead()) << c.what;
+        term.sendKey(Key::Escape);
+        EXPECT_FALSE(term.waitFor([&] { return s.messageBoxShows("Resource konnte nicht"); },
+                                  std::chrono::milliseconds(800)))
+            << c.what << ": a cancel is no failed load";
+        ASSERT_TRUE(term.waitFor([&] { return screenState(term) == before; }))
+            << c.what << ": the screen as it was\n"
+            << term.dump();
+        EXPECT_EQ(s.focusedScreenRow(), focusBefore) << c.what;
+
+        if (c.images > 0) {
+            // The resource is held again: Home goes to its first row, which keeps its mark.
+            EXPECT_EQ(s.panelValue(3), "GAME.RES") << c.what;
+            EXPECT_EQ(s.panelValue(5), "30") << c.what;
+            term.sendKey(Key::Home);
+            ASSERT_TRUE(term.waitFor([&] { return s.listRow(3).starts_with("1    IMG0"); }))
+                << c.what << "\n"
+                << term.dump();
+            EXPECT_EQ(term.cellText(2, 3), "►") << c.what;
+            EXPECT_EQ(term.cellText(2, 4), "►") << c.what;
+        }
+        EXPECT_EQ(resourceFiles(s),
+                  c.images > 0 ? std::vector<std::string>{"GAME.RES"} : std::vector<std::string>{})
+            << c.what << ": nothing built";
+        EXPECT_EQ(s.quit(), 0) << c.what;
+    }
 }
 
 } // namespace

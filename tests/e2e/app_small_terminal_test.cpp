@@ -58,6 +58,28 @@ TEST(AppSmallTerminalTest, OneRowShortShowsEverythingButTheTopFrameRow) {
     EXPECT_EQ(s.quit(), 0);
 }
 
+TEST(AppSmallTerminalTest, OneRowShortTheHelpKeepsItsTitleAndLeavesOutItsLastRow) {
+    AppSession s;
+    s.start({}, 80, 24);
+    PtyTerminal& term = s.term();
+    ASSERT_TRUE(term.waitFor([&] { return term.text(1, 24, 16) == " Beenden: ALT+X "; }))
+        << term.dump();
+    term.sendKey(Key::F1);
+    ASSERT_TRUE(term.waitFor([&] { return term.text(15, 1, 27) == " PixelVaultMaker-Anleitung "; }))
+        << "the title on the first row\n"
+        << term.dump();
+    EXPECT_TRUE(term.rowText(2).starts_with("Mit 'F2 - Neu' werden")) << term.dump();
+    EXPECT_TRUE(term.rowText(24).starts_with("Mit '[X] Sort.-Name' werden")) << term.dump();
+
+    term.sendKey(Key::Space);
+    ASSERT_TRUE(term.waitFor([&] {
+        return term.text(1, 24, 16) == " Beenden: ALT+X " &&
+               term.text(2, 1, 29) == " Nr.  Name         Offset    ";
+    })) << "the main screen again without its top row\n"
+        << term.dump();
+    EXPECT_EQ(s.quit(), 0);
+}
+
 TEST(AppSmallTerminalTest, TooSmallShowsAWholeWordNoticeAndDropsEveryKey) {
     AppSession s;
     s.start({}, 70, 20);

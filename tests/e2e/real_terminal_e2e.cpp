@@ -9,6 +9,7 @@
 #include "tests/support/pty_terminal.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/virtual_display.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@ namespace pixva::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Rgb = std::array<int, 3>;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
@@ -35,120 +35,6 @@ constexpr int kHeight = 200;
 // renderer is a few steps off along some columns.
 constexpr int kSixelTolerance = 3;
 constexpr int kKittyTolerance = 12;
-
-bool haveTool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-/// A process of this test, ended (by its id) with the test.
-class Child {
-  public:
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const std::string& directory, int keepFd = -1) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setpgid(0, 0);
-            for (const std::string& e : env)
-                ::putenv(const_cast<char*>(e.c_str()));
-            if (!directory.empty() && ::chdir(directory.c_str()) != 0)
-                ::_exit(126);
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            for (int fd = 3; fd < 256; ++fd)
-                if (fd != keepFd)
-                    ::close(fd);
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ <= 0 || ended())
-            return;
-        ::kill(-pid_, SIGTERM);
-        for (int i = 0; i < 100 && !ended(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!ended()) {
-            ::kill(-pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool ended() {
-        if (done_)
-            return true;
-        done_ = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
-        return done_;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    bool done_ = false;
-};
-
-/// A virtual X display of 1280 x 1024 (or `size`) on a display number the server picks itself,
-/// so that tests running at the same time never meet.
-class VirtualDisplay {
-  public:
-    explicit VirtualDisplay(const std::string& size = "1280x1024") {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     size + "x24", "-nolisten", "tcp", "-noreset"},
-            std::vector<std::string>{}, "", fds[1]);
-        ::close(fds[1]);
-        std::string number;
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (Clock::now() < deadline && (number.empty() || number.back() != '\n')) {
-            pollfd fd{fds[0], POLLIN, 0};
-            if (::poll(&fd, 1, 200) <= 0)
-                continue;
-            char c = 0;
-            if (::read(fds[0], &c, 1) != 1)
-                break;
-            number.push_back(c);
-        }
-        ::close(fds[0]);
-        if (!number.empty() && number.back() == '\n')
-            name_ = ":" + number.substr(0, number.size() - 1);
-    }
-    bool ready() const { return !name_.empty(); }
-    const std::string& name() const { return name_; }
-    std::string variable() const { return "DISPLAY=" + name_; }
-
-    /// The whole screen; nullopt when it could not be taken.
-    std::optional<FrameImage> screenshot(const std::string& directory) const {
-        const std::string png = directory + "/screen.png";
-        const std::string command = "xwd -root -silent -display " + name_ +
-                                    " | convert xwd:- png:'" + png + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0)
-            return std::nullopt;
-        return decodePng(readFileBytes(png));
-    }
-    bool run(const std::string& xdotoolArguments) const {
-        return std::system(
-                   ("DISPLAY=" + name_ + " xdotool " + xdotoolArguments + " >/dev/null 2>&1")
-                       .c_str()) == 0;
-    }
-
-  private:
-    std::unique_ptr<Child> server_;
-    std::string name_;
-};
-
-Rgb pixelAt(const FrameImage& image, int x, int y) {
-    const std::size_t i = (std::size_t(y) * image.width + std::size_t(x)) * 3;
-    return {image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]};
-}
 
 bool near(const Rgb& a, const Rgb& b, int tolerance = kSixelTolerance) {
     for (std::size_t c = 0; c < 3; ++c)
@@ -229,36 +115,6 @@ std::optional<Box> findPicture(const FrameImage& shot, const TestPicture& pictur
     if (box.right < 0)
         return std::nullopt;
     return box;
-}
-
-/// Counts the main screen's blue, in whatever shade the terminal gives it: the program is up
-/// and reads keys.
-bool showsMainScreen(const FrameImage& shot) {
-    int blue = 0;
-    for (int y = 0; y < shot.height; y += 4)
-        for (int x = 0; x < shot.width; x += 4) {
-            const Rgb p = pixelAt(shot, x, y);
-            blue += p[2] > 150 && p[0] < 30 && p[1] < 30 ? 1 : 0;
-        }
-    return blue > 2000;
-}
-
-/// Polls screenshots until `done` holds for one, at most `timeout`.
-std::optional<FrameImage> waitForScreen(const VirtualDisplay& display, const std::string& dir,
-                                        const std::function<bool(const FrameImage&)>& done,
-                                        std::chrono::seconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    std::optional<FrameImage> last;
-    while (Clock::now() < deadline) {
-        last = display.screenshot(dir);
-        if (last && done(*last))
-            return last;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    // The screen as it stood, to see what went wrong.
-    if (const char* keep = std::getenv("PIXVA_KEEP_SCREENSHOTS"); keep && last)
-        writeFileBytes(std::string(keep) + "/timed-out.png", encodePng(*last));
-    return std::nullopt;
 }
 
 /// Shows ART with Enter and checks the screenshot; `rows` is the window's height in cells, 0

@@ -64,8 +64,9 @@ TEST(TerminalDescriptionTest, FromTermColortermAndTerminfo) {
         ScopedEnvironment env;
         env.set("TERM", c.term);
         env.set("COLORTERM", c.colorTerm);
-        const TerminalDescription terminal = describeTerminal(STDOUT_FILENO, c.utf8);
-        EXPECT_EQ(terminal.utf8, c.utf8) << c.term;
+        const TerminalDescription terminal =
+            describeTerminal(STDOUT_FILENO, c.utf8 ? "UTF-8" : "ANSI_X3.4-1968");
+        EXPECT_EQ(terminal.utf8(), c.utf8) << c.term;
         EXPECT_EQ(terminal.trueColour(), c.trueColour) << c.term;
         EXPECT_EQ(terminal.linuxConsole(), c.linuxConsole) << c.term;
         EXPECT_EQ(terminal.mouse, c.mouse) << c.term;
@@ -101,7 +102,7 @@ TEST(TerminalDescriptionTest, TakesEveryVariableThatChoosesTheGraphics) {
         env.set("TERM_PROGRAM", "WezTerm");
         env.set("KITTY_WINDOW_ID", "7");
         env.set("PIXVA_GRAPHICS", "sixel");
-        const TerminalDescription terminal = describeTerminal(STDOUT_FILENO, true);
+        const TerminalDescription terminal = describeTerminal(STDOUT_FILENO, "UTF-8");
         EXPECT_EQ(terminal.term, c.term);
         EXPECT_EQ(terminal.multiplexer, c.multiplexer);
         EXPECT_EQ(terminal.colorTerm, "24bit");
@@ -113,7 +114,7 @@ TEST(TerminalDescriptionTest, TakesEveryVariableThatChoosesTheGraphics) {
     ScopedEnvironment env;
     for (const char* name : {"COLORTERM", "TERM_PROGRAM", "KITTY_WINDOW_ID", "PIXVA_GRAPHICS"})
         env.set(name, nullptr);
-    const TerminalDescription bare = describeTerminal(STDOUT_FILENO, true);
+    const TerminalDescription bare = describeTerminal(STDOUT_FILENO, "UTF-8");
     EXPECT_TRUE(bare.colorTerm.empty() && bare.termProgram.empty() && bare.kittyWindowId.empty() &&
                 bare.graphicsOverride.empty());
 }

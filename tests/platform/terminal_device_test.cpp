@@ -144,7 +144,7 @@ TEST(TerminalDeviceTest, CursorHiddenOrUnderlineAtItsCell) {
 TEST(TerminalDeviceTest, WithoutUtf8LinesUseTheTerminalsLineDrawing) {
     EmulatedTerminal term;
     TerminalDescription xterm = xtermUtf8();
-    xterm.utf8 = false;
+    xterm.codeset = "ANSI_X3.4-1968";
     xterm.enterLineDrawing = "\x1b(0";
     xterm.leaveLineDrawing = "\x1b(B";
     TerminalDevice device(term.programSide(), term.programSide(), xterm);
@@ -245,6 +245,92 @@ TEST(TerminalDeviceTest, OneRowShortLeavesOutTheTopRowAndMovesClicksDown) {
     }
     EXPECT_EQ(term.character(1, 1), U'A') << "the whole screen again";
     EXPECT_EQ(term.character(1, 25), U'Y');
+}
+
+/// A screen of light grey on blue with its four corners lettered.
+CellGrid letteredCorners() {
+    CellGrid cells;
+    cells.fill(Cell{' ', 0x17});
+    const auto at = [&](int column, int row) -> Cell& {
+        return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
+    };
+    at(1, 1).character = 'A';
+    at(kScreenColumns, 1).character = 'B';
+    at(1, kScreenRows).character = 'C';
+    at(kScreenColumns, kScreenRows).character = 'D';
+    at(1, 2).character = 'E'; // the first row a short terminal shows
+    at(1, kScreenRows - 1).character = 'F';
+    return cells;
+}
+
+struct PlaceCase {
+    int columns, rows;
+    bool keepTopRow;
+    int left, top;         // the terminal cell of the screen's first shown cell
+    char topLeft, lowLeft; // the letters on the first and last shown row
+    int shownRows;
+};
+
+TEST(TerminalDeviceTest, ScreenCentredOnBlackAndClicksThroughItsPlace) {
+    const PlaceCase cases[] = {
+        {80, 25, false, 1, 1, 'A', 'C', 25},  {100, 30, false, 11, 3, 'A', 'C', 25},
+        {81, 26, false, 1, 1, 'A', 'C', 25},  {121, 24, false, 21, 1, 'E', 'C', 24},
+        {80, 24, true, 1, 1, 'A', 'F', 24},   {100, 24, true, 11, 1, 'A', 'F', 24},
+        {100, 30, true, 11, 3, 'A', 'C', 25}, {200, 60, false, 61, 18, 'A', 'C', 25},
+    };
+    for (const PlaceCase& c : cases) {
+        const std::string what = std::to_string(c.columns) + "x" + std::to_string(c.rows) +
+                                 (c.keepTopRow ? " keeping the top row" : "");
+        EmulatedTerminal term(c.columns, c.rows);
+        TerminalDevice device(term.programSide(), term.programSide(), xtermUtf8());
+        device.keepTopRowWhenShort(c.keepTopRow);
+        device.present(letteredCorners(), 1, 1, CursorShape::Hidden);
+        term.drain();
+        const int right = c.left + kScreenColumns - 1;
+        const int bottom = c.top + c.shownRows - 1;
+        EXPECT_EQ(term.character(c.left, c.top), static_cast<char32_t>(c.topLeft)) << what;
+        EXPECT_EQ(term.character(right, c.top), c.topLeft == 'A' ? U'B' : U' ') << what;
+        EXPECT_EQ(term.character(c.left, bottom), static_cast<char32_t>(c.lowLeft)) << what;
+        EXPECT_EQ(term.colours(right, bottom), (test::CellColours{7, 1})) << what;
+        int notBlack = 0;
+        for (int row = 1; row <= c.rows; ++row)
+            for (int column = 1; column <= c.columns; ++column) {
+                const bool inside =
+                    column >= c.left && column <= right && row >= c.top && row <= bottom;
+                if (inside)
+                    continue;
+                const VTermScreenCell cell = term.cell(column, row);
+                // Black the program set, not the terminal's own background.
+                if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) || term.background(column, row) != 0 ||
+                    term.character(column, row) != U' ')
+                    ++notBlack;
+            }
+        EXPECT_EQ(notBlack, 0) << what << "\n" << term.dump();
+
+        struct Click {
+            int column, row;             // in the terminal
+            int screenColumn, screenRow; // what the program sees
+        };
+        const int firstShown = c.topLeft == 'E' ? 2 : 1;
+        const Click clicks[] = {
+            {c.left, c.top, 1, firstShown},
+            {right, bottom, kScreenColumns, firstShown + c.shownRows - 1},
+            {c.left - 1, c.top, kScreenColumns + 1, kScreenRows + 1},
+            {c.left, bottom + 1, kScreenColumns + 1, kScreenRows + 1},
+        };
+        for (const Click& click : clicks) {
+            if (click.column < 1 || click.row > c.rows)
+                continue; // no margin there
+            std::deque<std::uint16_t> keys;
+            MouseState mouse;
+            term.press(click.column, click.row);
+            ASSERT_TRUE(device.poll(1000, keys, mouse)) << what;
+            EXPECT_EQ(mouse.column, click.screenColumn) << what << " at " << click.column;
+            EXPECT_EQ(mouse.row, click.screenRow) << what << " at " << click.row;
+            term.release(click.column, click.row);
+            device.poll(1000, keys, mouse);
+        }
+    }
 }
 
 TEST(TerminalDeviceTest, DecodesKeysAndTheLoneEscape) {

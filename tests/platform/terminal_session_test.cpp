@@ -146,6 +146,11 @@ TEST(TerminalSessionTest, TerminalIsGivenBackHoweverTheProgramEnds) {
         EXPECT_GT(at, shown.rfind("\x1b[?1006h")) << c.what;
         EXPECT_NE(shown.find("\x1b[?25h", at), std::string::npos) << c.what << ": cursor visible";
         EXPECT_NE(shown.find("\x1b[?1049l", at), std::string::npos) << c.what;
+        // Alt sends ESC while the program runs; the user's own setting comes back after.
+        const auto metaSet = shown.find("\x1b[?1036s\x1b[?1036h");
+        ASSERT_NE(metaSet, std::string::npos) << c.what;
+        EXPECT_NE(shown.find("\x1b[?1036r", at), std::string::npos) << c.what;
+        EXPECT_LT(metaSet, at) << c.what;
         EXPECT_TRUE(after.c_lflag & ICANON) << c.what << ": line mode back";
         EXPECT_TRUE(after.c_lflag & ECHO) << c.what;
     }

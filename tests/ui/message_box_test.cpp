@@ -296,6 +296,16 @@ TEST_F(PromptTest, EditingRules) {
         EXPECT_EQ(cells, c.echo) << c.what;
         EXPECT_TRUE(term.device.scriptEmpty()) << c.what;
     }
+    // The same keys again: only Escape tells a cancel from an empty answer.
+    for (const auto& c : cases) {
+        for (auto key : c.keys)
+            term.device.pushKey(key);
+        if (c.enterFollows)
+            term.device.pushKey(keys::Enter);
+        const auto answer = screen.inputPromptUnlessCancelled(c.maxLength, 33, 18, "T");
+        EXPECT_EQ(answer.has_value(), c.enterFollows) << c.what;
+        EXPECT_EQ(answer.value_or(""), c.result) << c.what;
+    }
 }
 
 TEST_F(PromptTest, TwelfthCharacterLeavesCursorOnTheLastUnderscore) {
