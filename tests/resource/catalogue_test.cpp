@@ -6,6 +6,7 @@
 #include "platform/video/frame_png.hpp"
 #include "resource/animated_gif.hpp"
 #include "resource/catalogue.hpp"
+#include "tests/support/image_tools.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -19,19 +20,6 @@ namespace pixva::test {
 namespace {
 
 constexpr const char* kResource = "cat.res";
-
-/// The bytes of the chunk `type` of a PNG file; empty when it has none.
-std::vector<std::uint8_t> pngChunk(const std::vector<std::uint8_t>& png, const char* type) {
-    for (std::size_t at = 8; at + 12 <= png.size();) {
-        const std::size_t length = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) |
-                                   (std::size_t{png[at + 2]} << 8) | png[at + 3];
-        if (std::equal(type, type + 4, png.begin() + static_cast<std::ptrdiff_t>(at + 4)))
-            return {png.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                    png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length)};
-        at += 12 + length;
-    }
-    return {};
-}
 
 ManifestImage frameEntry(std::string bitmap, std::string name, std::string group, int frame,
                          std::uint8_t transparent) {

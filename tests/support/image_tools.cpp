@@ -4,6 +4,7 @@
 #include "tests/support/cli_run.hpp"
 #include "tests/support/temp_dir.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <unistd.h>
@@ -73,6 +74,19 @@ std::optional<PillowImage> pillowDecode(const std::string& python, const std::st
     if (palette != "-")
         image.palette = fromHex(palette);
     return image;
+}
+
+/// The bytes of the chunk `type` of a PNG file; empty when it has none.
+std::vector<std::uint8_t> pngChunk(const std::vector<std::uint8_t>& png, const char* type) {
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) |
+                                   (std::size_t{png[at + 2]} << 8) | png[at + 3];
+        if (std::equal(type, type + 4, png.begin() + static_cast<std::ptrdiff_t>(at + 4)))
+            return {png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                    png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length)};
+        at += 12 + length;
+    }
+    return {};
 }
 
 } // namespace pixva::test

@@ -33,4 +33,7 @@ std::optional<PillowImage> pillowDecode(const std::string& python, const std::st
 bool runTool(const std::string& program, const std::vector<std::string>& args,
              const std::string& scratchDir);
 
+/// The bytes of the chunk `type` of a PNG file; empty when it has none.
+std::vector<std::uint8_t> pngChunk(const std::vector<std::uint8_t>& png, const char* type);
+
 } // namespace pixva::test
