@@ -383,26 +383,27 @@ void Dispatcher::reportBusy() {
     pause(kChangedPause);
 }
 
-void Dispatcher::showImage(const NameRow& row, bool clicked) {
-    // A resource gone or changed since it was loaded is said over the main screen, before the
-    // display takes the screen.
-    if (!clicked && row.offset != 0) {
-        const AccessFault fault = openHeldArchive(state_.archive).fault;
-        if (fault == AccessFault::CannotOpen) {
-            screen_.showMessage(MessageCode::NotLoaded, "");
-            pause(400);
-            return;
-        }
-        if (fault == AccessFault::Changed)
-            return reportChanged();
+bool Dispatcher::reportedUnshowable() {
+    const AccessFault fault = openHeldArchive(state_.archive).fault;
+    if (fault == AccessFault::CannotOpen) {
+        screen_.showMessage(MessageCode::NotLoaded, "");
+        pause(400);
+        return true;
     }
-    switch (display_.showImage(state_.archive, row)) {
+    if (fault == AccessFault::Changed) {
+        reportChanged();
+        return true;
+    }
+    return false;
+}
+
+void Dispatcher::reportShowResult(ShowResult result, bool clicked) {
+    switch (result) {
     case ShowResult::Shown:
+    case ShowResult::CannotOpen:
         break;
     case ShowResult::EmptyRow:
         screen_.failureBeep();
-        break;
-    case ShowResult::CannotOpen:
         break;
     case ShowResult::Changed:
         reportChanged();
@@ -423,6 +424,14 @@ void Dispatcher::showImage(const NameRow& row, bool clicked) {
         }
         break;
     }
+}
+
+void Dispatcher::showImage(const NameRow& row, bool clicked) {
+    // A resource gone or changed since it was loaded is said over the main screen, before the
+    // display takes the screen.
+    if (!clicked && row.offset != 0 && reportedUnshowable())
+        return;
+    reportShowResult(display_.showImage(state_.archive, row), clicked);
 }
 
 void Dispatcher::showFocusedImage() {
@@ -468,39 +477,10 @@ void Dispatcher::playFocusedAnimation() {
     if (found.fault != AnimationFault::None)
         return screen_.failureBeep();
     // The same checks as Enter before the display takes the screen.
-    const AccessFault fault = openHeldArchive(state_.archive).fault;
-    if (fault == AccessFault::CannotOpen) {
-        screen_.showMessage(MessageCode::NotLoaded, "");
-        pause(400);
-        return restoreMainScreen();
-    }
-    if (fault == AccessFault::Changed) {
-        reportChanged();
-        return restoreMainScreen();
-    }
-    const PlayReport played =
-        animations_.playAnimation(state_.archive, found.group.rows, kDefaultFramesPerSecond);
-    switch (played.result) {
-    case ShowResult::Shown:
-    case ShowResult::CannotOpen:
-        break;
-    case ShowResult::EmptyRow:
-        screen_.failureBeep();
-        break;
-    case ShowResult::Changed:
-        reportChanged();
-        break;
-    case ShowResult::Busy:
-        reportBusy();
-        break;
-    case ShowResult::Unreadable:
-        screen_.showMessage(MessageCode::ImageUnreadable, "");
-        console_.waitKey();
-        break;
-    case ShowResult::NoMode:
-        screen_.showMessage(MessageCode::SvgaFailed, "");
-        console_.waitKey();
-        break;
+    if (!reportedUnshowable()) {
+        const PlayReport played =
+            animations_.playAnimation(state_.archive, found.group.rows, kDefaultFramesPerSecond);
+        reportShowResult(played.result, false);
     }
     restoreMainScreen();
 }

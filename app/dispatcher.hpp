@@ -18,6 +18,7 @@ struct MenuItem;
 class BitmapList;
 class AnimationDisplay;
 class ImageDisplay;
+enum class ShowResult : std::uint8_t;
 class Printer;
 class TextConsole;
 class TextScreen;
@@ -57,6 +58,10 @@ class Dispatcher {
     void showClickedRow();
     /// Plays the animation group of the focused row; a row of none is refused with a beep.
     void playFocusedAnimation();
+    /// Says over the main screen that the held resource is gone or changed; false when it is not.
+    bool reportedUnshowable();
+    /// What a picture's display ended with, said as Enter says it; a click waits for no key.
+    void reportShowResult(ShowResult result, bool clicked);
     /// Shows the image of `row` and says what kept it from being shown; a click on a row says
     /// nothing when its image cannot be drawn.
     void showImage(const NameRow& row, bool clicked);
