@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,58 @@ struct QuantisedPictures {
     std::array<Rgb8, 256> palette{};
     std::vector<std::vector<std::uint8_t>> indices; // one per picture, width x height
 };
+
+/// The pixels of pictures that are not fully transparent, counted per colour at the resource's
+/// six bits (the nearest value of each channel): all a palette is made from. A table of 2^18
+/// counts, whatever the number of pictures or pixels.
+class ColourCounts {
+  public:
+    static constexpr std::size_t kColours = std::size_t{1} << 18;
+    /// A colour's place in the table: red << 12 | green << 6 | blue, six bits each.
+    static std::uint32_t keyOf(const std::uint8_t* rgb);
+
+    ColourCounts();
+    void add(const RgbaPicture& picture);
+    /// `count` more pixels of the colour `key`.
+    void add(std::uint32_t key, std::uint32_t count);
+    std::uint32_t count(std::uint32_t key) const { return counts_[key]; }
+    std::size_t distinct() const { return distinct_; }
+
+  private:
+    std::vector<std::uint32_t> counts_;
+    std::size_t distinct_ = 0;
+};
+
+/// A palette made for counted colours, and the pictures of those colours mapped to it one at a
+/// time, so that no picture needs to be kept until the palette is known.
+class QuantisedPalette {
+  public:
+    /// Every colour a multiple of 4, so the resource's six bits hold it unchanged; the entry
+    /// `transparent` is black and taken by no opaque pixel.
+    const std::array<Rgb8, 256>& colours() const { return colours_; }
+    /// Each pixel of `picture` as its index, fully transparent ones as `transparent`. Nothing,
+    /// and the quantiser's complaint in `error`, when it fails.
+    std::optional<std::vector<std::uint8_t>> indicesOf(const RgbaPicture& picture,
+                                                       std::string& error) const;
+
+    struct Quantiser; // the quantiser's result, for the pictures of more colours than 255
+
+  private:
+    friend std::optional<QuantisedPalette> quantiseColours(ColourCounts, std::uint8_t, std::string&,
+                                                           unsigned);
+    std::array<Rgb8, 256> colours_{};
+    std::uint8_t transparent_ = 0;
+    /// Few colours: each keeps its place exactly, the index of each key.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> exact_;
+    std::shared_ptr<Quantiser> quantiser_;
+};
+
+/// A palette for `counts`: up to 255 colours, chosen by the quantiser when there are more, and
+/// the entry `transparent` kept for fully transparent pixels. Nothing, and the quantiser's
+/// complaint in `error`, when it fails. The quantiser computes with `threads` worker threads
+/// (0: as its runtime chooses).
+std::optional<QuantisedPalette> quantiseColours(ColourCounts counts, std::uint8_t transparent,
+                                                std::string& error, unsigned threads = 0);
 
 /// One palette for all `pictures`: up to 255 colours for the pixels that are not fully
 /// transparent, chosen by the quantiser; fully transparent pixels get `transparent`. Nothing,

@@ -113,20 +113,26 @@ TEST_F(PaletteGroupsChosen, NoPictureIsShownWorseThanUnderOnePaletteForAll) {
                 {buffer.size() == 256 * 4 ? 16u : 8u, buffer.size() == 256 * 4 ? 16u : 8u, buffer});
         const std::uint8_t transparent = 7;
         std::string error;
-        const auto groups = choosePaletteGroups(pictures, c.maxGroups, transparent, error);
+        std::vector<PictureHistogram> histograms;
+        for (const RgbaPicture& picture : pictures)
+            histograms.push_back(histogramOf(picture));
+        PicturesInMemory source(pictures);
+        const auto groups =
+            choosePaletteGroups(source, histograms, c.maxGroups, transparent, error);
         ASSERT_TRUE(groups) << error;
         const auto shared = quantisePictures(pictures, transparent, error);
         ASSERT_TRUE(shared) << error;
 
         ASSERT_EQ(groups->groupOf.size(), pictures.size());
-        ASSERT_EQ(groups->indices.size(), pictures.size());
         EXPECT_LE(groups->palettes.size(), c.maxGroups);
         std::vector<bool> used(groups->palettes.size(), false);
         for (std::size_t p = 0; p < pictures.size(); ++p) {
             SCOPED_TRACE(p);
             ASSERT_LT(groups->groupOf[p], groups->palettes.size());
             used[groups->groupOf[p]] = true;
-            const auto& indices = groups->indices[p];
+            const auto made = indicesOf(*groups, p, pictures[p], transparent, error);
+            ASSERT_TRUE(made) << error;
+            const auto& indices = *made;
             ASSERT_EQ(indices.size(), std::size_t{pictures[p].width} * pictures[p].height);
             for (std::size_t i = 0; i < indices.size(); ++i)
                 ASSERT_EQ(pictures[p].rgba[4 * i + 3] == 0, indices[i] == transparent) << i;
