@@ -41,13 +41,18 @@ struct Job {
     bool waits = false;
 };
 
+/// Gives a buffer's memory back; assigning {} would keep its capacity.
+template <typename T> void release(std::vector<T>& buffer) {
+    std::vector<T>().swap(buffer);
+}
+
 /// A picture's pixels as the quantiser takes them: red, green, blue, alpha, after `rule`.
 std::vector<std::uint8_t> quantiserPixels(Picture& picture, const AlphaRule& rule,
                                           AlphaCounts& counts) {
     std::vector<std::uint8_t> rgba =
         picture.indexed ? indexedToRgba(picture) : std::move(picture.rgba);
-    picture.indices = {};
-    picture.rgba = {};
+    release(picture.indices);
+    release(picture.rgba);
     counts = applyAlphaRule(rgba, rule);
     return rgba;
 }
@@ -225,7 +230,7 @@ ImportReport importPictures(const ImportRequest& request) {
             }
             IndexedResult mapped = mapIndexedTransparency(job.picture.indices, job.picture.palette,
                                                           alpha, alphaRule, transparent);
-            job.picture.indices = {};
+            release(job.picture.indices);
             job.indices = std::move(mapped.indices);
             job.palette = mapped.palette;
             job.counts = mapped.counts;
@@ -236,7 +241,7 @@ ImportReport importPictures(const ImportRequest& request) {
             job.indices = remapToPalette({job.picture.width, job.picture.height, job.rgba},
                                          *request.palette, transparent);
             job.palette = *request.palette;
-            job.rgba = {};
+            release(job.rgba);
             return false;
         }
         return true; // to be quantised
@@ -249,7 +254,7 @@ ImportReport importPictures(const ImportRequest& request) {
         std::string error;
         const auto result = quantisePictures(pictures, transparent, error, request.threads);
         for (std::size_t k = 0; k < group.size(); ++k) {
-            group[k]->rgba = {};
+            release(group[k]->rgba);
             if (!result) {
                 refused.push_back({group[k]->input, error});
                 group[k]->output.clear();
@@ -276,7 +281,7 @@ ImportReport importPictures(const ImportRequest& request) {
                 channel = channelForBuild(channel);
         const auto bytes =
             encodeIndexedBitmap(job.picture.width, job.picture.height, job.indices, job.palette);
-        job.indices = {};
+        release(job.indices);
         // A file of the name in other letter case is the one replaced, as on a DOS disk.
         const std::string target = resolveExistingFile(inFolder(directory, job.output));
         // The name comes from the image's: a link planted at it is replaced, not written through.
@@ -389,7 +394,7 @@ ImportReport importPictures(const ImportRequest& request) {
                         histograms.push_back(histogramOf(pixels));
                     else
                         sharedCounts->add(pixels);
-                    job.rgba = {};
+                    release(job.rgba);
                     job.waits = true;
                 }
                 jobs.push_back(std::move(job));

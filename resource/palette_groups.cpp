@@ -122,8 +122,7 @@ PaletteGroups quantisedGroups(PictureSource& pictures, std::span<const PictureHi
                 continue;
             const PictureHistogram& histogram = histograms[p];
             if (histogram.whole)
-                for (std::size_t k = 0; k < histogram.keys.size(); ++k)
-                    counts.add(histogram.keys[k], histogram.counts[k]);
+                counts.add(histogram.keys, histogram.counts);
             else
                 counts.add(loaded(pictures, p));
         }
@@ -242,7 +241,7 @@ PictureHistogram histogramOf(const RgbaPicture& picture) {
     for (std::uint32_t key = 0; key < ColourCounts::kColours; ++key)
         if (counts[key] != 0)
             used.push_back({counts[key], key});
-    counts = {};
+    std::vector<std::uint32_t>().swap(counts);
     PictureHistogram out;
     if (used.size() > kMaxEntries) {
         std::nth_element(used.begin(), used.begin() + kMaxEntries, used.end(),

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,6 +18,8 @@ namespace {
 constexpr int kOpaqueColours = 255; // one entry is kept for transparent pixels
 constexpr int kDroppedBits = 2;     // 8-bit channels to the resource's six bits
 constexpr std::uint8_t kTransparentAlpha = 0;
+/// The colours the quantiser is given at most, unless one picture alone holds more.
+constexpr std::size_t kQuantiserColours = 65536;
 
 // Made only once the library is loaded.
 struct LiqDeleter {
@@ -46,9 +49,22 @@ ColourCounts::ColourCounts() : counts_(kColours, 0) {}
 
 void ColourCounts::add(const RgbaPicture& picture) {
     // Semi-transparent pixels are taken as opaque, as a palette without alpha shows them.
+    std::size_t own = 0;
+    std::vector<bool> seen(kColours, false); // 32 KiB
     for (std::size_t i = 0; i < static_cast<std::size_t>(picture.width) * picture.height; ++i)
-        if (!isTransparent(picture.rgba, i))
-            add(keyOf(&picture.rgba[4 * i]), 1);
+        if (!isTransparent(picture.rgba, i)) {
+            const std::uint32_t key = keyOf(&picture.rgba[4 * i]);
+            own += seen[key] ? 0 : 1;
+            seen[key] = true;
+            add(key, 1);
+        }
+    mostOfOnePicture_ = std::max(mostOfOnePicture_, own);
+}
+
+void ColourCounts::add(std::span<const std::uint32_t> keys, std::span<const std::uint32_t> counts) {
+    for (std::size_t k = 0; k < keys.size() && k < counts.size(); ++k)
+        add(keys[k], counts[k]);
+    mostOfOnePicture_ = std::max(mostOfOnePicture_, keys.size());
 }
 
 void ColourCounts::add(std::uint32_t key, std::uint32_t count) {
@@ -101,11 +117,35 @@ std::optional<QuantisedPalette> quantiseColours(ColourCounts counts, std::uint8_
     liq->setMaxColors(attr, kOpaqueColours);
     liq->setMinPosterization(attr, kDroppedBits);
     std::vector<liq_histogram_entry> entries;
-    entries.reserve(counts.distinct());
-    for (std::uint32_t key = 0; key < ColourCounts::kColours; ++key)
-        if (counts.count(key) != 0)
-            entries.push_back(
-                {{widened(key, 12), widened(key, 6), widened(key, 0), 255}, counts.count(key)});
+    if (counts.distinct() <= std::max(kQuantiserColours, counts.mostOfOnePicture())) {
+        entries.reserve(counts.distinct());
+        for (std::uint32_t key = 0; key < ColourCounts::kColours; ++key)
+            if (counts.count(key) != 0)
+                entries.push_back(
+                    {{widened(key, 12), widened(key, 6), widened(key, 0), 255}, counts.count(key)});
+    } else {
+        // Cells of 2 x 2 x 2 colours, each the mean of its pixels: at most 32768.
+        for (std::uint32_t cell = 0; cell < ColourCounts::kColours / 8; ++cell) {
+            std::array<double, 3> sum{};
+            double pixels = 0;
+            for (std::uint32_t member = 0; member < 8; ++member) {
+                const std::uint32_t key = (cell >> 10 << 13 | (member >> 2) << 12) |
+                                          ((cell >> 5 & 31) << 7 | (member >> 1 & 1) << 6) |
+                                          ((cell & 31) << 1 | (member & 1));
+                const double count = counts.count(key);
+                for (std::size_t c = 0; c < 3; ++c)
+                    sum[c] += count * widened(key, 12 - 6 * static_cast<int>(c));
+                pixels += count;
+            }
+            if (pixels == 0)
+                continue;
+            const auto mean = [&](std::size_t c) {
+                return static_cast<unsigned char>(std::lround(sum[c] / pixels));
+            };
+            entries.push_back({{mean(0), mean(1), mean(2), 255},
+                               static_cast<unsigned>(std::min<double>(pixels, UINT32_MAX))});
+        }
+    }
     { const ColourCounts released = std::move(counts); } // the table is not needed any more
     LiqPointer<liq_histogram> histogram(liq->histogramCreate(attr));
     liq_result* raw = nullptr;

@@ -39,15 +39,21 @@ class ColourCounts {
     static std::uint32_t keyOf(const std::uint8_t* rgb);
 
     ColourCounts();
+    /// The pixels of one picture.
     void add(const RgbaPicture& picture);
-    /// `count` more pixels of the colour `key`.
-    void add(std::uint32_t key, std::uint32_t count);
+    /// One picture's colours, counted already: `counts[k]` pixels of the colour `keys[k]`.
+    void add(std::span<const std::uint32_t> keys, std::span<const std::uint32_t> counts);
     std::uint32_t count(std::uint32_t key) const { return counts_[key]; }
     std::size_t distinct() const { return distinct_; }
+    /// The most colours one of the pictures added holds.
+    std::size_t mostOfOnePicture() const { return mostOfOnePicture_; }
 
   private:
+    void add(std::uint32_t key, std::uint32_t count);
+
     std::vector<std::uint32_t> counts_;
     std::size_t distinct_ = 0;
+    std::size_t mostOfOnePicture_ = 0;
 };
 
 /// A palette made for counted colours, and the pictures of those colours mapped to it one at a
@@ -75,7 +81,10 @@ class QuantisedPalette {
 };
 
 /// A palette for `counts`: up to 255 colours, chosen by the quantiser when there are more, and
-/// the entry `transparent` kept for fully transparent pixels. Nothing, and the quantiser's
+/// the entry `transparent` kept for fully transparent pixels. The quantiser's memory grows with
+/// the colours it is given: pictures that together hold more than 65536 colours, and more than
+/// the most colourful of them alone, are given it in cells of 2 x 2 x 2 six-bit colours, each
+/// as the mean of its pixels. Nothing, and the quantiser's
 /// complaint in `error`, when it fails. The quantiser computes with `threads` worker threads
 /// (0: as its runtime chooses).
 std::optional<QuantisedPalette> quantiseColours(ColourCounts counts, std::uint8_t transparent,
