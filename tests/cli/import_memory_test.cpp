@@ -36,16 +36,17 @@ constexpr bool kAddressSanitizer = false;
 constexpr std::uint32_t kWidth = 320, kHeight = 200;
 constexpr std::size_t kMany = 40;
 
-/// A 320 x 200 RGBA picture of some thousand colours that differ from picture to picture, with
-/// a soft transparent edge: each needs the quantiser, and each holds 250 KiB of pixels.
+/// A 320 x 200 RGBA picture of 400 colours that differ from picture to picture, with a soft
+/// transparent edge: each needs the quantiser, and each holds 250 KiB of pixels. Few colours
+/// keep the quantiser's own memory, which grows with the colours of all pictures together, small.
 std::vector<std::uint8_t> picture(std::size_t seed) {
     std::vector<std::uint8_t> rgba;
     rgba.reserve(std::size_t{kWidth} * kHeight * 4);
     for (std::uint32_t y = 0; y < kHeight; ++y)
         for (std::uint32_t x = 0; x < kWidth; ++x) {
             const std::uint32_t edge = std::min(x, kWidth - 1 - x);
-            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x / 8 * 6 + seed),
-                                     static_cast<std::uint8_t>(y / 8 * 9),
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x / 32 * 24 + seed),
+                                     static_cast<std::uint8_t>(y / 25 * 30),
                                      static_cast<std::uint8_t>(seed * 37 + (x + y) % 5 * 40),
                                      static_cast<std::uint8_t>(std::min(255u, edge * 32))});
         }
