@@ -77,7 +77,7 @@ std::optional<PaletteGroups> quantiseGroups(PictureSource& pictures,
 /// of two starts (seeds far apart by mean colour; or from one palette for all, each new group
 /// started by the picture shown worst), each refined by moving pictures to the palette that
 /// shows them best and quantising again while the error falls. No picture is shown worse (by
-/// shownDifference) than under the one palette quantisePictures gives all of them: such a picture
+/// shownDifference) than under the one palette quantiseGroups gives all of them: such a picture
 /// keeps that palette and its indices as one of the groups. Last, each picture moves to the palette
 /// that shows it best as it stands. Fully transparent pixels are not counted. `histograms` are
 /// the pictures', as histogramOf gives them; `threads` as for quantisePictures. No picture is

@@ -48,16 +48,21 @@ std::uint32_t ColourCounts::keyOf(const std::uint8_t* rgb) {
 ColourCounts::ColourCounts() : counts_(kColours, 0) {}
 
 void ColourCounts::add(const RgbaPicture& picture) {
+    add(std::span(&picture, 1));
+}
+
+void ColourCounts::add(std::span<const RgbaPicture> parts) {
     // Semi-transparent pixels are taken as opaque, as a palette without alpha shows them.
     std::size_t own = 0;
     std::vector<bool> seen(kColours, false); // 32 KiB
-    for (std::size_t i = 0; i < static_cast<std::size_t>(picture.width) * picture.height; ++i)
-        if (!isTransparent(picture.rgba, i)) {
-            const std::uint32_t key = keyOf(&picture.rgba[4 * i]);
-            own += seen[key] ? 0 : 1;
-            seen[key] = true;
-            add(key, 1);
-        }
+    for (const RgbaPicture& part : parts)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(part.width) * part.height; ++i)
+            if (!isTransparent(part.rgba, i)) {
+                const std::uint32_t key = keyOf(&part.rgba[4 * i]);
+                own += seen[key] ? 0 : 1;
+                seen[key] = true;
+                add(key, 1);
+            }
     mostOfOnePicture_ = std::max(mostOfOnePicture_, own);
 }
 
@@ -219,9 +224,10 @@ std::optional<std::vector<std::uint8_t>> QuantisedPalette::indicesOf(const RgbaP
 std::optional<QuantisedPictures> quantisePictures(std::span<const RgbaPicture> pictures,
                                                   std::uint8_t transparent, std::string& error,
                                                   unsigned threads) {
+    // The pictures of one call share a palette as the frames of one picture do: none of their
+    // colours is merged for the quantiser.
     ColourCounts counts;
-    for (const RgbaPicture& picture : pictures)
-        counts.add(picture);
+    counts.add(pictures);
     const std::optional<QuantisedPalette> palette =
         quantiseColours(std::move(counts), transparent, error, threads);
     if (!palette)

@@ -41,6 +41,8 @@ class ColourCounts {
     ColourCounts();
     /// The pixels of one picture.
     void add(const RgbaPicture& picture);
+    /// The pixels of the parts of one picture, such as the frames cut from it.
+    void add(std::span<const RgbaPicture> parts);
     /// One picture's colours, counted already: `counts[k]` pixels of the colour `keys[k]`.
     void add(std::span<const std::uint32_t> keys, std::span<const std::uint32_t> counts);
     std::uint32_t count(std::uint32_t key) const { return counts_[key]; }
@@ -90,7 +92,8 @@ class QuantisedPalette {
 std::optional<QuantisedPalette> quantiseColours(ColourCounts counts, std::uint8_t transparent,
                                                 std::string& error, unsigned threads = 0);
 
-/// One palette for all `pictures`: up to 255 colours for the pixels that are not fully
+/// One palette for all `pictures`, held together as the frames of one picture are, so that none
+/// of their colours is merged: up to 255 colours for the pixels that are not fully
 /// transparent, chosen by the quantiser; fully transparent pixels get `transparent`. Nothing,
 /// and the quantiser's complaint in `error`, when it fails. The quantiser computes with
 /// `threads` worker threads (0: as its runtime chooses).

@@ -250,5 +250,37 @@ TEST_F(PaletteGroupsChosen, GroupPalettesAreThoseOfTheirPicturesQuantisedTogethe
         }
 }
 
+TEST_F(PaletteGroupsChosen, PicturesOfMoreColoursTogetherThanTheQuantiserTakesShowNearlyAsWell) {
+    // Two pictures of 40000 six-bit colours each, 80000 together: the group's colours are given
+    // to the quantiser in cells, the pictures held together are not.
+    const auto picture = [](std::uint32_t firstKey) {
+        std::vector<std::uint8_t> rgba;
+        for (std::uint32_t key = firstKey; key < firstKey + 40000; ++key)
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>((key >> 12) * 4),
+                                     static_cast<std::uint8_t>((key >> 6 & 63) * 4),
+                                     static_cast<std::uint8_t>((key & 63) * 4), 255});
+        return rgba;
+    };
+    const std::vector<std::uint8_t> dark = picture(0), bright = picture(150000);
+    const std::vector<RgbaPicture> pictures{{200, 200, dark}, {200, 200, bright}};
+    const std::vector<PictureHistogram> histograms{histogramOf(pictures[0]),
+                                                   histogramOf(pictures[1])};
+    PicturesInMemory source(pictures);
+    std::string error;
+    const auto groups = quantiseGroups(source, histograms, {0, 0}, 0, error, 1);
+    ASSERT_TRUE(groups) << error;
+    const auto together = quantisePictures(pictures, 0, error, 1);
+    ASSERT_TRUE(together) << error;
+    for (std::size_t p = 0; p < pictures.size(); ++p) {
+        SCOPED_TRACE(p);
+        const auto indices = indicesOf(*groups, p, pictures[p], 0, error);
+        ASSERT_TRUE(indices) << error;
+        EXPECT_EQ(std::count(indices->begin(), indices->end(), 0), 0);
+        const double cells = shownDifference(pictures[p], groups->palettes[0], *indices);
+        const double whole = shownDifference(pictures[p], together->palette, together->indices[p]);
+        EXPECT_LT(cells / 40000, 1.15 * whole / 40000 + 0.1) << cells / 40000 << " per pixel";
+    }
+}
+
 } // namespace
 } // namespace pixva
