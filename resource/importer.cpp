@@ -37,6 +37,77 @@ struct Job {
     std::array<Rgb8, 256> palette{};
     AlphaCounts counts;
     std::optional<std::size_t> paletteGroup; // the palette shared with the others of its group
+    /// Its pixels wait for a palette shared with other pictures: they are read again then.
+    bool waits = false;
+};
+
+/// Gives a buffer's memory back; assigning {} would keep its capacity.
+template <typename T> void release(std::vector<T>& buffer) {
+    std::vector<T>().swap(buffer);
+}
+
+/// A picture's pixels as the quantiser takes them: red, green, blue, alpha, after `rule`.
+std::vector<std::uint8_t> quantiserPixels(Picture& picture, const AlphaRule& rule,
+                                          AlphaCounts& counts) {
+    std::vector<std::uint8_t> rgba =
+        picture.indexed ? indexedToRgba(picture) : std::move(picture.rgba);
+    release(picture.indices);
+    release(picture.rgba);
+    counts = applyAlphaRule(rgba, rule);
+    return rgba;
+}
+
+/// The pictures of the jobs that wait for shared palettes, read again from their files when
+/// their pixels are needed: one input at a time is held, with the frames cut from it.
+class WaitingPictures final : public PictureSource {
+  public:
+    WaitingPictures(const std::vector<Job>& jobs, const ImportRequest& request)
+        : jobs_(jobs), request_(request) {
+        for (std::size_t k = 0; k < jobs.size(); ++k)
+            if (jobs[k].waits)
+                waiting_.push_back(k);
+    }
+    std::size_t size() const override { return waiting_.size(); }
+    /// The job of picture `p`.
+    std::size_t job(std::size_t p) const { return waiting_[p]; }
+
+    std::optional<RgbaPicture> load(std::size_t p, std::string& error) override {
+        const Job& job = jobs_[waiting_[p]];
+        if (job.input != heldInput_) {
+            heldInput_.clear();
+            frames_.clear();
+            auto picture = readPicture(job.input, request_.slice ? kSheetLimits : PictureLimits{});
+            if (!picture) {
+                error = job.input + " cannot be read again: " + picture.error;
+                return std::nullopt;
+            }
+            if (request_.slice) {
+                SliceReport cut = slicePicture(*picture, *request_.slice);
+                frames_ = std::move(cut.frames);
+            } else {
+                frames_.push_back(std::move(*picture));
+            }
+            heldInput_ = job.input;
+        }
+        const std::size_t frame = job.slice < 0 ? 0 : static_cast<std::size_t>(job.slice);
+        if (frame >= frames_.size() || frames_[frame].width != job.picture.width ||
+            frames_[frame].height != job.picture.height) {
+            error = job.input + " changed while it was imported";
+            return std::nullopt;
+        }
+        Picture copy = frames_[frame];
+        AlphaCounts counts;
+        rgba_ = quantiserPixels(copy, request_.alphaRule, counts);
+        return RgbaPicture{job.picture.width, job.picture.height, rgba_};
+    }
+
+  private:
+    const std::vector<Job>& jobs_;
+    const ImportRequest& request_;
+    std::vector<std::size_t> waiting_;
+    std::string heldInput_;
+    std::vector<Picture> frames_;
+    std::vector<std::uint8_t> rgba_;
 };
 
 /// The picture's path relative to the output folder: the same picture named from elsewhere
@@ -159,21 +230,18 @@ ImportReport importPictures(const ImportRequest& request) {
             }
             IndexedResult mapped = mapIndexedTransparency(job.picture.indices, job.picture.palette,
                                                           alpha, alphaRule, transparent);
-            job.picture.indices = {};
+            release(job.picture.indices);
             job.indices = std::move(mapped.indices);
             job.palette = mapped.palette;
             job.counts = mapped.counts;
             return false;
         }
-        job.rgba = job.picture.indexed ? indexedToRgba(job.picture) : std::move(job.picture.rgba);
-        job.picture.indices = {};
-        job.picture.rgba = {};
-        job.counts = applyAlphaRule(job.rgba, alphaRule);
+        job.rgba = quantiserPixels(job.picture, alphaRule, job.counts);
         if (request.palette) {
             job.indices = remapToPalette({job.picture.width, job.picture.height, job.rgba},
                                          *request.palette, transparent);
             job.palette = *request.palette;
-            job.rgba = {};
+            release(job.rgba);
             return false;
         }
         return true; // to be quantised
@@ -186,7 +254,7 @@ ImportReport importPictures(const ImportRequest& request) {
         std::string error;
         const auto result = quantisePictures(pictures, transparent, error, request.threads);
         for (std::size_t k = 0; k < group.size(); ++k) {
-            group[k]->rgba = {};
+            release(group[k]->rgba);
             if (!result) {
                 refused.push_back({group[k]->input, error});
                 group[k]->output.clear();
@@ -213,7 +281,7 @@ ImportReport importPictures(const ImportRequest& request) {
                 channel = channelForBuild(channel);
         const auto bytes =
             encodeIndexedBitmap(job.picture.width, job.picture.height, job.indices, job.palette);
-        job.indices = {};
+        release(job.indices);
         // A file of the name in other letter case is the one replaced, as on a DOS disk.
         const std::string target = resolveExistingFile(inFolder(directory, job.output));
         // The name comes from the image's: a link planted at it is replaced, not written through.
@@ -259,6 +327,10 @@ ImportReport importPictures(const ImportRequest& request) {
     // the others, without their decoded copies.
     const bool streaming = !shared && !grouped;
     std::vector<Job> jobs;
+    std::vector<PictureHistogram> histograms; // of the jobs that wait, grouped
+    std::optional<ColourCounts> sharedCounts;
+    if (shared && !grouped)
+        sharedCounts.emplace();
     std::set<std::string> taken, sources;
     const auto isTaken = [&](const std::string& base) {
         const std::string name = base + ".BMP";
@@ -313,8 +385,18 @@ ImportReport importPictures(const ImportRequest& request) {
             named.push_back(std::move(job));
         }
         if (!streaming) {
+            // Only what the palettes are made from is kept: the colours counted for one shared
+            // palette, or each picture's histogram for choosing groups.
             for (Job& job : named) {
-                prepare(job);
+                if (prepare(job)) {
+                    const RgbaPicture pixels{job.picture.width, job.picture.height, job.rgba};
+                    if (grouped)
+                        histograms.push_back(histogramOf(pixels));
+                    else
+                        sharedCounts->add(pixels);
+                    release(job.rgba);
+                    job.waits = true;
+                }
                 jobs.push_back(std::move(job));
             }
             continue;
@@ -329,48 +411,64 @@ ImportReport importPictures(const ImportRequest& request) {
             write(job);
     }
 
-    if (grouped && !jobs.empty()) {
-        std::vector<RgbaPicture> pictures;
-        for (const Job& job : jobs)
-            pictures.push_back({job.picture.width, job.picture.height, job.rgba});
-        std::string error;
-        std::optional<PaletteGroups> groups;
+    // The pictures that waited are read again, one at a time, and mapped to their palette.
+    WaitingPictures waiting(jobs, request);
+    std::optional<PaletteGroups> groups;
+    std::optional<QuantisedPalette> sharedPalette;
+    std::string error;
+    if (grouped && waiting.size() != 0) {
         if (request.groupByFolder) {
             std::map<std::string, std::size_t> folders;
             std::vector<std::size_t> groupOf;
-            for (const Job& job : jobs) {
-                const std::string folder = fs::path(job.input).lexically_normal().parent_path();
+            for (std::size_t p = 0; p < waiting.size(); ++p) {
+                const std::string folder =
+                    fs::path(jobs[waiting.job(p)].input).lexically_normal().parent_path();
                 groupOf.push_back(folders.emplace(folder, folders.size()).first->second);
             }
             if (folders.size() > kPaletteCount) {
                 report.tooManyFolders = folders.size();
                 return report;
             }
-            groups = quantiseGroups(pictures, groupOf, transparent, error, request.threads);
+            groups =
+                quantiseGroups(waiting, histograms, groupOf, transparent, error, request.threads);
         } else {
-            groups = choosePaletteGroups(pictures, request.paletteGroups, transparent, error,
-                                         request.threads);
+            groups = choosePaletteGroups(waiting, histograms, request.paletteGroups, transparent,
+                                         error, request.threads);
         }
-        for (std::size_t k = 0; k < jobs.size(); ++k) {
-            Job& job = jobs[k];
-            job.rgba = {};
-            if (!groups) {
+    } else if (sharedCounts && waiting.size() != 0) {
+        sharedPalette =
+            quantiseColours(std::move(*sharedCounts), transparent, error, request.threads);
+    }
+    if (waiting.size() != 0 && !groups && !sharedPalette)
+        for (std::size_t p = 0; p < waiting.size(); ++p) {
+            Job& job = jobs[waiting.job(p)];
+            refused.push_back({job.input, error});
+            job.output.clear();
+        }
+    for (std::size_t k = 0, p = 0; k < jobs.size(); ++k) {
+        Job& job = jobs[k];
+        if (job.waits && !job.output.empty()) {
+            const std::optional<RgbaPicture> picture = waiting.load(p, error);
+            std::optional<std::vector<std::uint8_t>> indices;
+            if (picture && groups)
+                indices = indicesOf(*groups, p, *picture, transparent, error);
+            else if (picture)
+                indices = sharedPalette->indicesOf(*picture, error);
+            if (!indices) {
                 refused.push_back({job.input, error});
                 job.output.clear();
-                continue;
+            } else if (groups) {
+                job.paletteGroup = groups->groupOf[p];
+                job.palette = groups->palettes[groups->groupOf[p]];
+            } else {
+                job.palette = sharedPalette->colours();
             }
-            job.paletteGroup = groups->groupOf[k];
-            job.indices = std::move(groups->indices[k]);
-            job.palette = groups->palettes[groups->groupOf[k]];
+            if (indices)
+                job.indices = std::move(*indices);
         }
-    } else if (shared && !jobs.empty()) {
-        std::vector<Job*> all;
-        for (Job& job : jobs)
-            all.push_back(&job);
-        quantise(all);
-    }
-    for (Job& job : jobs)
+        p += job.waits ? 1 : 0;
         write(job);
+    }
 
     if (written.empty())
         return report;

@@ -76,9 +76,9 @@ struct ImportReport {
 /// Chooses the names in the order of the inputs, for the pictures that can be read: a source
 /// the manifest "pixva.json" knows keeps its bitmap; a new one gets a readable 8.3 name that no
 /// bitmap of the folder or the manifest has. A picture with a palette of its own is written
-/// before the next is read; pictures that share palettes wait for the others, keeping only
-/// what the quantiser needs. Then the manifest and its listing "import.txt". The output folder
-/// is made when the first bitmap is written.
+/// before the next is read; of pictures that share palettes only their colours are kept, and
+/// each is read again from its file when the palettes are known. Then the manifest and its
+/// listing "import.txt". The output folder is made when the first bitmap is written.
 ImportReport importPictures(const ImportRequest& request);
 
 } // namespace pixva

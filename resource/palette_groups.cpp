@@ -15,13 +15,6 @@ namespace {
 constexpr int kMaxRounds = 8;
 constexpr std::size_t kMaxEntries = 2048;
 
-/// The opaque colours of a picture with their counts.
-struct Histogram {
-    std::vector<Rgb8> colours;
-    std::vector<std::uint32_t> counts;
-    std::vector<LabColour> shown; // each colour as a game shows it
-};
-
 /// A palette entry as a game shows it: the build keeps v / 4, the display widens it to 8 bits.
 Rgb8 shownColour(const Rgb8& entry) {
     Rgb8 out{};
@@ -30,39 +23,21 @@ Rgb8 shownColour(const Rgb8& entry) {
     return out;
 }
 
-/// The opaque colours of a picture at the resource's six bits (the nearest value of each
-/// channel, as the quantiser sees them), the kMaxEntries most frequent: enough to tell which
-/// palette shows it best, in bounded memory.
-Histogram histogramOf(const RgbaPicture& picture) {
-    constexpr std::size_t kBuckets = std::size_t{1} << 18;
-    std::vector<std::uint32_t> counts(kBuckets, 0);
-    const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint8_t* p = &picture.rgba[4 * i];
-        if (p[3] != 0)
-            ++counts[std::size_t{nearestSixBit(p[0])} << 12 |
-                     std::size_t{nearestSixBit(p[1])} << 6 | nearestSixBit(p[2])];
-    }
-    std::vector<std::pair<std::uint32_t, std::size_t>> used; // count, bucket
-    for (std::size_t bucket = 0; bucket < kBuckets; ++bucket)
-        if (counts[bucket] != 0)
-            used.push_back({counts[bucket], bucket});
-    if (used.size() > kMaxEntries) {
-        std::nth_element(used.begin(), used.begin() + kMaxEntries, used.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        used.resize(kMaxEntries);
-    }
-    Histogram out;
-    const auto widened = [](std::size_t bucket, int shift) {
-        return static_cast<std::uint8_t>(((bucket >> shift) & 63) * 4);
+/// The colour of a six-bit key as the quantiser sees it: each channel times 4.
+Rgb8 colourOf(std::uint32_t key) {
+    const auto widened = [key](int shift) {
+        return static_cast<std::uint8_t>(((key >> shift) & 63) * 4);
     };
-    for (const auto& [count, bucket] : used) {
-        out.colours.push_back({widened(bucket, 12), widened(bucket, 6), widened(bucket, 0)});
-        out.counts.push_back(count);
-        out.shown.push_back(labOf(shownColour(out.colours.back())));
-    }
-    return out;
+    return {widened(12), widened(6), widened(0)};
 }
+
+/// The grouping stops at the first picture that cannot be read again or quantised.
+struct GroupingFailed {
+    std::string reason;
+};
+
+/// A picture not in any group of a quantiseGroups call.
+constexpr std::size_t kNoGroup = std::numeric_limits<std::size_t>::max();
 
 double squaredDistance(const LabColour& a, const LabColour& b) {
     return (a.l - b.l) * (a.l - b.l) + (a.a - b.a) * (a.a - b.a) + (a.b - b.b) * (a.b - b.b);
@@ -71,28 +46,31 @@ double squaredDistance(const LabColour& a, const LabColour& b) {
 /// How badly `palette` (without its transparent entry) shows the picture of `histogram`: the
 /// squared distance in L*a*b* of the colours as shown, which follows the eye more closely than
 /// red, green and blue do.
-double errorUnder(const Histogram& histogram, const std::array<Rgb8, 256>& palette,
+double errorUnder(const PictureHistogram& histogram, const std::array<Rgb8, 256>& palette,
                   std::uint8_t transparent) {
     std::array<LabColour, 256> shown{};
     for (std::size_t e = 0; e < palette.size(); ++e)
         shown[e] = labOf(shownColour(palette[e]));
     double error = 0;
-    for (std::size_t k = 0; k < histogram.colours.size(); ++k) {
+    for (std::size_t k = 0; k < histogram.keys.size(); ++k) {
+        // Worked out here rather than kept: 24 bytes a colour for every picture held.
+        const LabColour colour = labOf(shownColour(colourOf(histogram.keys[k])));
         double best = std::numeric_limits<double>::max();
         for (std::size_t e = 0; e < palette.size() && best > 0; ++e)
             if (e != transparent)
-                best = std::min(best, squaredDistance(histogram.shown[k], shown[e]));
+                best = std::min(best, squaredDistance(colour, shown[e]));
         error += best * histogram.counts[k];
     }
     return error;
 }
 
-std::array<double, 3> meanColour(const Histogram& histogram) {
+std::array<double, 3> meanColour(const PictureHistogram& histogram) {
     std::array<double, 3> sum{};
     double total = 0;
-    for (std::size_t k = 0; k < histogram.colours.size(); ++k) {
+    for (std::size_t k = 0; k < histogram.keys.size(); ++k) {
+        const Rgb8 colour = colourOf(histogram.keys[k]);
         for (std::size_t c = 0; c < 3; ++c)
-            sum[c] += static_cast<double>(histogram.colours[k][c]) * histogram.counts[k];
+            sum[c] += static_cast<double>(colour[c]) * histogram.counts[k];
         total += histogram.counts[k];
     }
     for (double& v : sum)
@@ -107,13 +85,66 @@ double meanDistance(const std::array<double, 3>& a, const std::array<double, 3>&
     return sum;
 }
 
-/// Groups numbered from 0 in the order of their first picture, without gaps.
+/// Groups numbered from 0 in the order of their first picture, without gaps; a picture of no
+/// group stays in none.
 std::vector<std::size_t> renumbered(const std::vector<std::size_t>& groupOf) {
     std::map<std::size_t, std::size_t> number;
     std::vector<std::size_t> out;
     for (const std::size_t g : groupOf)
-        out.push_back(number.emplace(g, number.size()).first->second);
+        out.push_back(g == kNoGroup ? kNoGroup : number.emplace(g, number.size()).first->second);
     return out;
+}
+
+RgbaPicture loaded(PictureSource& pictures, std::size_t p) {
+    std::string error;
+    std::optional<RgbaPicture> picture = pictures.load(p, error);
+    if (!picture)
+        throw GroupingFailed{error};
+    return *picture;
+}
+
+/// A palette for each group of `groupOf` (kNoGroup: in none) from the colours of its pictures:
+/// those of a whole histogram, the others counted as they are read again.
+PaletteGroups quantisedGroups(PictureSource& pictures, std::span<const PictureHistogram> histograms,
+                              const std::vector<std::size_t>& groupOf, std::uint8_t transparent,
+                              unsigned threads) {
+    PaletteGroups out;
+    out.groupOf = groupOf;
+    out.nearest.assign(groupOf.size(), false);
+    std::size_t groups = 0;
+    for (const std::size_t g : groupOf)
+        if (g != kNoGroup)
+            groups = std::max(groups, g + 1);
+    for (std::size_t g = 0; g < groups; ++g) {
+        ColourCounts counts;
+        for (std::size_t p = 0; p < groupOf.size(); ++p) {
+            if (groupOf[p] != g)
+                continue;
+            const PictureHistogram& histogram = histograms[p];
+            if (histogram.whole)
+                counts.add(histogram.keys, histogram.counts);
+            else
+                counts.add(loaded(pictures, p));
+        }
+        std::string error;
+        std::optional<QuantisedPalette> quantised =
+            quantiseColours(std::move(counts), transparent, error, threads);
+        if (!quantised)
+            throw GroupingFailed{error};
+        out.palettes.push_back(quantised->colours());
+        out.quantised.push_back(std::make_shared<const QuantisedPalette>(std::move(*quantised)));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> indicesUnder(const PaletteGroups& groups, std::size_t p,
+                                       const RgbaPicture& picture, std::uint8_t transparent) {
+    std::string error;
+    std::optional<std::vector<std::uint8_t>> indices =
+        indicesOf(groups, p, picture, transparent, error);
+    if (!indices)
+        throw GroupingFailed{error};
+    return std::move(*indices);
 }
 } // namespace
 
@@ -196,66 +227,92 @@ double shownDifference(const RgbaPicture& picture, const std::array<Rgb8, 256>& 
     return sum;
 }
 
-std::optional<PaletteGroups> quantiseGroups(std::span<const RgbaPicture> pictures,
-                                            const std::vector<std::size_t>& groupOf,
-                                            std::uint8_t transparent, std::string& error,
-                                            unsigned threads) {
-    PaletteGroups out;
-    out.groupOf = groupOf;
-    out.indices.resize(pictures.size());
-    const std::size_t groups =
-        groupOf.empty() ? 0 : *std::max_element(groupOf.begin(), groupOf.end()) + 1;
-    for (std::size_t g = 0; g < groups; ++g) {
-        std::vector<RgbaPicture> members;
-        std::vector<std::size_t> which;
-        for (std::size_t p = 0; p < pictures.size(); ++p)
-            if (groupOf[p] == g) {
-                members.push_back(pictures[p]);
-                which.push_back(p);
-            }
-        const auto quantised = quantisePictures(members, transparent, error, threads);
-        if (!quantised)
-            return std::nullopt;
-        out.palettes.push_back(quantised->palette);
-        for (std::size_t k = 0; k < which.size(); ++k)
-            out.indices[which[k]] = quantised->indices[k];
+PictureHistogram histogramOf(const RgbaPicture& picture) {
+    // The six-bit colours as the quantiser counts them; only the kMaxEntries most frequent are
+    // kept, enough to tell which palette shows the picture best, in bounded memory.
+    std::vector<std::uint32_t> counts(ColourCounts::kColours, 0);
+    const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint8_t* p = &picture.rgba[4 * i];
+        if (p[3] != 0)
+            ++counts[ColourCounts::keyOf(p)];
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> used; // count, key
+    for (std::uint32_t key = 0; key < ColourCounts::kColours; ++key)
+        if (counts[key] != 0)
+            used.push_back({counts[key], key});
+    std::vector<std::uint32_t>().swap(counts);
+    PictureHistogram out;
+    if (used.size() > kMaxEntries) {
+        std::nth_element(used.begin(), used.begin() + kMaxEntries, used.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        used.resize(kMaxEntries);
+        out.whole = false;
+    }
+    out.keys.reserve(used.size());
+    out.counts.reserve(used.size());
+    for (const auto& [count, key] : used) {
+        out.keys.push_back(key);
+        out.counts.push_back(count);
     }
     return out;
 }
 
-std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pictures,
-                                                 std::size_t maxGroups, std::uint8_t transparent,
-                                                 std::string& error, unsigned threads) {
+std::optional<std::vector<std::uint8_t>> indicesOf(const PaletteGroups& groups, std::size_t p,
+                                                   const RgbaPicture& picture,
+                                                   std::uint8_t transparent, std::string& error) {
+    const std::size_t g = groups.groupOf[p];
+    if (groups.nearest[p])
+        return remapToPalette(picture, groups.palettes[g], transparent);
+    return groups.quantised[g]->indicesOf(picture, error);
+}
+
+std::optional<PaletteGroups> quantiseGroups(PictureSource& pictures,
+                                            std::span<const PictureHistogram> histograms,
+                                            const std::vector<std::size_t>& groupOf,
+                                            std::uint8_t transparent, std::string& error,
+                                            unsigned threads) {
+    try {
+        return quantisedGroups(pictures, histograms, groupOf, transparent, threads);
+    } catch (const GroupingFailed& failed) {
+        error = failed.reason;
+        return std::nullopt;
+    }
+}
+
+namespace {
+PaletteGroups chosenGroups(PictureSource& pictures, std::span<const PictureHistogram> histograms,
+                           std::size_t maxGroups, std::uint8_t transparent, unsigned threads) {
     const std::size_t count = pictures.size();
     std::vector<std::size_t> groupOf(count, 0);
-    std::vector<Histogram> histograms;
-    for (const RgbaPicture& picture : pictures) {
-        histograms.push_back(histogramOf(picture));
-    }
+    const auto quantise = [&](const std::vector<std::size_t>& groups) {
+        return quantisedGroups(pictures, histograms, groups, transparent, threads);
+    };
     const auto totalError = [&](PaletteGroups& groups) {
         groups.error = 0;
         for (std::size_t p = 0; p < count; ++p)
             groups.error +=
                 errorUnder(histograms[p], groups.palettes[groups.groupOf[p]], transparent);
     };
-    std::optional<PaletteGroups> sharedGroup =
-        quantiseGroups(pictures, groupOf, transparent, error, threads);
-    if (!sharedGroup)
-        return std::nullopt;
-    totalError(*sharedGroup);
-    const PaletteGroups shared = std::move(*sharedGroup);
+    // How picture p is shown under its palette in `groups`, read again for it.
+    const auto shownUnder = [&](const PaletteGroups& groups, std::size_t p) {
+        const RgbaPicture picture = loaded(pictures, p);
+        return shownDifference(picture, groups.palettes[groups.groupOf[p]],
+                               indicesUnder(groups, p, picture, transparent));
+    };
+    PaletteGroups shared = quantise(groupOf);
+    totalError(shared);
     std::vector<double> sharedError(count);
     for (std::size_t p = 0; p < count; ++p)
-        sharedError[p] = shownDifference(pictures[p], shared.palettes[0], shared.indices[p]);
+        sharedError[p] = shownUnder(shared, p);
     const auto worseThanShared = [&](const PaletteGroups& groups, std::size_t p) {
-        return shownDifference(pictures[p], groups.palettes[groups.groupOf[p]], groups.indices[p]) >
-               sharedError[p];
+        return shownUnder(groups, p) > sharedError[p];
     };
 
     // No picture may be shown worse than under one palette for all. Such a picture takes that
     // palette as it is, with the indices it gave it; the other groups are quantised again with
     // the pictures they keep, until none of theirs is worse.
-    const auto noneWorseThanShared = [&](PaletteGroups chosen) -> std::optional<PaletteGroups> {
+    const auto noneWorseThanShared = [&](PaletteGroups chosen) -> PaletteGroups {
         std::vector<bool> onShared(count, false);
         bool anyWorse = false;
         for (std::size_t p = 0; p < count; ++p)
@@ -307,30 +364,19 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
             }
         }
         for (;;) {
-            std::vector<RgbaPicture> kept;
-            std::vector<std::size_t> keptGroupOf;
-            std::vector<std::size_t> which;
+            std::vector<std::size_t> keptGroupOf(count, kNoGroup);
             for (std::size_t p = 0; p < count; ++p)
-                if (!onShared[p]) {
-                    kept.push_back(pictures[p]);
-                    keptGroupOf.push_back(freeGroupOf[p]);
-                    which.push_back(p);
-                }
-            std::optional<PaletteGroups> requantised =
-                quantiseGroups(kept, renumbered(keptGroupOf), transparent, error, threads);
-            if (!requantised)
-                return std::nullopt;
-            PaletteGroups out;
-            out.palettes = requantised->palettes;
+                if (!onShared[p])
+                    keptGroupOf[p] = freeGroupOf[p];
+            PaletteGroups out = quantise(renumbered(keptGroupOf));
             out.palettes.push_back(shared.palettes[0]);
-            out.groupOf.assign(count, out.palettes.size() - 1);
-            out.indices = shared.indices;
+            out.quantised.push_back(shared.quantised[0]);
             bool moved = false;
-            for (std::size_t k = 0; k < which.size(); ++k) {
-                out.groupOf[which[k]] = requantised->groupOf[k];
-                out.indices[which[k]] = std::move(requantised->indices[k]);
-                if (worseThanShared(out, which[k])) {
-                    onShared[which[k]] = true;
+            for (std::size_t p = 0; p < count; ++p) {
+                if (onShared[p]) {
+                    out.groupOf[p] = out.palettes.size() - 1;
+                } else if (worseThanShared(out, p)) {
+                    onShared[p] = true;
                     moved = true;
                 }
             }
@@ -348,30 +394,35 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
             // Only palettes that show its histogram better are tried on all its pixels.
             const double own =
                 errorUnder(histograms[p], groups.palettes[groups.groupOf[p]], transparent);
-            double best =
-                shownDifference(pictures[p], groups.palettes[groups.groupOf[p]], groups.indices[p]);
+            const RgbaPicture picture = loaded(pictures, p);
+            double best = shownDifference(picture, groups.palettes[groups.groupOf[p]],
+                                          indicesUnder(groups, p, picture, transparent));
             for (std::size_t g = 0; g < groups.palettes.size() && best > 0; ++g) {
                 if (g == groups.groupOf[p] ||
                     errorUnder(histograms[p], groups.palettes[g], transparent) >= own)
                     continue;
-                std::vector<std::uint8_t> indices =
-                    remapToPalette(pictures[p], groups.palettes[g], transparent);
-                const double e = shownDifference(pictures[p], groups.palettes[g], indices);
+                const double e =
+                    shownDifference(picture, groups.palettes[g],
+                                    remapToPalette(picture, groups.palettes[g], transparent));
                 if (e < best) {
                     best = e;
                     groups.groupOf[p] = g;
-                    groups.indices[p] = std::move(indices);
+                    groups.nearest[p] = true;
                 }
             }
         }
         // Palettes no picture took any more are dropped.
         const std::vector<std::size_t> numbered = renumbered(groups.groupOf);
         std::vector<std::array<Rgb8, 256>> palettes;
+        std::vector<std::shared_ptr<const QuantisedPalette>> quantised;
         for (std::size_t p = 0; p < count; ++p)
-            if (numbered[p] == palettes.size())
+            if (numbered[p] == palettes.size()) {
                 palettes.push_back(groups.palettes[groups.groupOf[p]]);
+                quantised.push_back(groups.quantised[groups.groupOf[p]]);
+            }
         groups.groupOf = numbered;
         groups.palettes = std::move(palettes);
+        groups.quantised = std::move(quantised);
         totalError(groups);
         return groups;
     };
@@ -379,17 +430,13 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
     if (count <= maxGroups) {
         for (std::size_t p = 0; p < count; ++p)
             groupOf[p] = p;
-        std::optional<PaletteGroups> own =
-            quantiseGroups(pictures, groupOf, transparent, error, threads);
-        if (!own)
-            return std::nullopt;
-        totalError(*own);
-        std::optional<PaletteGroups> sound = noneWorseThanShared(std::move(*own));
-        return sound ? std::optional(eachToItsBest(std::move(*sound))) : std::nullopt;
+        PaletteGroups own = quantise(groupOf);
+        totalError(own);
+        return eachToItsBest(noneWorseThanShared(std::move(own)));
     }
     // Each picture to the palette that shows it best, the palettes quantised again, as long as
     // the error over all pictures falls.
-    const auto refine = [&](PaletteGroups current, int rounds) -> std::optional<PaletteGroups> {
+    const auto refine = [&](PaletteGroups current, int rounds) {
         for (int round = 0; round < rounds; ++round) {
             std::vector<std::size_t> moved = current.groupOf;
             for (std::size_t p = 0; p < count; ++p) {
@@ -404,15 +451,12 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
             }
             if (moved == current.groupOf)
                 break;
-            std::optional<PaletteGroups> next =
-                quantiseGroups(pictures, renumbered(moved), transparent, error, threads);
-            if (!next)
-                return std::nullopt;
-            totalError(*next);
+            PaletteGroups next = quantise(renumbered(moved));
+            totalError(next);
             // Re-quantising after a move can lose more than the move won.
-            if (next->error >= current.error)
+            if (next.error >= current.error)
                 break;
-            current = std::move(*next);
+            current = std::move(next);
         }
         return current;
     };
@@ -420,7 +464,7 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
     // Start one: seeds far apart by mean colour (the picture of most colours first, then each
     // time the one farthest from all seeds chosen), every picture with its nearest seed.
     std::vector<std::array<double, 3>> means;
-    for (const Histogram& histogram : histograms)
+    for (const PictureHistogram& histogram : histograms)
         means.push_back(meanColour(histogram));
     std::vector<std::size_t> seeds{0};
     for (std::size_t p = 1; p < count; ++p)
@@ -442,55 +486,52 @@ std::optional<PaletteGroups> choosePaletteGroups(std::span<const RgbaPicture> pi
             if (meanDistance(means[p], means[seeds[s]]) <
                 meanDistance(means[p], means[seeds[bySeed[p]]]))
                 bySeed[p] = s;
-    std::optional<PaletteGroups> seeded =
-        quantiseGroups(pictures, renumbered(bySeed), transparent, error, threads);
-    if (!seeded)
-        return std::nullopt;
-    totalError(*seeded);
-    seeded = refine(std::move(*seeded), kMaxRounds);
-    if (!seeded)
-        return std::nullopt;
+    PaletteGroups seeded = quantise(renumbered(bySeed));
+    totalError(seeded);
+    seeded = refine(std::move(seeded), kMaxRounds);
 
     // Start two: one palette for all, then one group more at a time: the picture shown worst starts
     // it, and the pictures move to it that it shows better.
-    std::optional<PaletteGroups> current = shared;
-    while (current->palettes.size() < maxGroups) {
+    PaletteGroups current = shared;
+    while (current.palettes.size() < maxGroups) {
         std::size_t worst = 0;
         double worstError = -1;
-        std::vector<std::size_t> members(current->palettes.size(), 0);
+        std::vector<std::size_t> members(current.palettes.size(), 0);
         for (std::size_t p = 0; p < count; ++p)
-            ++members[current->groupOf[p]];
+            ++members[current.groupOf[p]];
         for (std::size_t p = 0; p < count; ++p) {
             const double e =
-                errorUnder(histograms[p], current->palettes[current->groupOf[p]], transparent);
-            if (members[current->groupOf[p]] > 1 && e > worstError) {
+                errorUnder(histograms[p], current.palettes[current.groupOf[p]], transparent);
+            if (members[current.groupOf[p]] > 1 && e > worstError) {
                 worst = p;
                 worstError = e;
             }
         }
         if (worstError <= 0)
             break; // every picture shown exactly
-        std::vector<std::size_t> split = current->groupOf;
-        split[worst] = current->palettes.size();
-        std::optional<PaletteGroups> grown =
-            quantiseGroups(pictures, renumbered(split), transparent, error, threads);
-        if (!grown)
-            return std::nullopt;
-        totalError(*grown);
-        std::optional<PaletteGroups> refined = refine(std::move(*grown), 3);
-        if (!refined)
-            return std::nullopt;
-        current = std::move(refined);
+        std::vector<std::size_t> split = current.groupOf;
+        split[worst] = current.palettes.size();
+        PaletteGroups grown = quantise(renumbered(split));
+        totalError(grown);
+        current = refine(std::move(grown), 3);
     }
-    current = refine(std::move(*current), kMaxRounds);
-    if (!current)
-        return std::nullopt;
+    current = refine(std::move(current), kMaxRounds);
     // The better of the two.
-    PaletteGroups chosen =
-        seeded->error < current->error ? std::move(*seeded) : std::move(*current);
+    PaletteGroups chosen = seeded.error < current.error ? std::move(seeded) : std::move(current);
+    return eachToItsBest(noneWorseThanShared(std::move(chosen)));
+}
+} // namespace
 
-    std::optional<PaletteGroups> sound = noneWorseThanShared(std::move(chosen));
-    return sound ? std::optional(eachToItsBest(std::move(*sound))) : std::nullopt;
+std::optional<PaletteGroups> choosePaletteGroups(PictureSource& pictures,
+                                                 std::span<const PictureHistogram> histograms,
+                                                 std::size_t maxGroups, std::uint8_t transparent,
+                                                 std::string& error, unsigned threads) {
+    try {
+        return chosenGroups(pictures, histograms, maxGroups, transparent, threads);
+    } catch (const GroupingFailed& failed) {
+        error = failed.reason;
+        return std::nullopt;
+    }
 }
 
 } // namespace pixva

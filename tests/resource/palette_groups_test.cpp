@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,20 +115,26 @@ TEST_F(PaletteGroupsChosen, NoPictureIsShownWorseThanUnderOnePaletteForAll) {
                 {buffer.size() == 256 * 4 ? 16u : 8u, buffer.size() == 256 * 4 ? 16u : 8u, buffer});
         const std::uint8_t transparent = 7;
         std::string error;
-        const auto groups = choosePaletteGroups(pictures, c.maxGroups, transparent, error);
+        std::vector<PictureHistogram> histograms;
+        for (const RgbaPicture& picture : pictures)
+            histograms.push_back(histogramOf(picture));
+        PicturesInMemory source(pictures);
+        const auto groups =
+            choosePaletteGroups(source, histograms, c.maxGroups, transparent, error);
         ASSERT_TRUE(groups) << error;
         const auto shared = quantisePictures(pictures, transparent, error);
         ASSERT_TRUE(shared) << error;
 
         ASSERT_EQ(groups->groupOf.size(), pictures.size());
-        ASSERT_EQ(groups->indices.size(), pictures.size());
         EXPECT_LE(groups->palettes.size(), c.maxGroups);
         std::vector<bool> used(groups->palettes.size(), false);
         for (std::size_t p = 0; p < pictures.size(); ++p) {
             SCOPED_TRACE(p);
             ASSERT_LT(groups->groupOf[p], groups->palettes.size());
             used[groups->groupOf[p]] = true;
-            const auto& indices = groups->indices[p];
+            const auto made = indicesOf(*groups, p, pictures[p], transparent, error);
+            ASSERT_TRUE(made) << error;
+            const auto& indices = *made;
             ASSERT_EQ(indices.size(), std::size_t{pictures[p].width} * pictures[p].height);
             for (std::size_t i = 0; i < indices.size(); ++i)
                 ASSERT_EQ(pictures[p].rgba[4 * i + 3] == 0, indices[i] == transparent) << i;
@@ -136,6 +144,141 @@ TEST_F(PaletteGroupsChosen, NoPictureIsShownWorseThanUnderOnePaletteForAll) {
         }
         EXPECT_TRUE(std::all_of(used.begin(), used.end(), [](bool u) { return u; }))
             << "groups numbered with gaps";
+    }
+}
+
+/// Pictures held in memory that count how often each is read; picture `failing` cannot be read
+/// from its read `failingRead` on.
+class CountingSource final : public PictureSource {
+  public:
+    explicit CountingSource(std::span<const RgbaPicture> pictures)
+        : pictures_(pictures), reads(pictures.size(), 0) {}
+    std::size_t size() const override { return pictures_.size(); }
+    std::optional<RgbaPicture> load(std::size_t p, std::string& error) override {
+        if (++reads[p] >= failingRead && p == failing) {
+            error = "picture " + std::to_string(p) + " is gone";
+            return std::nullopt;
+        }
+        return pictures_[p];
+    }
+
+    std::span<const RgbaPicture> pictures_;
+    std::vector<int> reads;
+    std::size_t failing = SIZE_MAX;
+    int failingRead = 1;
+};
+
+/// `width` x 48 pixels of distinct six-bit colours, shifted by `shift`; the first row
+/// transparent.
+std::vector<std::uint8_t> rampPicture(std::uint32_t width, std::uint8_t shift) {
+    std::vector<std::uint8_t> rgba;
+    for (std::uint32_t y = 0; y < 48; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            rgba.insert(rgba.end(),
+                        {static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 4 + shift),
+                         static_cast<std::uint8_t>(shift * 2 + 1),
+                         static_cast<std::uint8_t>(y == 0 ? 0 : 255)});
+    return rgba;
+}
+
+TEST_F(PaletteGroupsChosen, GroupPalettesAreThoseOfTheirPicturesQuantisedTogether) {
+    // 4 x 48 colours fit a histogram whole; 64 x 48 do not, and are read again for their group.
+    std::vector<std::vector<std::uint8_t>> buffers{rampPicture(4, 0), rampPicture(64, 8),
+                                                   rampPicture(4, 40), rampPicture(64, 60),
+                                                   rampPicture(4, 90)};
+    std::vector<RgbaPicture> pictures;
+    for (const auto& buffer : buffers)
+        pictures.push_back({static_cast<std::uint32_t>(buffer.size() / 4 / 48), 48, buffer});
+    std::vector<PictureHistogram> histograms;
+    for (const RgbaPicture& picture : pictures)
+        histograms.push_back(histogramOf(picture));
+    ASSERT_TRUE(histograms[0].whole);
+    ASSERT_FALSE(histograms[1].whole);
+    ASSERT_EQ(histograms[1].keys.size(), 2048u);
+
+    struct Case {
+        std::vector<std::size_t> groupOf;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 0}, "one group of whole and partial histograms"},
+        {{0, 1, 0, 1, 2}, "whole ones, partial ones, and 144 colours that keep their places"},
+        {{1, 0, 2, 0, 1}, "groups numbered out of picture order"},
+    };
+    const std::uint8_t transparent = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingSource source(pictures);
+        std::string error;
+        const auto groups = quantiseGroups(source, histograms, c.groupOf, transparent, error, 1);
+        ASSERT_TRUE(groups) << error;
+        ASSERT_EQ(groups->palettes.size(),
+                  *std::max_element(c.groupOf.begin(), c.groupOf.end()) + 1);
+        for (std::size_t g = 0; g < groups->palettes.size(); ++g) {
+            SCOPED_TRACE(g);
+            std::vector<RgbaPicture> members;
+            for (std::size_t p = 0; p < pictures.size(); ++p)
+                if (c.groupOf[p] == g)
+                    members.push_back(pictures[p]);
+            const auto together = quantisePictures(members, transparent, error, 1);
+            ASSERT_TRUE(together) << error;
+            EXPECT_EQ(groups->palettes[g], together->palette);
+            for (std::size_t p = 0, k = 0; p < pictures.size(); ++p) {
+                if (c.groupOf[p] != g)
+                    continue;
+                const auto indices = indicesOf(*groups, p, pictures[p], transparent, error);
+                ASSERT_TRUE(indices) << error;
+                EXPECT_EQ(*indices, together->indices[k++]) << "picture " << p;
+            }
+        }
+        // Only the pictures whose histogram is partial were read, once each.
+        EXPECT_EQ(source.reads, (std::vector<int>{0, 1, 0, 1, 0}));
+    }
+
+    // A picture that cannot be read again fails the grouping with its reason, whether it goes
+    // while the palettes are made or while the pictures are judged under them.
+    for (const std::size_t maxGroups : {std::size_t{2}, std::size_t{10}})
+        for (const int failingRead : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(maxGroups) + " groups, read " +
+                         std::to_string(failingRead));
+            CountingSource source(pictures);
+            source.failing = 3;
+            source.failingRead = failingRead;
+            std::string error;
+            EXPECT_FALSE(choosePaletteGroups(source, histograms, maxGroups, transparent, error, 1));
+            EXPECT_EQ(error, "picture 3 is gone");
+        }
+}
+
+TEST_F(PaletteGroupsChosen, PicturesOfMoreColoursTogetherThanTheQuantiserTakesShowNearlyAsWell) {
+    // Two pictures of 40000 six-bit colours each, 80000 together: the group's colours are given
+    // to the quantiser in cells, the pictures held together are not.
+    const auto picture = [](std::uint32_t firstKey) {
+        std::vector<std::uint8_t> rgba;
+        for (std::uint32_t key = firstKey; key < firstKey + 40000; ++key)
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>((key >> 12) * 4),
+                                     static_cast<std::uint8_t>((key >> 6 & 63) * 4),
+                                     static_cast<std::uint8_t>((key & 63) * 4), 255});
+        return rgba;
+    };
+    const std::vector<std::uint8_t> dark = picture(0), bright = picture(150000);
+    const std::vector<RgbaPicture> pictures{{200, 200, dark}, {200, 200, bright}};
+    const std::vector<PictureHistogram> histograms{histogramOf(pictures[0]),
+                                                   histogramOf(pictures[1])};
+    PicturesInMemory source(pictures);
+    std::string error;
+    const auto groups = quantiseGroups(source, histograms, {0, 0}, 0, error, 1);
+    ASSERT_TRUE(groups) << error;
+    const auto together = quantisePictures(pictures, 0, error, 1);
+    ASSERT_TRUE(together) << error;
+    for (std::size_t p = 0; p < pictures.size(); ++p) {
+        SCOPED_TRACE(p);
+        const auto indices = indicesOf(*groups, p, pictures[p], 0, error);
+        ASSERT_TRUE(indices) << error;
+        EXPECT_EQ(std::count(indices->begin(), indices->end(), 0), 0);
+        const double cells = shownDifference(pictures[p], groups->palettes[0], *indices);
+        const double whole = shownDifference(pictures[p], together->palette, together->indices[p]);
+        EXPECT_LT(cells / 40000, 1.15 * whole / 40000 + 0.1) << cells / 40000 << " per pixel";
     }
 }
 
