@@ -2,6 +2,7 @@
 #include "platform/video/frame_renderer.hpp"
 
 #include "platform/libraries/chafa_library.hpp"
+#include "platform/video/kitty_encoder.hpp"
 #include "platform/video/sixel_encoder.hpp"
 
 #include <algorithm>
@@ -263,12 +264,14 @@ std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
         out +=
             "\033[" + std::to_string(block.row + 1) + ";" + std::to_string(block.column + 1) + "H";
         const std::vector<std::uint8_t> blockPixels = cutBlock(pixels, layout, block);
-        std::string sixel;
+        std::string encoded;
         if (graphics == TerminalGraphics::Sixel)
-            sixel = encodeSixel(blockPixels, block.width, block.height);
-        out += !sixel.empty() ? sixel
-                              : printCanvas(blockPixels, block.width, block.height, block.columns,
-                                            block.rows, layout, graphics);
+            encoded = encodeSixel(blockPixels, block.width, block.height);
+        else if (graphics == TerminalGraphics::Kitty)
+            encoded = encodeKitty(blockPixels, block.width, block.height);
+        out += !encoded.empty() ? encoded
+                                : printCanvas(blockPixels, block.width, block.height, block.columns,
+                                              block.rows, layout, graphics);
     } else {
         out += printCanvas(cellSamples(pixels, layout), layout.columns * kSymbolSamples,
                            layout.rows * kSymbolSamples, layout.columns, layout.rows, layout,
