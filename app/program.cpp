@@ -40,7 +40,8 @@ struct Program {
                      std::exit(status);
                  }),
           bitmaps(search), screen(console, errors, search, clock), framebuffer(readVideoConfig()),
-          presenter(session.device(), session.description().graphics),
+          presenter(session.device(), session.description().graphics,
+                    session.description().graphicsPassthrough()),
           viewer(framebuffer, console, presenter), printer(makeConfiguredPrinter()), mouse(console),
           dispatcher(state, screen, bitmaps, viewer, *printer),
           loop(state, console, mouse, dispatcher, clock),

@@ -159,7 +159,12 @@ std::string ReplyReader::releaseUnfinished() {
 
 void askTerminal(int inputFd, int outputFd, bool multiplexer, std::chrono::milliseconds timeout,
                  ReplyReader& reader, std::string& typed) {
-    if (!writeAll(outputFd, terminalQuery(multiplexer)))
+    askTerminal(inputFd, outputFd, terminalQuery(multiplexer), timeout, reader, typed);
+}
+
+void askTerminal(int inputFd, int outputFd, const std::string& query,
+                 std::chrono::milliseconds timeout, ReplyReader& reader, std::string& typed) {
+    if (!writeAll(outputFd, query))
         return;
     const auto deadline = Clock::now() + timeout;
     while (!reader.complete()) {

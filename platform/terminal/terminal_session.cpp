@@ -149,7 +149,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& reason) {
 
     ReplyReader reader;
     std::string typed;
-    askTerminal(STDIN_FILENO, STDOUT_FILENO, terminal.multiplexer, kQueryTimeout, reader, typed);
+    askTerminal(STDIN_FILENO, STDOUT_FILENO, startupQuery(terminal), kQueryTimeout, reader, typed);
     terminal.replies = reader.replies();
     terminal.graphics = chooseTerminalGraphics(terminal);
     session->description_ = std::move(terminal);

@@ -5,6 +5,7 @@
 // centred on black. Pixels go through the kitty, sixel or iTerm2 protocol, or as Unicode block
 // symbols.
 
+#include "platform/terminal/multiplexer.hpp"
 #include "platform/terminal/terminal_area.hpp"
 #include "platform/terminal/terminal_graphics.hpp"
 #include "platform/video/frame_image.hpp"
@@ -34,9 +35,10 @@ FrameLayout layoutFrame(std::uint16_t width, std::uint16_t height, TerminalGraph
 /// The area's picture: black, the frame scaled into it; RGBA, areaWidth x areaHeight.
 std::vector<std::uint8_t> scaledArea(const FrameImage& frame, const FrameLayout& layout);
 
-/// Escape sequences and symbols for the whole frame, starting with a black screen.
+/// Escape sequences and symbols for the whole frame, starting with a black screen. Past tmux,
+/// the picture itself goes out wrapped for it to hand on.
 std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
-                        const TerminalArea& area);
+                        const TerminalArea& area, const GraphicsPassthrough& passthrough = {});
 
 /// The library that renders symbols and pixel protocols when it cannot be loaded, else nullptr.
 /// Without it a frame is the black screen alone, or the sixels encoded here.

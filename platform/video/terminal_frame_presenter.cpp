@@ -6,11 +6,13 @@
 
 namespace pixva {
 
-TerminalFramePresenter::TerminalFramePresenter(int fd, TerminalGraphics graphics)
-    : fd_(fd), graphics_(graphics) {}
+TerminalFramePresenter::TerminalFramePresenter(int fd, TerminalGraphics graphics,
+                                               GraphicsPassthrough passthrough)
+    : fd_(fd), graphics_(graphics), passthrough_(passthrough) {}
 
-TerminalFramePresenter::TerminalFramePresenter(TerminalDevice& device, TerminalGraphics graphics)
-    : fd_(device.outputFd()), device_(&device), graphics_(graphics) {}
+TerminalFramePresenter::TerminalFramePresenter(TerminalDevice& device, TerminalGraphics graphics,
+                                               GraphicsPassthrough passthrough)
+    : fd_(device.outputFd()), device_(&device), graphics_(graphics), passthrough_(passthrough) {}
 
 TerminalFramePresenter::~TerminalFramePresenter() {
     if (device_ && shown_)
@@ -29,7 +31,7 @@ void TerminalFramePresenter::showFrame(const FrameImage& frame) {
 
 void TerminalFramePresenter::draw() {
     // Asked each time: the window may have been resized since the last picture.
-    send(renderFrame(frame_, graphics_, queryTerminalArea(fd_)));
+    send(renderFrame(frame_, graphics_, queryTerminalArea(fd_), passthrough_));
 }
 
 void TerminalFramePresenter::clearFrame() {

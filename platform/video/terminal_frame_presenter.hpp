@@ -4,6 +4,7 @@
 // device, which stops drawing the text screen while the picture is up, has it drawn again at
 // the new size when the window changes, and redraws every cell once it is gone.
 
+#include "platform/terminal/multiplexer.hpp"
 #include "platform/terminal/terminal_graphics.hpp"
 #include "platform/video/frame_presenter.hpp"
 #include "platform/write_all.hpp" // frames rendered without a presenter go out with writeAll
@@ -16,8 +17,9 @@ class TerminalDevice;
 
 class TerminalFramePresenter final : public FramePresenter {
   public:
-    TerminalFramePresenter(int fd, TerminalGraphics graphics);
-    TerminalFramePresenter(TerminalDevice& device, TerminalGraphics graphics);
+    TerminalFramePresenter(int fd, TerminalGraphics graphics, GraphicsPassthrough passthrough = {});
+    TerminalFramePresenter(TerminalDevice& device, TerminalGraphics graphics,
+                           GraphicsPassthrough passthrough = {});
     ~TerminalFramePresenter() override;
     TerminalFramePresenter(const TerminalFramePresenter&) = delete;
     TerminalFramePresenter& operator=(const TerminalFramePresenter&) = delete;
@@ -32,6 +34,7 @@ class TerminalFramePresenter final : public FramePresenter {
     int fd_;
     TerminalDevice* device_ = nullptr;
     TerminalGraphics graphics_;
+    GraphicsPassthrough passthrough_;
     bool shown_ = false;
     FrameImage frame_; // what is shown, for a redraw after a resize
 };
