@@ -24,9 +24,6 @@ constexpr std::string_view kFormat =
     "#{client_width}|#{client_height}|#{status}|#{status-position}|#{client_termname}|"
     "#{client_termtype}";
 constexpr std::size_t kFields = 11;
-// tmux keeps a passthrough string in a buffer of limited size; pieces of this much input
-// stay far below it.
-constexpr std::size_t kPassthroughPiece = 64 * 1024;
 constexpr std::size_t kLongestReport = 4096;
 
 std::optional<int> number(std::string_view text) {
@@ -171,15 +168,13 @@ std::optional<TmuxReport> askTmux(const std::string& pane, std::chrono::millisec
 std::string wrapForTmux(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 16 + 16);
-    for (std::size_t at = 0; at < bytes.size(); at += kPassthroughPiece) {
-        out += "\033Ptmux;";
-        for (const char c : bytes.substr(at, kPassthroughPiece)) {
-            if (c == '\033')
-                out.push_back('\033');
-            out.push_back(c);
-        }
-        out += "\033\\";
+    out += "\033Ptmux;";
+    for (const char c : bytes) {
+        if (c == '\033')
+            out.push_back('\033');
+        out.push_back(c);
     }
+    out += "\033\\";
     return out;
 }
 

@@ -34,8 +34,9 @@ std::optional<TmuxReport> parseTmuxReport(std::string_view line);
 /// Nothing when tmux cannot be run, has no client, or takes longer than `timeout`.
 std::optional<TmuxReport> askTmux(const std::string& pane, std::chrono::milliseconds timeout);
 
-/// `bytes` inside tmux's passthrough strings (ESC P tmux; ... ESC \, every ESC doubled), cut
-/// into pieces small enough for tmux to take.
+/// `bytes` inside one passthrough string of tmux (ESC P tmux; ... ESC \, every ESC doubled).
+/// One: after each such string tmux resets the terminal's attributes and cursor, which would
+/// end an image cut in two.
 std::string wrapForTmux(std::string_view bytes);
 
 /// How a picture reaches the terminal: straight, or past tmux, whose client has `top` rows

@@ -149,7 +149,10 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& reason) {
 
     ReplyReader reader;
     std::string typed;
-    askTerminal(STDIN_FILENO, STDOUT_FILENO, startupQuery(terminal), kQueryTimeout, reader, typed);
+    // Past tmux the answer takes two more hops, through tmux and back.
+    const auto timeout =
+        terminal.tmux && terminal.tmux->picturesPass() ? 3 * kQueryTimeout : kQueryTimeout;
+    askTerminal(STDIN_FILENO, STDOUT_FILENO, startupQuery(terminal), timeout, reader, typed);
     terminal.replies = reader.replies();
     terminal.graphics = chooseTerminalGraphics(terminal);
     session->description_ = std::move(terminal);
