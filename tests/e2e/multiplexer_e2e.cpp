@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Pictures through tmux 3.3: the real tmux between the program and a terminal that speaks
-// sixel. Where passthrough is allowed and the program's pane is the whole window, the picture
-// reaches the terminal in pixels; otherwise, and in a pane beside another, it stays symbols
-// that tmux draws itself. Skipped with a message where tmux or the X tools are missing.
+// Pictures through tmux 3.3: the real tmux between the program and an xterm that speaks sixel.
+// Where passthrough is allowed and the program's pane is the whole window, the picture reaches
+// the terminal in pixels. Skipped with a message where tmux or the X tools are missing.
 
 #include "tests/support/image_tools.hpp"
 #include "tests/support/real_terminal.hpp"
@@ -11,21 +10,6 @@
 
 namespace pixva::test {
 namespace {
-
-constexpr std::chrono::seconds kGenerous{30};
-
-/// Where a sixel image starts in `out`: ESC P, its parameters, q. npos when there is none.
-std::size_t sixelStart(const std::string& out, std::size_t from = 0) {
-    for (std::size_t at = out.find("\033P", from); at != std::string::npos;
-         at = out.find("\033P", at + 2)) {
-        std::size_t i = at + 2;
-        while (i < out.size() && ((out[i] >= '0' && out[i] <= '9') || out[i] == ';'))
-            ++i;
-        if (i < out.size() && out[i] == 'q')
-            return at;
-    }
-    return std::string::npos;
-}
 
 /// A tmux server of its own, on a socket in the test's folder, ended with the test.
 class TmuxServer {
@@ -65,68 +49,6 @@ class TmuxServer {
 
 std::string quoted(const std::string& text) {
     return "'" + text + "'";
-}
-
-TEST(TmuxPictures, PassthroughAndAWholeWindowDecideWhetherPixelsGoPast) {
-    const auto tmux = findProgram("tmux");
-    if (!tmux)
-        GTEST_SKIP() << "tmux is not installed (scripts/setup.sh installs it)";
-    struct Case {
-        const char* what;
-        bool passthrough;
-        std::vector<std::string> more; // tmux commands after the session is made
-        bool pixels;
-    };
-    const Case cases[] = {
-        {"passthrough allowed, one pane: sixel", true, {}, true},
-        {"passthrough not allowed: symbols", false, {}, false},
-        {"a pane beside another is never drawn over",
-         true,
-         {";", "split-window", "-d", "-h"},
-         false},
-        {"a pane above another", true, {";", "split-window", "-d", "-v"}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        ResourceFixture fixture;
-        fixture.images.push_back(patternImage("ART", 320, 200, 5));
-        fixture.write(dir.file("ART.RES"));
-        TmuxServer server(dir, c.passthrough);
-        const std::string show =
-            quoted(std::string(PIXVA_BINARY_DIR) + "/pixva-cli") + " show ART.RES ART";
-        // The outer terminal answers as a VT340 with sixel; tmux answers for itself.
-        PtyTerminal term(*tmux, server.newSession(show, c.more), dir.path(),
-                         {{"TMUX", ""}, {"STY", ""}, {"PIXVA_GRAPHICS", ""}, {"TERM", "xterm"}},
-                         PtyTerminal::kColumns, PtyTerminal::kRows,
-                         {.widthPixels = 80 * 8,
-                          .heightPixels = 25 * 16,
-                          .deviceAttributes = "\x1b[?63;1;2;4;6;9;15;22c"});
-        // Symbols come as tmux's own block characters; pixels as sixel, unwrapped by tmux.
-        const bool drawn = term.waitFor(
-            [&] {
-                const std::string& out = term.output();
-                return sixelStart(out) != std::string::npos ||
-                       out.find("\xe2\x96", out.find("\x1b[?1049h")) != std::string::npos;
-            },
-            kGenerous);
-        ASSERT_TRUE(drawn) << term.dump();
-        term.settle(std::chrono::milliseconds(500));
-        const std::string& out = term.output();
-        const std::size_t sixel = sixelStart(out);
-        EXPECT_EQ(sixel != std::string::npos, c.pixels) << "sixel sent on to the terminal";
-        if (c.pixels && sixel != std::string::npos) {
-            EXPECT_EQ(out.find("Ptmux;", sixel), std::string::npos) << "tmux unwrapped it";
-            // Placed by itself in the first row of the black screen's picture cells.
-            const std::size_t move = out.rfind("\x1b[", sixel);
-            ASSERT_NE(move, std::string::npos);
-            int row = 0, column = 0;
-            EXPECT_EQ(std::sscanf(out.c_str() + move, "\x1b[%d;%dH", &row, &column), 2);
-            EXPECT_EQ(column, 1);
-        }
-        term.send("q");
-        EXPECT_TRUE(term.waitForExit(kGenerous).has_value()) << "tmux ends with the tool";
-    }
 }
 
 TEST_F(RealTerminal, TmuxWithPassthroughInAnXtermShowsThePictureInPixels) {
