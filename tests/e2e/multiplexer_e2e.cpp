@@ -37,7 +37,7 @@ class TmuxServer {
     std::vector<std::string> newSession(const std::string& command,
                                         const std::vector<std::string>& more = {}) const {
         std::vector<std::string> args{"-S",    socket_,       "-f",
-                                      config_, "new-session", "sleep 1; exec " + command};
+                                      config_, "new-session", "sleep 2; exec " + command};
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
