@@ -32,12 +32,13 @@ class TmuxServer {
     TmuxServer& operator=(const TmuxServer&) = delete;
 
     /// tmux's arguments for a new session running `command`, then `more` tmux commands. The
-    /// command waits until tmux has had the terminal's answers to its own questions: tmux
-    /// takes the first answers for itself.
+    /// command waits for a file `go` in its folder, made once tmux has had the terminal's
+    /// answers to its own questions: tmux takes the first answers for itself.
     std::vector<std::string> newSession(const std::string& command,
                                         const std::vector<std::string>& more = {}) const {
-        std::vector<std::string> args{"-S",    socket_,       "-f",
-                                      config_, "new-session", "sleep 2; exec " + command};
+        std::vector<std::string> args{
+            "-S",    socket_,       "-f",
+            config_, "new-session", "while [ ! -e go ]; do sleep 0.1; done; exec " + command};
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
@@ -78,6 +79,20 @@ TEST_F(RealTerminal, TmuxWithPassthroughInAnXtermShowsThePictureInPixels) {
     for (const std::string& a : server.newSession(quoted(PtyTerminal::pixvaPath()) + " ART.RES"))
         argv.push_back(a);
     Child terminal(argv, environment(), dir_.path());
+    // tmux's status line, green, stands once tmux has set up its client.
+    const auto statusLine = [](const FrameImage& shot) {
+        int green = 0;
+        for (int x = 0; x < shot.width; x += 4)
+            for (int y = 0; y < shot.height; y += 2) {
+                const Rgb p = pixelAt(shot, x, y);
+                green += p[1] > 150 && p[0] < 60 && p[2] < 60 ? 1 : 0;
+            }
+        return green > 100;
+    };
+    ASSERT_TRUE(waitForScreen(*display_, dir_.path(), statusLine, std::chrono::seconds(60)))
+        << "tmux never showed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    writeFileBytes(dir_.file("go"), {});
     ASSERT_TRUE(waitForScreen(*display_, dir_.path(), showsMainScreen, std::chrono::seconds(60)))
         << "the main screen never showed";
     // The pane is the window less tmux's status line.
