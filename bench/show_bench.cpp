@@ -206,12 +206,23 @@ int main(int argc, char** argv) {
     }
 
     // Kitty pictures against an indexed PNG of the same pixels, and against the raw RGBA in
-    // base64 that they were before, in the same run.
-    {
+    // base64 that they were before, in the same run: this frame, and a 320 x 200 picture of
+    // four colours in large areas, as palette art often is.
+    FrameImage fourColours;
+    fourColours.width = 320;
+    fourColours.height = 200;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            static constexpr std::uint8_t kColours[4][3] = {
+                {0, 0, 170}, {170, 85, 0}, {85, 255, 85}, {255, 255, 255}};
+            const auto& c = kColours[((x / 40) + (y / 25) * (x / 80 + 1)) % 4];
+            fourColours.rgb.insert(fourColours.rgb.end(), c, c + 3);
+        }
+    const auto kittyAgainstPng = [&](const FrameImage& shown) {
         const TerminalArea area{220, 60, 2200, 1200};
         const FrameLayout layout =
-            layoutFrame(frame.width, frame.height, TerminalGraphics::Kitty, area);
-        const std::vector<std::uint8_t> pixels = scaledArea(frame, layout);
+            layoutFrame(shown.width, shown.height, TerminalGraphics::Kitty, area);
+        const std::vector<std::uint8_t> pixels = scaledArea(shown, layout);
         std::size_t kittyBytes = 0;
         const double compressed = millisecondsOf(
             [&] {
@@ -239,14 +250,18 @@ int main(int argc, char** argv) {
                                   return true;
                               });
         const double ratio = double(kittyBytes) / double(pngBytes);
-        std::printf("kitty picture of %dx%d: %zu bytes, %.2f x an indexed PNG of %zu (limit 1.2)\n",
-                    layout.areaWidth, layout.areaHeight, kittyBytes, ratio, pngBytes);
+        std::printf("kitty picture of %dx%d, %zu colours: %zu bytes, %.2f x an indexed PNG of "
+                    "%zu (limit 1.2)\n",
+                    layout.areaWidth, layout.areaHeight, colours.size(), kittyBytes, ratio,
+                    pngBytes);
         std::printf("    %.1f ms compressed against %.1f ms (%zu bytes) raw RGBA: %.2f x\n",
                     compressed, raw, rawBytes, compressed / raw);
         // Writing to /dev/null hides the transfer, which is what the raw bytes cost on a terminal.
         std::printf("    %s\n",
                     ratio <= 1.2 ? "within 1.2 x the indexed PNG" : "over 1.2 x the indexed PNG");
-    }
+    };
+    kittyAgainstPng(frame);
+    kittyAgainstPng(fourColours);
     close(devNull);
 
     const double png = millisecondsOf([&] { (void)encodePng(frame); }, runs);

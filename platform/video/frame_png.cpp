@@ -69,8 +69,13 @@ bool writeIndexedRows(png_structp png, png_infop info, std::uint32_t width, std:
         png_set_compression_level(png, 1);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     }
-    if (effort == PngEffort::Packed)
+    if (effort == PngEffort::Packed) {
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        // A byte a pixel leaves deflate little to find beyond what its fastest level finds, at
+        // a third of the default's time.
+        if (bitDepth == 8)
+            png_set_compression_level(png, 1);
+    }
     png_write_info(png, info);
     if (bitDepth < 8)
         png_set_packing(png); // rows of one byte a pixel in, packed on the way out

@@ -22,8 +22,8 @@ using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
 /// One palette entry of an indexed PNG: 8-bit red, green, blue.
 using PngColour = std::array<std::uint8_t, 3>;
 /// How hard deflate works: the format's default, or its fastest level without row filters. Or
-/// the smallest file of pictures with few colours, quickly: as few bits a pixel as the colours
-/// need, the default level, no row filters.
+/// small files of pictures with few colours, quickly: as few bits a pixel as the colours need,
+/// no row filters, the default level below 8 bits and the fastest at 8.
 enum class PngEffort { Default, Fastest, Packed };
 /// A width x height picture of `indices` (top row first) with its `colours` (1 to 256) as an
 /// 8-bit indexed PNG; with `transparent`, a tRNS chunk makes that entry fully transparent. False
