@@ -2,6 +2,7 @@
 #include "platform/video/frame_png.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -71,10 +72,10 @@ bool writeIndexedRows(png_structp png, png_infop info, std::uint32_t width, std:
     }
     if (effort == PngEffort::Packed) {
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        // A byte a pixel leaves deflate little to find beyond what its fastest level finds, at
-        // a third of the default's time.
+        // At a byte a pixel, runs of one colour are most of what deflate finds: looking for
+        // them alone takes a fifth of the default's time.
         if (bitDepth == 8)
-            png_set_compression_level(png, 1);
+            png_set_compression_strategy(png, Z_RLE);
     }
     png_write_info(png, info);
     if (bitDepth < 8)

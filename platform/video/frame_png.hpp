@@ -23,7 +23,7 @@ using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
 using PngColour = std::array<std::uint8_t, 3>;
 /// How hard deflate works: the format's default, or its fastest level without row filters. Or
 /// small files of pictures with few colours, quickly: as few bits a pixel as the colours need,
-/// no row filters, the default level below 8 bits and the fastest at 8.
+/// no row filters, deflate's default below 8 bits and its search for runs alone at 8.
 enum class PngEffort { Default, Fastest, Packed };
 /// A width x height picture of `indices` (top row first) with its `colours` (1 to 256) as an
 /// 8-bit indexed PNG; with `transparent`, a tRNS chunk makes that entry fully transparent. False
