@@ -41,8 +41,7 @@ struct Program {
                      std::exit(status);
                  }),
           bitmaps(search), screen(console, errors, search, clock), framebuffer(readVideoConfig()),
-          presenter(session.device(), session.description().graphics,
-                    sixelLimits(session.description())),
+          presenter(TerminalFramePresenter::forTerminal(session.device(), session.description())),
           viewer(framebuffer, console, presenter), player(framebuffer, console, presenter, clock),
           printer(makeConfiguredPrinter()), mouse(console),
           dispatcher(state, screen, bitmaps, viewer, player, *printer),

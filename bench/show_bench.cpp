@@ -10,6 +10,7 @@
 #include "platform/video/frame_png.hpp"
 #include "platform/video/frame_renderer.hpp"
 #include "platform/video/framebuffer.hpp"
+#include "platform/video/kitty_encoder.hpp"
 #include "platform/video/terminal_frame_presenter.hpp"
 #include "resource/archive.hpp"
 #include "resource/format.hpp"
@@ -37,6 +38,36 @@ using namespace pixva;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kLimitMs = 150.0;
+
+/// How kitty pictures went out before: raw RGBA in base64, chunks of 4096 characters.
+std::string rawKitty(const std::vector<std::uint8_t>& rgba) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve(rgba.size() / 3 * 4 + rgba.size() / 3072 * 16 + 64);
+    for (std::size_t at = 0; at < rgba.size(); at += 3072) {
+        out += at == 0 ? "\033_Ga=T,f=32,m=1;" : "\033_Gm=1;";
+        const std::size_t end = std::min(rgba.size(), at + 3072);
+        for (std::size_t i = at; i + 2 < end; i += 3) {
+            const unsigned v = unsigned(rgba[i]) << 16 | unsigned(rgba[i + 1]) << 8 | rgba[i + 2];
+            out += {kDigits[v >> 18], kDigits[v >> 12 & 63], kDigits[v >> 6 & 63], kDigits[v & 63]};
+        }
+        out += "\033\\";
+    }
+    return out;
+}
+
+/// The RGBA pixels as indices into their colours, for an indexed PNG.
+void indexPixels(const std::vector<std::uint8_t>& rgba, std::vector<std::uint8_t>& indices,
+                 std::vector<PngColour>& colours) {
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const PngColour c{rgba[i], rgba[i + 1], rgba[i + 2]};
+        auto found = std::find(colours.begin(), colours.end(), c);
+        if (found == colours.end() && colours.size() < 256)
+            found = colours.insert(colours.end(), c);
+        indices.push_back(std::uint8_t(found == colours.end() ? 0 : found - colours.begin()));
+    }
+}
 
 std::uint8_t benchPalette(std::size_t palette, std::size_t entry) {
     return static_cast<std::uint8_t>((entry * 7 + palette) % 64);
@@ -173,6 +204,64 @@ int main(int argc, char** argv) {
         std::printf("%-56s %8.1f ms  (%zu bytes)\n", "    of it rendering and writing", render,
                     bytes);
     }
+
+    // Kitty pictures against an indexed PNG of the same pixels, and against the raw RGBA in
+    // base64 that they were before, in the same run: this frame, and a 320 x 200 picture of
+    // four colours in large areas, as palette art often is.
+    FrameImage fourColours;
+    fourColours.width = 320;
+    fourColours.height = 200;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            static constexpr std::uint8_t kColours[4][3] = {
+                {0, 0, 170}, {170, 85, 0}, {85, 255, 85}, {255, 255, 255}};
+            const auto& c = kColours[((x / 40) + (y / 25) * (x / 80 + 1)) % 4];
+            fourColours.rgb.insert(fourColours.rgb.end(), c, c + 3);
+        }
+    const auto kittyAgainstPng = [&](const FrameImage& shown) {
+        const TerminalArea area{220, 60, 2200, 1200};
+        const FrameLayout layout =
+            layoutFrame(shown.width, shown.height, TerminalGraphics::Kitty, area);
+        const std::vector<std::uint8_t> pixels = scaledArea(shown, layout);
+        std::size_t kittyBytes = 0;
+        const double compressed = millisecondsOf(
+            [&] {
+                const std::string out = encodeKitty(pixels, layout.areaWidth, layout.areaHeight);
+                kittyBytes = out.size();
+                (void)writeAll(devNull, out);
+            },
+            runs);
+        std::size_t rawBytes = 0;
+        const double raw = millisecondsOf(
+            [&] {
+                const std::string out = rawKitty(pixels);
+                rawBytes = out.size();
+                (void)writeAll(devNull, out);
+            },
+            runs);
+        std::vector<std::uint8_t> indices;
+        std::vector<PngColour> colours;
+        indexPixels(pixels, indices, colours);
+        std::size_t pngBytes = 0;
+        (void)writeIndexedPng(std::uint32_t(layout.areaWidth), std::uint32_t(layout.areaHeight),
+                              indices, colours, PngEffort::Default,
+                              [&](std::span<const std::uint8_t> bytes) {
+                                  pngBytes += bytes.size();
+                                  return true;
+                              });
+        const double ratio = double(kittyBytes) / double(pngBytes);
+        std::printf("kitty picture of %dx%d, %zu colours: %zu bytes, %.2f x an indexed PNG of "
+                    "%zu (limit 1.2)\n",
+                    layout.areaWidth, layout.areaHeight, colours.size(), kittyBytes, ratio,
+                    pngBytes);
+        std::printf("    %.1f ms compressed against %.1f ms (%zu bytes) raw RGBA: %.2f x\n",
+                    compressed, raw, rawBytes, compressed / raw);
+        // Writing to /dev/null hides the transfer, which is what the raw bytes cost on a terminal.
+        std::printf("    %s\n",
+                    ratio <= 1.2 ? "within 1.2 x the indexed PNG" : "over 1.2 x the indexed PNG");
+    };
+    kittyAgainstPng(frame);
+    kittyAgainstPng(fourColours);
     close(devNull);
 
     const double png = millisecondsOf([&] { (void)encodePng(frame); }, runs);

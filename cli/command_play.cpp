@@ -118,7 +118,8 @@ int runPlay(const Arguments& args) {
         return kExitFailed;
     }
     TextConsole console(terminal->device(), terminal->timer(), terminal->speaker());
-    TerminalFramePresenter presenter(terminal->device(), terminal->description().graphics);
+    TerminalFramePresenter presenter =
+        TerminalFramePresenter::forTerminal(terminal->device(), terminal->description());
     Framebuffer framebuffer(readVideoConfig());
     SteadyClock clock;
     AnimationPlayer player(framebuffer, console, presenter, clock);

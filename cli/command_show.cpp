@@ -74,8 +74,8 @@ int showOnTerminal(CliSession& session, const NameRow& row) {
         return kExitFailed;
     }
     TextConsole console(terminal->device(), terminal->timer(), terminal->speaker());
-    TerminalFramePresenter presenter(terminal->device(), terminal->description().graphics,
-                                     sixelLimits(terminal->description()));
+    TerminalFramePresenter presenter =
+        TerminalFramePresenter::forTerminal(terminal->device(), terminal->description());
     Framebuffer framebuffer(readVideoConfig());
     ImageViewer viewer(framebuffer, console, presenter);
     const ShowResult shown = viewer.showImage(session.archive, row);

@@ -61,6 +61,8 @@ test_packages=(
     xdotool
     x11-apps
     kitty
+    # The multiplexer the pictures pass through in the end-to-end tests.
+    tmux
     libsixel-bin
     # The game example that draws the archive's images with SDL2, and its test.
     libsdl2-dev

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/terminal/terminal_description.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <langinfo.h>
 #include <locale.h>
@@ -12,6 +13,9 @@
 namespace pixva {
 
 namespace {
+
+// tmux answers in a few milliseconds; a server that hangs must not hold up the start.
+constexpr std::chrono::milliseconds kTmuxTimeout{300};
 
 std::string environmentValue(const char* name) {
     const char* value = std::getenv(name);
@@ -51,6 +55,12 @@ TerminalDescription describeTerminal(int outputFd, std::string codeset) {
     terminal.multiplexer =
         insideMultiplexer(terminal.term, environmentValue("TMUX"), environmentValue("STY"));
     terminal.codeset = std::move(codeset);
+    const std::string tmux = environmentValue("TMUX");
+    terminal.gnuScreen =
+        !environmentValue("STY").empty() || (tmux.empty() && terminal.term.starts_with("screen"));
+    terminal.tmuxPane = environmentValue("TMUX_PANE");
+    if (!tmux.empty())
+        terminal.tmux = askTmux(terminal.tmuxPane, kTmuxTimeout);
     if (terminal.linuxConsole()) {
         terminal.underlineCursor.clear();
         terminal.defaultCursor.clear();
@@ -69,6 +79,7 @@ TerminalDescription describeTerminal(int outputFd, std::string codeset) {
         terminal.leaveLineDrawing = capability("rmacs", "");
         terminal.lineDrawingMap = capability("acsc", "");
         const int colours = tigetnum(const_cast<char*>("colors"));
+        terminal.terminfoColours = std::max(colours, 0);
         // Terminals that say 8 colours (xterm, linux) still take SGR 90-97 for the bright ones;
         // only one without colours at all falls back to bold.
         terminal.brightColours = colours >= 8 || terminal.trueColour();
@@ -79,6 +90,12 @@ TerminalDescription describeTerminal(int outputFd, std::string codeset) {
         terminal.leaveLineDrawing = "\x1b(B";
     }
     return terminal;
+}
+
+std::string startupQuery(const TerminalDescription& terminal) {
+    if (terminal.tmux && terminal.tmux->picturesPass())
+        return wrapForTmux(terminalQuery(true));
+    return terminalQuery(terminal.multiplexer);
 }
 
 } // namespace pixva

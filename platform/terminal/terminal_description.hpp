@@ -6,9 +6,11 @@
 // only formats.
 
 #include "platform/cp437.hpp"
+#include "platform/terminal/multiplexer.hpp"
 #include "platform/terminal/terminal_graphics.hpp"
 #include "platform/terminal/terminal_query.hpp"
 
+#include <optional>
 #include <string>
 
 namespace pixva {
@@ -44,6 +46,12 @@ struct TerminalDescription {
     std::string leaveLineDrawing{};
     std::string lineDrawingMap{}; // terminfo acsc: pairs of VT100 character and terminal character
 
+    // The multiplexer in between, by what it tells of itself and of the terminal outside.
+    bool gnuScreen = false;           // STY, or TERM screen outside tmux: no 24-bit colours
+    int terminfoColours = 0;          // TERM's terminfo colours; 0 when not known
+    std::string tmuxPane{};           // TMUX_PANE
+    std::optional<TmuxReport> tmux{}; // what tmux reported; nothing outside tmux or unasked
+
     // What the terminal answered to the start-up query.
     TerminalReplies replies{};
     // How pictures are shown, chosen from all of the above.
@@ -51,7 +59,17 @@ struct TerminalDescription {
 
     /// COLORTERM says 24-bit colours: the exact VGA palette on the text screen, pictures of
     /// symbols in true colour.
-    bool trueColour() const { return colorTerm == "truecolor" || colorTerm == "24bit"; }
+    /// Not inside GNU screen, which passes no 24-bit colours on, whatever the terminal outside
+    /// has set.
+    bool trueColour() const {
+        return !gnuScreen && (colorTerm == "truecolor" || colorTerm == "24bit");
+    }
+    /// Pictures go past tmux to the terminal outside.
+    GraphicsPassthrough graphicsPassthrough() const {
+        if (!tmux || !tmux->picturesPass() || !isPixelGraphics(graphics))
+            return {};
+        return {.tmux = true, .top = tmux->top};
+    }
     /// The Linux console: bell pitch and length escapes, no cursor shape escape, mouse through
     /// gpm rather than escape sequences.
     bool linuxConsole() const { return term == "linux"; }
@@ -62,6 +80,10 @@ struct TerminalDescription {
 /// The environment, `codeset` as the locale says, and terminfo for `outputFd`; the replies and
 /// the graphics are the session's to fill in once the terminal has been asked.
 TerminalDescription describeTerminal(int outputFd, std::string codeset);
+
+/// The start-up query: past tmux to the terminal outside where pictures may pass, so that
+/// the outside terminal answers rather than tmux.
+std::string startupQuery(const TerminalDescription& terminal);
 
 /// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG); ASCII's name when the
 /// locale cannot be had.

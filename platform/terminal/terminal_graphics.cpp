@@ -27,8 +27,13 @@ std::optional<TerminalGraphics> forcedGraphics(std::string_view name) {
 }
 
 TerminalGraphics symbolsFor(const TerminalDescription& terminal) {
-    return terminal.trueColour() ? TerminalGraphics::SymbolsTrueColor
-                                 : TerminalGraphics::Symbols256;
+    if (terminal.trueColour())
+        return TerminalGraphics::SymbolsTrueColor;
+    // Screen turns colours its terminal does not have into the nearest of 16, taken from a
+    // palette other than the picture's.
+    if (terminal.gnuScreen && terminal.terminfoColours < 256)
+        return TerminalGraphics::Symbols16;
+    return TerminalGraphics::Symbols256;
 }
 
 /// For a terminal that did not answer the query.

@@ -12,6 +12,7 @@ enum class TerminalGraphics {
     Iterm2,           // iTerm2 inline images, in pixels
     SymbolsTrueColor, // Unicode block symbols in 24-bit colour
     Symbols256,       // Unicode block symbols in the 256-colour palette
+    Symbols16,        // Unicode block symbols in the 16 ANSI colours
 };
 
 struct TerminalDescription;
@@ -19,7 +20,8 @@ struct TerminalDescription;
 /// PIXVA_GRAPHICS first. Then what the terminal answered: kitty, sixel, iTerm2 by its version or
 /// TERM_PROGRAM. A terminal that did not answer is judged by its variables: kitty, iTerm2 and
 /// WezTerm, sixel in TERM; inside a multiplexer the outer terminal's variables do not hold, and
-/// only what it answers for itself counts. Else symbols, in true colour when COLORTERM says so.
+/// only what it answers for itself counts. Else symbols, in true colour when COLORTERM says so;
+/// inside GNU screen in the 16 ANSI colours where its TERM has fewer than 256.
 TerminalGraphics chooseTerminalGraphics(const TerminalDescription& terminal);
 
 bool isPixelGraphics(TerminalGraphics graphics);

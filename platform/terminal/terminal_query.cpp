@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/terminal/terminal_query.hpp"
 
+#include "platform/terminal/multiplexer.hpp"
 #include "platform/write_all.hpp"
 
 #include <algorithm>
@@ -247,14 +248,22 @@ void readAnswers(int inputFd, Clock::time_point deadline, ReplyReader& reader, s
 
 void askTerminal(int inputFd, int outputFd, bool multiplexer, std::chrono::milliseconds timeout,
                  ReplyReader& reader, std::string& typed) {
-    if (!writeAll(outputFd, terminalQuery(multiplexer)))
+    askTerminal(inputFd, outputFd, terminalQuery(multiplexer), timeout, reader, typed);
+}
+
+void askTerminal(int inputFd, int outputFd, const std::string& query,
+                 std::chrono::milliseconds timeout, ReplyReader& reader, std::string& typed) {
+    if (!writeAll(outputFd, query))
         return;
     const auto deadline = Clock::now() + timeout;
     readAnswers(inputFd, deadline, reader, typed);
     const TerminalReplies& replies = reader.replies();
+    // A query that went past tmux has its request go the same way.
+    const bool pastTmux = query.starts_with("\033Ptmux;");
+    const std::string request =
+        pastTmux ? wrapForTmux(colourRegisterRequest()) : colourRegisterRequest();
     if (reader.complete() && replies.sixel && replies.colourRegisters > 0 &&
-        replies.colourRegisters < kWantedColourRegisters &&
-        writeAll(outputFd, colourRegisterRequest())) {
+        replies.colourRegisters < kWantedColourRegisters && writeAll(outputFd, request)) {
         reader.awaitAnotherAnswer();
         readAnswers(inputFd, deadline, reader, typed);
     }

@@ -77,5 +77,8 @@ class ReplyReader {
 /// typed meanwhile.
 void askTerminal(int inputFd, int outputFd, bool multiplexer, std::chrono::milliseconds timeout,
                  ReplyReader& reader, std::string& typed);
+/// The same with the query given, such as one wrapped for a multiplexer to pass on.
+void askTerminal(int inputFd, int outputFd, const std::string& query,
+                 std::chrono::milliseconds timeout, ReplyReader& reader, std::string& typed);
 
 } // namespace pixva

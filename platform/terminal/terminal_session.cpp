@@ -145,11 +145,19 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& reason) {
     const termios raw = rawMode(saved);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     g_restore.active = 1;
-    (void)writeAll(STDOUT_FILENO, encoder.startSequence());
+    // tmux drops what passes through while a window of it waits to be redrawn, as it does
+    // after the switch to the second screen: past tmux the terminal is asked first.
+    const bool pastTmux = terminal.tmux && terminal.tmux->picturesPass();
+    if (!pastTmux)
+        (void)writeAll(STDOUT_FILENO, encoder.startSequence());
 
     ReplyReader reader;
     std::string typed;
-    askTerminal(STDIN_FILENO, STDOUT_FILENO, terminal.multiplexer, kQueryTimeout, reader, typed);
+    // Past tmux the answer takes two more hops, through tmux and back.
+    askTerminal(STDIN_FILENO, STDOUT_FILENO, startupQuery(terminal),
+                pastTmux ? 3 * kQueryTimeout : kQueryTimeout, reader, typed);
+    if (pastTmux)
+        (void)writeAll(STDOUT_FILENO, encoder.startSequence());
     terminal.replies = reader.replies();
     terminal.graphics = chooseTerminalGraphics(terminal);
     session->description_ = std::move(terminal);

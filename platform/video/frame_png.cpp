@@ -2,6 +2,7 @@
 #include "platform/video/frame_png.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -54,7 +55,11 @@ bool writeIndexedRows(png_structp png, png_infop info, std::uint32_t width, std:
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, const_cast<ByteSink*>(sink), toSink, flushNothing);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    int bitDepth = 8;
+    if (effort == PngEffort::Packed)
+        while (bitDepth > 1 && (1 << (bitDepth / 2)) >= plteSize)
+            bitDepth /= 2;
+    png_set_IHDR(png, info, width, height, bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, plte, plteSize);
     if (trnsSize > 0)
@@ -65,7 +70,16 @@ bool writeIndexedRows(png_structp png, png_infop info, std::uint32_t width, std:
         png_set_compression_level(png, 1);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     }
+    if (effort == PngEffort::Packed) {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        // At a byte a pixel, runs of one colour are most of what deflate finds: looking for
+        // them alone takes a fifth of the default's time.
+        if (bitDepth == 8)
+            png_set_compression_strategy(png, Z_RLE);
+    }
     png_write_info(png, info);
+    if (bitDepth < 8)
+        png_set_packing(png); // rows of one byte a pixel in, packed on the way out
     for (std::size_t y = 0; y < height; ++y)
         png_write_row(png, indices + y * width);
     png_write_end(png, nullptr);

@@ -21,8 +21,10 @@ std::vector<std::uint8_t> encodePng(const FrameImage& frame);
 using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
 /// One palette entry of an indexed PNG: 8-bit red, green, blue.
 using PngColour = std::array<std::uint8_t, 3>;
-/// How hard deflate works: the format's default, or its fastest level without row filters.
-enum class PngEffort { Default, Fastest };
+/// How hard deflate works: the format's default, or its fastest level without row filters. Or
+/// small files of pictures with few colours, quickly: as few bits a pixel as the colours need,
+/// no row filters, deflate's default below 8 bits and its search for runs alone at 8.
+enum class PngEffort { Default, Fastest, Packed };
 /// A width x height picture of `indices` (top row first) with its `colours` (1 to 256) as an
 /// 8-bit indexed PNG; with `transparent`, a tRNS chunk makes that entry fully transparent. False
 /// when the sizes do not fit together (or `transparent` lies past the colours), or the encoder

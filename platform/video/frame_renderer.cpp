@@ -2,6 +2,7 @@
 #include "platform/video/frame_renderer.hpp"
 
 #include "platform/libraries/chafa_library.hpp"
+#include "platform/video/kitty_encoder.hpp"
 #include "platform/video/sixel_encoder.hpp"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ constexpr int kSymbolSamples = 8;
 // anything. Only a terminal without 24-bit colours gets the 256-colour cube's black.
 constexpr const char* kBlackTrueColour = "\033[0;48;2;0;0;0m";
 constexpr const char* kBlack256 = "\033[0;48;5;16m";
+constexpr const char* kBlack16 = "\033[0;40m";
 constexpr const char* kHideAndClear = "\033[?25l\033[H\033[2J";
 // Capital A: the placements on screen and the image data behind them.
 constexpr const char* kKittyDeleteAll = "\033_Ga=d,d=A\033\\";
@@ -46,6 +48,29 @@ ChafaPixelMode pixelMode(TerminalGraphics graphics) {
         return CHAFA_PIXEL_MODE_ITERM2;
     default:
         return CHAFA_PIXEL_MODE_SYMBOLS;
+    }
+}
+
+ChafaCanvasMode canvasMode(TerminalGraphics graphics) {
+    switch (graphics) {
+    case TerminalGraphics::Symbols256:
+        return CHAFA_CANVAS_MODE_INDEXED_240;
+    case TerminalGraphics::Symbols16:
+        return CHAFA_CANVAS_MODE_INDEXED_16;
+    default:
+        return CHAFA_CANVAS_MODE_TRUECOLOR;
+    }
+}
+
+/// The black of the screen around the picture, in the colours the terminal is sent.
+const char* blackFor(TerminalGraphics graphics) {
+    switch (graphics) {
+    case TerminalGraphics::Symbols256:
+        return kBlack256;
+    case TerminalGraphics::Symbols16:
+        return kBlack16;
+    default:
+        return kBlackTrueColour;
     }
 }
 
@@ -185,9 +210,7 @@ std::string printCanvas(const std::vector<std::uint8_t>& pixels, int width, int 
     chafa->setColorExtractor(config.get(), CHAFA_COLOR_EXTRACTOR_MEDIAN);
     chafa->setWorkFactor(config.get(), 1.0f);
     // Colours 0-15 are whatever the user set; the 240 others are the same everywhere.
-    chafa->setCanvasMode(config.get(), graphics == TerminalGraphics::Symbols256
-                                           ? CHAFA_CANVAS_MODE_INDEXED_240
-                                           : CHAFA_CANVAS_MODE_TRUECOLOR);
+    chafa->setCanvasMode(config.get(), canvasMode(graphics));
     ChafaPointer<ChafaSymbolMap> symbols(chafa->symbolMapNew());
     chafa->symbolMapAddByTags(symbols.get(), static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
                                                                           CHAFA_SYMBOL_TAG_SPACE));
@@ -297,11 +320,12 @@ std::string clearFrameSequence(TerminalGraphics graphics) {
 }
 
 std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
-                        const TerminalArea& area, const SixelLimits& limits) {
+                        const TerminalArea& area, const SixelLimits& limits,
+                        const GraphicsPassthrough& passthrough) {
     std::string out;
     if (graphics == TerminalGraphics::Kitty)
         out += kKittyDeleteAll;
-    out += graphics == TerminalGraphics::Symbols256 ? kBlack256 : kBlackTrueColour;
+    out += blackFor(graphics);
     out += kHideAndClear;
     if (frame.empty())
         return out + "\033[0m";
@@ -318,19 +342,28 @@ std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
         out +=
             "\033[" + std::to_string(block.row + 1) + ";" + std::to_string(block.column + 1) + "H";
         std::vector<std::uint8_t> blockPixels = cutBlock(pixels, layout, block);
-        std::string sixel;
+        std::string encoded;
         if (graphics == TerminalGraphics::Sixel) {
             // Fewer registers than colours: the nearest colours share one.
             const int registers = std::min(limits.registers, kMostSixelRegisters);
-            sixel = encodeSixel(blockPixels, block.width, block.height, registers);
-            if (sixel.empty()) {
+            encoded = encodeSixel(blockPixels, block.width, block.height, registers);
+            if (encoded.empty()) {
                 mergeColours(blockPixels, registers);
-                sixel = encodeSixel(blockPixels, block.width, block.height, registers);
+                encoded = encodeSixel(blockPixels, block.width, block.height, registers);
             }
+        } else if (graphics == TerminalGraphics::Kitty) {
+            encoded = encodeKitty(blockPixels, block.width, block.height);
         }
-        out += !sixel.empty() ? sixel
-                              : printCanvas(blockPixels, block.width, block.height, block.columns,
-                                            block.rows, layout, graphics);
+        if (encoded.empty())
+            encoded = printCanvas(blockPixels, block.width, block.height, block.columns, block.rows,
+                                  layout, graphics);
+        if (passthrough.tmux) {
+            // tmux moves the outer cursor only when it draws: the picture places itself.
+            out += wrapForTmux("\033[" + std::to_string(passthrough.top + block.row + 1) + ";" +
+                               std::to_string(block.column + 1) + "H" + encoded);
+        } else {
+            out += encoded;
+        }
     } else {
         out += printCanvas(cellSamples(pixels, layout), layout.columns * kSymbolSamples,
                            layout.rows * kSymbolSamples, layout.columns, layout.rows, layout,

@@ -5,6 +5,7 @@
 // centred on black. Pixels go through the kitty, sixel or iTerm2 protocol, or as Unicode block
 // symbols.
 
+#include "platform/terminal/multiplexer.hpp"
 #include "platform/terminal/terminal_area.hpp"
 #include "platform/terminal/terminal_graphics.hpp"
 #include "platform/video/frame_image.hpp"
@@ -38,9 +39,10 @@ std::vector<std::uint8_t> scaledArea(const FrameImage& frame, const FrameLayout&
 
 /// Escape sequences and symbols for the whole frame, starting with a black screen. A sixel
 /// image stays within `limits`; a picture of more colours than its registers has the nearest
-/// ones merged.
+/// ones merged. Past tmux, the picture itself goes out wrapped for it to hand on.
 std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
-                        const TerminalArea& area, const SixelLimits& limits = {});
+                        const TerminalArea& area, const SixelLimits& limits = {},
+                        const GraphicsPassthrough& passthrough = {});
 
 /// The library that renders symbols and pixel protocols when it cannot be loaded, else nullptr.
 /// Without it a frame is the black screen alone, or the sixels encoded here.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/video/terminal_frame_presenter.hpp"
 
+#include "platform/terminal/terminal_description.hpp"
+
 #include "platform/terminal/terminal_device.hpp"
 #include "platform/video/frame_renderer.hpp"
 #include "platform/video/kitty_frames.hpp"
@@ -8,12 +10,21 @@
 namespace pixva {
 
 TerminalFramePresenter::TerminalFramePresenter(int fd, TerminalGraphics graphics,
-                                               const SixelLimits& sixel)
-    : fd_(fd), graphics_(graphics), sixel_(sixel) {}
+                                               const SixelLimits& sixel,
+                                               GraphicsPassthrough passthrough)
+    : fd_(fd), graphics_(graphics), sixel_(sixel), passthrough_(passthrough) {}
 
 TerminalFramePresenter::TerminalFramePresenter(TerminalDevice& device, TerminalGraphics graphics,
-                                               const SixelLimits& sixel)
-    : fd_(device.outputFd()), device_(&device), graphics_(graphics), sixel_(sixel) {}
+                                               const SixelLimits& sixel,
+                                               GraphicsPassthrough passthrough)
+    : fd_(device.outputFd()), device_(&device), graphics_(graphics), sixel_(sixel),
+      passthrough_(passthrough) {}
+
+TerminalFramePresenter TerminalFramePresenter::forTerminal(TerminalDevice& device,
+                                                           const TerminalDescription& terminal) {
+    return TerminalFramePresenter(device, terminal.graphics, sixelLimits(terminal),
+                                  terminal.graphicsPassthrough());
+}
 
 TerminalFramePresenter::~TerminalFramePresenter() {
     if (device_ && shown_)
@@ -84,7 +95,7 @@ void TerminalFramePresenter::placeKittyFrame() {
 
 void TerminalFramePresenter::draw() {
     // Asked each time: the window may have been resized since the last picture.
-    send(renderFrame(frame_, graphics_, queryTerminalArea(fd_), sixel_));
+    send(renderFrame(frame_, graphics_, queryTerminalArea(fd_), sixel_, passthrough_));
 }
 
 void TerminalFramePresenter::clearFrame() {

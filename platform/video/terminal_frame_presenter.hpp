@@ -4,6 +4,7 @@
 // device, which stops drawing the text screen while the picture is up, has it drawn again at
 // the new size when the window changes, and redraws every cell once it is gone.
 
+#include "platform/terminal/multiplexer.hpp"
 #include "platform/terminal/terminal_area.hpp"
 #include "platform/terminal/terminal_graphics.hpp"
 #include "platform/video/frame_presenter.hpp"
@@ -17,12 +18,18 @@
 namespace pixva {
 
 class TerminalDevice;
+struct TerminalDescription;
 
 class TerminalFramePresenter final : public FramePresenter {
   public:
-    TerminalFramePresenter(int fd, TerminalGraphics graphics, const SixelLimits& sixel = {});
+    TerminalFramePresenter(int fd, TerminalGraphics graphics, const SixelLimits& sixel = {},
+                           GraphicsPassthrough passthrough = {});
     TerminalFramePresenter(TerminalDevice& device, TerminalGraphics graphics,
-                           const SixelLimits& sixel = {});
+                           const SixelLimits& sixel = {}, GraphicsPassthrough passthrough = {});
+    /// The presenter for the session's device, with the graphics, sixel limits and multiplexer
+    /// passage its description found.
+    static TerminalFramePresenter forTerminal(TerminalDevice& device,
+                                              const TerminalDescription& terminal);
     ~TerminalFramePresenter() override;
     TerminalFramePresenter(const TerminalFramePresenter&) = delete;
     TerminalFramePresenter& operator=(const TerminalFramePresenter&) = delete;
@@ -44,6 +51,7 @@ class TerminalFramePresenter final : public FramePresenter {
     TerminalDevice* device_ = nullptr;
     TerminalGraphics graphics_;
     SixelLimits sixel_;
+    GraphicsPassthrough passthrough_;
     bool shown_ = false;
     FrameImage frame_; // what is shown, for a redraw after a resize
     // An animation on kitty: frame_'s index, which frames the terminal holds, which is placed,

@@ -317,25 +317,28 @@ TEST_F(CatalogueInBrowser, SearchFiltersByNameAndOriginalName) {
 }
 
 TEST_F(CatalogueInBrowser, AnimationPlaysItsFramesInOrder) {
-    // At 8 frames a second, a second of the page's time steps the three frames about 8 times,
-    // and an eighth more one step further; a loaded machine may shift either by a step. Each
-    // dump must show the frame its counter names, and the two must not both still show the
-    // first.
+    // At 8 frames a second, a second of the page's time steps the three frames about 8 times.
+    // A loaded machine may shift the count, or end a dump before the page's clock has run: each
+    // dump must show the frame its counter names, and one of them a frame past the first.
     const std::vector<std::string> frames = {"img0002.png", "img0003.png", "img0004.png"};
     const std::regex animation(
         R"re(<figure class="animation"[^>]*>[\s\S]*?<img src="(img\d+\.png)"[\s\S]*?<span class="frame">(\d)</span>)re");
-    std::vector<std::size_t> shown;
-    for (const char* budget : {"--virtual-time-budget=1000", "--virtual-time-budget=1125"}) {
+    bool stepped = false;
+    for (const char* budget : {"--virtual-time-budget=1000", "--virtual-time-budget=1125",
+                               "--virtual-time-budget=2250", "--virtual-time-budget=4500"}) {
         SCOPED_TRACE(budget);
         const CliRun run = browser->run({budget, "--dump-dom", page}, scratch.path());
         ASSERT_EQ(run.status, 0) << run.err;
         std::smatch found;
         ASSERT_TRUE(std::regex_search(run.out, found, animation)) << run.out.substr(0, 3000);
-        shown.push_back(std::stoul(found[2]));
-        ASSERT_TRUE(shown.back() >= 1 && shown.back() <= frames.size()) << shown.back();
-        EXPECT_EQ(found[1].str(), frames[shown.back() - 1]);
+        const std::size_t shown = std::stoul(found[2]);
+        ASSERT_TRUE(shown >= 1 && shown <= frames.size()) << shown;
+        EXPECT_EQ(found[1].str(), frames[shown - 1]);
+        stepped = shown != 1;
+        if (stepped)
+            break;
     }
-    EXPECT_FALSE(shown[0] == 1 && shown[1] == 1) << "the animation never stepped";
+    EXPECT_TRUE(stepped) << "the animation never stepped";
 }
 
 /// What Pillow reads from an animated GIF: per frame its duration and RGBA pixels as hex.

@@ -3,12 +3,15 @@
 // kitty terminals, one that says neither, one that says nothing, one inside tmux; late answers
 // that must not act as keys; the picture drawn again when the window changes size.
 
+#include "platform/video/frame_png.hpp"
+#include "tests/support/kitty_image.hpp"
 #include "tests/support/pty_terminal.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -232,6 +235,47 @@ TEST(TerminalQueryE2e, SixelStaysWithinWhatTheTerminalTells) {
         show.term().send("q");
         EXPECT_EQ(show.term().waitForExit(), 0);
     }
+}
+
+TEST(TerminalQueryE2e, KittyPicturesCostLittleMoreThanAnIndexedPngOfTheirPixels) {
+    // Cells of 16 x 32: the picture four times as large as the frame, over a megabyte raw.
+    ShownPicture show({.widthPixels = 80 * 16,
+                       .heightPixels = 25 * 32,
+                       .deviceAttributes = "\x1b[?62;c",
+                       .kittyGraphics = "\x1b_Gi=31;OK\x1b\\"});
+    ASSERT_TRUE(show.waitForPicture()) << show.term().dump();
+    const std::string& out = show.term().output();
+    const std::size_t start = out.find("\x1b_Ga=T");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_TRUE(show.term().waitFor([&] { return out.find("m=0;", start) != std::string::npos; },
+                                    kGenerous));
+    const std::string sent =
+        out.substr(start, out.find("\x1b\\", out.find("m=0;", start)) + 2 - start);
+    const auto shown = test::decodeKittyImage(sent);
+    ASSERT_TRUE(shown) << "not a picture";
+
+    // The same pixels as an indexed PNG at the format's default effort.
+    std::vector<PngColour> colours;
+    std::vector<std::uint8_t> indices;
+    for (std::size_t i = 0; i < shown->image.rgb.size(); i += 3) {
+        const PngColour c{shown->image.rgb[i], shown->image.rgb[i + 1], shown->image.rgb[i + 2]};
+        auto found = std::find(colours.begin(), colours.end(), c);
+        if (found == colours.end())
+            found = colours.insert(colours.end(), c);
+        indices.push_back(std::uint8_t(found - colours.begin()));
+    }
+    ASSERT_LE(colours.size(), 256u);
+    std::size_t png = 0;
+    ASSERT_TRUE(writeIndexedPng(shown->image.width, shown->image.height, indices, colours,
+                                PngEffort::Default, [&png](std::span<const std::uint8_t> bytes) {
+                                    png += bytes.size();
+                                    return true;
+                                }));
+    EXPECT_LE(double(sent.size()), 1.2 * double(png))
+        << sent.size() << " bytes sent for " << shown->image.width << " x " << shown->image.height
+        << " pixels, whose indexed PNG has " << png;
+    show.term().send("q");
+    EXPECT_EQ(show.term().waitForExit(), 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/video/frame_png.hpp"
 #include "platform/video/frame_renderer.hpp"
+#include "tests/support/kitty_image.hpp"
 #include "tests/support/resource_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -81,34 +82,6 @@ std::pair<int, int> imageCell(const std::string& out, std::size_t imageStart) {
     return {0, 0};
 }
 
-std::vector<std::uint8_t> base64(std::string_view text) {
-    std::vector<std::uint8_t> out;
-    unsigned value = 0;
-    int bits = 0;
-    for (char c : text) {
-        int digit = -1;
-        if (c >= 'A' && c <= 'Z')
-            digit = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            digit = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            digit = c - '0' + 52;
-        else if (c == '+')
-            digit = 62;
-        else if (c == '/')
-            digit = 63;
-        if (digit < 0)
-            continue;
-        value = (value << 6) | unsigned(digit);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(std::uint8_t(value >> bits));
-        }
-    }
-    return out;
-}
-
 /// A decoded image and the cell of its top left corner.
 struct Placed {
     FrameImage image;
@@ -116,53 +89,13 @@ struct Placed {
     int row = 0;
 };
 
-/// The picture of the kitty transmission: base64 of raw RGBA (f=32) or RGB (f=24), each chunk
-/// encoded on its own.
+/// The picture of the kitty transmission, and the cell it starts in.
 std::optional<Placed> decodeKitty(const std::string& out) {
-    std::vector<std::uint8_t> bytes;
-    std::size_t first = std::string::npos;
-    int format = 0;
-    int width = 0;
-    int height = 0;
-    for (std::size_t i = out.find("\033_G"); i != std::string::npos;
-         i = out.find("\033_G", i + 1)) {
-        const std::size_t end = out.find("\033\\", i);
-        const std::string chunk = out.substr(i + 3, end - i - 3);
-        const std::size_t semicolon = chunk.find(';');
-        const std::string keys = chunk.substr(0, semicolon);
-        if (keys.find("a=d") != std::string::npos)
-            continue;
-        if (first == std::string::npos) {
-            first = i;
-            for (std::size_t k = 0; k < keys.size();) {
-                const std::size_t comma = keys.find(',', k);
-                const std::string pair = keys.substr(k, comma - k);
-                if (pair.starts_with("f="))
-                    format = std::atoi(pair.c_str() + 2);
-                else if (pair.starts_with("s="))
-                    width = std::atoi(pair.c_str() + 2);
-                else if (pair.starts_with("v="))
-                    height = std::atoi(pair.c_str() + 2);
-                k = comma == std::string::npos ? keys.size() : comma + 1;
-            }
-        }
-        if (semicolon != std::string::npos) {
-            const auto decoded = base64(std::string_view(chunk).substr(semicolon + 1));
-            bytes.insert(bytes.end(), decoded.begin(), decoded.end());
-        }
-    }
-    if (first == std::string::npos || (format != 32 && format != 24))
+    auto kitty = test::decodeKittyImage(out);
+    if (!kitty)
         return std::nullopt;
-    const std::size_t step = format == 32 ? 4 : 3;
-    if (bytes.size() != std::size_t(width) * height * step)
-        return std::nullopt;
-    Placed placed;
-    placed.image.width = std::uint16_t(width);
-    placed.image.height = std::uint16_t(height);
-    for (std::size_t i = 0; i < bytes.size(); i += step)
-        placed.image.rgb.insert(placed.image.rgb.end(), bytes.begin() + std::ptrdiff_t(i),
-                                bytes.begin() + std::ptrdiff_t(i + 3));
-    std::tie(placed.column, placed.row) = imageCell(out, first);
+    Placed placed{std::move(kitty->image)};
+    std::tie(placed.column, placed.row) = imageCell(out, kitty->start);
     return placed;
 }
 

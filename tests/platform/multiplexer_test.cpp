@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What tmux reports decides whether pictures go past it: passthrough allowed and a pane that is
+// the whole window. Past tmux the query and the picture go out wrapped, the picture placing
+// itself on the client's rows. Inside GNU screen pictures are symbols in colours it passes on.
+
+#include "platform/terminal/multiplexer.hpp"
+#include "platform/terminal/terminal_description.hpp"
+#include "platform/terminal/terminal_graphics.hpp"
+#include "platform/terminal/terminal_query.hpp"
+#include "platform/video/frame_renderer.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pixva {
+namespace {
+
+/// The bytes tmux hands on: each ESC P tmux; ... ESC \ with its doubled ESCs undone; npos
+/// when the wrapping is broken.
+std::optional<std::string> unwrapTmux(std::string_view wrapped, std::size_t& strings) {
+    std::string out;
+    strings = 0;
+    while (!wrapped.empty()) {
+        if (!wrapped.starts_with("\033Ptmux;"))
+            return std::nullopt;
+        wrapped.remove_prefix(7);
+        ++strings;
+        for (;;) {
+            if (wrapped.empty())
+                return std::nullopt;
+            if (wrapped[0] == '\033') {
+                if (wrapped.size() < 2)
+                    return std::nullopt;
+                if (wrapped[1] == '\\') {
+                    wrapped.remove_prefix(2);
+                    break;
+                }
+                if (wrapped[1] != '\033')
+                    return std::nullopt; // a lone ESC would end the string in tmux
+                out.push_back('\033');
+                wrapped.remove_prefix(2);
+            } else {
+                out.push_back(wrapped[0]);
+                wrapped.remove_prefix(1);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(TmuxReport, PassthroughAndAWholeWindowLetPicturesPast) {
+    struct Case {
+        const char* what;
+        const char* line;
+        bool passes;
+        int top;
+    };
+    // allow-passthrough|pane w|h|window w|h|client w|h|status|status-position|TERM|type
+    const Case cases[] = {
+        {"one pane, status below", "1|160|49|160|49|160|50|on|bottom|xterm|XTerm(379)\n", true, 0},
+        {"status on top", "1|160|49|160|49|160|50|on|top|xterm|XTerm(379)", true, 1},
+        {"two status lines on top", "1|80|22|80|22|80|24|2|top|xterm-kitty|", true, 2},
+        {"no status line", "1|80|25|80|25|80|25|off|bottom|xterm|", true, 0},
+        {"later tmux: on", "on|80|24|80|24|80|25|on|bottom|xterm|", true, 0},
+        {"later tmux: all", "all|80|24|80|24|80|25|on|bottom|xterm|", true, 0},
+        {"passthrough not allowed", "0|160|49|160|49|160|50|on|bottom|xterm|", false, 0},
+        {"a pane beside another", "1|80|49|160|49|160|50|on|bottom|xterm|", false, 0},
+        {"a pane above another", "1|160|24|160|49|160|50|on|bottom|xterm|", false, 0},
+        {"a window larger than the client", "1|200|60|200|60|160|50|on|bottom|xterm|", false, 0},
+        {"the window and the status line overflow", "1|160|50|160|50|160|50|on|bottom|xterm|",
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        const auto report = parseTmuxReport(c.line);
+        ASSERT_TRUE(report) << c.what;
+        EXPECT_EQ(report->picturesPass(), c.passes) << c.what;
+        EXPECT_EQ(report->top, c.top) << c.what;
+    }
+    const auto named = parseTmuxReport("1|160|49|160|49|160|50|on|bottom|xterm|XTerm(379)\n");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->outerTerm, "xterm");
+    EXPECT_EQ(named->outerType, "XTerm(379)") << "without the line feed";
+}
+
+TEST(TmuxReport, AnythingElseIsNoReport) {
+    for (const char* line : {
+             "", "no server running on /tmp/tmux-0/default",
+             "1|160|49|160|49|160|50|on|bottom|xterm", // a field short
+             "1|160|49|160|49|||on|bottom||",          // no client attached
+             "1|-160|49|160|49|160|50|on|bottom|xterm|",
+             "1|160|49|160|49|160|99999999999|on|bottom|xterm|",
+             "1|160x|49|160|49|160|50|on|bottom|xterm|",
+             "1|160|49|160|49|160|50|9|bottom|xterm|", // more status lines than tmux has
+         })
+        EXPECT_FALSE(parseTmuxReport(line)) << line;
+}
+
+TEST(TmuxWrapping, EveryEscapeDoubledInOneString) {
+    const std::string sixel = "\033P0;1;0q\"1;1;4;6#0;2;0;0;0#0~~~~\033\\";
+    const std::string big(300000, '~'); // longer than any piece tmux would get
+    for (const std::string& bytes : {sixel, "\033[3;5H" + big + sixel, std::string("\033")}) {
+        std::size_t strings = 0;
+        const auto handedOn = unwrapTmux(wrapForTmux(bytes), strings);
+        ASSERT_TRUE(handedOn);
+        EXPECT_EQ(*handedOn, bytes);
+        EXPECT_EQ(strings, 1u) << "tmux resets the terminal after each string";
+    }
+}
+
+TEST(TmuxWrapping, TheQueryGoesPastOnlyWherePicturesMay) {
+    const TmuxReport passes{.passthrough = true, .wholeWindow = true};
+    const TmuxReport split{.passthrough = true, .wholeWindow = false};
+    const TmuxReport closed{.passthrough = false, .wholeWindow = true};
+    EXPECT_EQ(startupQuery({.multiplexer = true, .tmux = passes}),
+              wrapForTmux(terminalQuery(true)));
+    EXPECT_EQ(startupQuery({.multiplexer = true, .tmux = split}), terminalQuery(true));
+    EXPECT_EQ(startupQuery({.multiplexer = true, .tmux = closed}), terminalQuery(true));
+    EXPECT_EQ(startupQuery({.multiplexer = true}), terminalQuery(true)) << "tmux did not tell";
+    EXPECT_EQ(startupQuery({}), terminalQuery(false));
+
+    const TmuxReport onTop{.passthrough = true, .wholeWindow = true, .top = 1};
+    const auto route = [](const TmuxReport& report, TerminalGraphics graphics) {
+        TerminalDescription terminal{.multiplexer = true, .tmux = report};
+        terminal.graphics = graphics;
+        return terminal.graphicsPassthrough();
+    };
+    EXPECT_TRUE(route(onTop, TerminalGraphics::Sixel).tmux);
+    EXPECT_EQ(route(onTop, TerminalGraphics::Sixel).top, 1);
+    EXPECT_FALSE(route(onTop, TerminalGraphics::Symbols256).tmux) << "symbols are tmux's own";
+    EXPECT_FALSE(route(split, TerminalGraphics::Sixel).tmux);
+}
+
+TEST(TmuxWrapping, ThePicturePlacesItselfOnTheClientsRows) {
+    FrameImage frame;
+    frame.width = 32;
+    frame.height = 20;
+    frame.rgb.assign(std::size_t{32} * 20 * 3, 200);
+    const TerminalArea area{80, 25, 80 * 8, 25 * 16};
+    const std::string direct = renderFrame(frame, TerminalGraphics::Sixel, area);
+    const std::string past =
+        renderFrame(frame, TerminalGraphics::Sixel, area, {}, {.tmux = true, .top = 2});
+    const std::size_t wrap = past.find("\033Ptmux;");
+    ASSERT_NE(wrap, std::string::npos);
+    const std::size_t end = past.find("\033\\", past.rfind("\033\033\\") + 3);
+    ASSERT_NE(end, std::string::npos);
+    std::size_t strings = 0;
+    const auto handedOn = unwrapTmux(std::string_view(past).substr(wrap, end + 2 - wrap), strings);
+    ASSERT_TRUE(handedOn);
+    // The same sixel as straight to the terminal, after a move to its cell two rows lower.
+    const std::size_t sixel = direct.find("\033P");
+    ASSERT_NE(sixel, std::string::npos);
+    const std::size_t move = direct.rfind("\033[", sixel);
+    int row = 0, column = 0;
+    ASSERT_EQ(std::sscanf(direct.c_str() + move, "\033[%d;%dH", &row, &column), 2);
+    const std::string image = direct.substr(sixel, direct.rfind("\033\\") + 2 - sixel);
+    EXPECT_EQ(*handedOn,
+              "\033[" + std::to_string(row + 2) + ";" + std::to_string(column) + "H" + image);
+    EXPECT_EQ(past.substr(0, wrap), direct.substr(0, sixel)) << "tmux's own screen the same";
+}
+
+TEST(GnuScreenColours, SymbolsInColoursScreenPassesOn) {
+    using enum TerminalGraphics;
+    struct Case {
+        const char* what;
+        TerminalDescription terminal;
+        TerminalGraphics expected;
+        bool trueColour; // on the main screen
+    };
+    const Case cases[] = {
+        {"screen inside kitty: COLORTERM is kitty's",
+         {.term = "screen",
+          .colorTerm = "truecolor",
+          .multiplexer = true,
+          .gnuScreen = true,
+          .terminfoColours = 8},
+         Symbols16,
+         false},
+        {"screen with 256 colours",
+         {.term = "screen-256color",
+          .multiplexer = true,
+          .gnuScreen = true,
+          .terminfoColours = 256},
+         Symbols256,
+         false},
+        {"screen that answered without sixel",
+         {.term = "screen",
+          .multiplexer = true,
+          .gnuScreen = true,
+          .terminfoColours = 8,
+          .replies = {.answered = true}},
+         Symbols16,
+         false},
+        {"tmux keeps 24-bit colours",
+         {.term = "tmux-256color",
+          .colorTerm = "truecolor",
+          .multiplexer = true,
+          .terminfoColours = 256},
+         SymbolsTrueColor,
+         true},
+        {"xterm of 8 colours by terminfo still gets 256",
+         {.term = "xterm", .terminfoColours = 8},
+         Symbols256,
+         false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chooseTerminalGraphics(c.terminal), c.expected) << c.what;
+        EXPECT_EQ(c.terminal.trueColour(), c.trueColour) << c.what;
+    }
+}
+
+} // namespace
+} // namespace pixva
