@@ -101,14 +101,17 @@ void appendBase64(std::string& out, const std::uint8_t* data, std::size_t length
 
 } // namespace
 
-std::string encodeKitty(const std::vector<std::uint8_t>& rgba, int width, int height) {
+std::string encodeKitty(const std::vector<std::uint8_t>& rgba, int width, int height,
+                        std::uint32_t imageId) {
     if (width <= 0 || height <= 0)
         return {};
     const std::size_t pixels = std::size_t(width) * std::size_t(height);
     if (rgba.size() < pixels * 4)
         return {};
     std::vector<std::uint8_t> payload;
-    std::string keys = "a=T,q=2,C=1,s=" + std::to_string(width) + ",v=" + std::to_string(height);
+    std::string keys =
+        (imageId == 0 ? std::string("a=T,q=2,C=1") : "a=t,q=2,i=" + std::to_string(imageId)) +
+        ",s=" + std::to_string(width) + ",v=" + std::to_string(height);
     if (const auto indexed = indexColours(rgba, pixels)) {
         payload = indexedPng(*indexed, width, height);
         keys += ",f=100";

@@ -11,8 +11,10 @@
 namespace pixva {
 
 /// The commands that show an RGBA image of `width` x `height` pixels at the cursor, which stays
-/// where it is. The terminal is asked not to answer them. Empty when the image cannot be
+/// where it is; with an `imageId`, the commands that only hand it to the terminal under that id,
+/// to be placed later. The terminal is asked not to answer them. Empty when the image cannot be
 /// encoded.
-std::string encodeKitty(const std::vector<std::uint8_t>& rgba, int width, int height);
+std::string encodeKitty(const std::vector<std::uint8_t>& rgba, int width, int height,
+                        std::uint32_t imageId = 0);
 
 } // namespace pixva

@@ -57,10 +57,9 @@ class FramesSeen {
             const std::string action = command.keys.at("a");
             if (action == "t") {
                 const std::string id = command.keys.at("i");
-                const auto size = std::size_t(std::stoi(command.keys.at("s"))) *
-                                  std::size_t(std::stoi(command.keys.at("v"))) * 3;
-                const auto pixels = inflated(fromBase64(command.payload), size);
-                colourOf[id] = Colour{pixels[0], pixels[1], pixels[2]};
+                const auto image = transmittedImage(command);
+                ASSERT_TRUE(image && !image->rgb.empty()) << "frame " << id << " is no picture";
+                colourOf[id] = Colour{image->rgb[0], image->rgb[1], image->rgb[2]};
                 transmitted.push_back(id);
             } else if (action == "p") {
                 const std::string id = command.keys.at("i");

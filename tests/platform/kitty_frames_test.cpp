@@ -7,6 +7,7 @@
 #include "platform/video/kitty_frames.hpp"
 #include "platform/video/terminal_frame_presenter.hpp"
 #include "tests/support/kitty_commands.hpp"
+#include "tests/support/kitty_image.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -74,10 +75,12 @@ TEST(KittyFrames, ATransmittedFrameIsTheFrameScaledAsASinglePictureIs) {
         EXPECT_EQ(sent.keys.at("m"), "0") << "the last chunk ends the transmission";
         ASSERT_EQ(sent.keys.at("s"), std::to_string(layout.width));
         ASSERT_EQ(sent.keys.at("v"), std::to_string(layout.height));
-        ASSERT_EQ(sent.keys.at("f"), "24");
-        ASSERT_EQ(sent.keys.at("o"), "z");
-        const auto pixels = inflated(fromBase64(sent.payload),
-                                     std::size_t(layout.width) * std::size_t(layout.height) * 3);
+        ASSERT_EQ(sent.keys.at("f"), "100") << "one colour: an indexed PNG";
+        const auto shown = test::decodeKittyImage(kittyTransmitFrame(frame, area, 7));
+        ASSERT_TRUE(shown) << width << "x" << height;
+        ASSERT_EQ(shown->image.width, layout.width);
+        ASSERT_EQ(shown->image.height, layout.height);
+        const std::vector<std::uint8_t>& pixels = shown->image.rgb;
         for (std::size_t i = 0; i < pixels.size(); i += 3)
             ASSERT_EQ((std::array{pixels[i], pixels[i + 1], pixels[i + 2]}),
                       (std::array<std::uint8_t, 3>{200, 10, 30}))
@@ -113,7 +116,8 @@ TEST(KittyFrames, ALargeFrameGoesInChunksThatOnlyTheFirstNames) {
         const std::string body = out.substr(at + 3, end - at - 3);
         EXPECT_LE(body.size() - body.find(';') - 1, 4096u) << "chunk " << chunks;
         if (chunks > 0) {
-            EXPECT_TRUE(body.starts_with("m=")) << "chunk " << chunks << " repeats no key";
+            EXPECT_TRUE(body.starts_with("m=") || body.starts_with("q=2,m="))
+                << "chunk " << chunks << " repeats no key but the quiet one";
         }
         ++chunks;
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/kitty_commands.hpp"
 
+#include "tests/support/kitty_image.hpp"
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -27,8 +29,10 @@ std::vector<KittyCommand> kittyCommands(const std::string& out) {
         }
         if (semicolon != std::string::npos)
             command.payload = body.substr(semicolon + 1);
-        // A continuation chunk carries only m: its payload belongs to the command before it.
-        if (command.keys.size() == 1 && command.keys.count("m") && !commands.empty())
+        // The chunks after one with m=1 continue it: their payload belongs to it.
+        const bool continues = !commands.empty() && commands.back().keys.count("m") &&
+                               commands.back().keys.at("m") == "1";
+        if (continues)
             commands.back().payload += command.payload;
         else
             commands.push_back(command);
@@ -66,6 +70,17 @@ std::vector<std::uint8_t> inflated(const std::vector<std::uint8_t>& packed, std:
               Z_OK);
     EXPECT_EQ(length, size);
     return out;
+}
+
+std::optional<FrameImage> transmittedImage(const KittyCommand& command) {
+    std::string keys;
+    for (const auto& [key, value] : command.keys)
+        if (key != "m")
+            keys += (keys.empty() ? "" : ",") + key + "=" + value;
+    const auto image = decodeKittyImage("\033_G" + keys + ",m=0;" + command.payload + "\033\\");
+    if (!image)
+        return std::nullopt;
+    return image->image;
 }
 
 } // namespace pixva::test
