@@ -101,8 +101,9 @@ bool isUtf8Codeset(std::string_view codeset) {
 
 namespace {
 
-/// Bytes a terminal shows as one character: no C0 control or DEL, and no lone C1 control,
-/// which an eight-bit terminal takes as the start of a sequence.
+/// Bytes a terminal shows as one character: no C0 control or DEL, no lone C1 control, which an
+/// eight-bit terminal takes as the start of a sequence, and no lone FFh, which terminals that
+/// read the upper half as a 94-character set pass over and telnet takes as its escape.
 bool showsAsCharacter(std::string_view bytes) {
     if (bytes.empty())
         return false;
@@ -112,7 +113,7 @@ bool showsAsCharacter(std::string_view bytes) {
             return false;
     }
     const auto first = static_cast<std::uint8_t>(bytes.front());
-    return !(bytes.size() == 1 && first >= 0x80 && first < 0xA0);
+    return !(bytes.size() == 1 && ((first >= 0x80 && first < 0xA0) || first == 0xFF));
 }
 
 /// One glyph through the converter; empty when the set lacks it.

@@ -83,13 +83,15 @@ TEST(ScreenCodesetTest, NoGlyphBecomesAControlOfItsCharacterSet) {
             }
             if (bytes.size() == 1) {
                 const auto byte = static_cast<unsigned char>(bytes[0]);
-                EXPECT_FALSE(byte >= 0x80 && byte < 0xA0) << codeset << " glyph " << b;
+                EXPECT_FALSE((byte >= 0x80 && byte < 0xA0) || byte == 0xFF)
+                    << codeset << " glyph " << b;
             }
         }
         EXPECT_EQ(glyphs['A'], "A") << codeset;
     }
     EXPECT_EQ(cp437GlyphsIn("CP1252")[0x9F], "") << "f with hook falls back";
     EXPECT_EQ(cp437GlyphsIn("CP1252")[0x94], "\xF6");
+    EXPECT_EQ(cp437GlyphsIn("ISO-8859-1")[0x98], "") << "y with diaeresis, FFh, falls back";
     EXPECT_EQ(cp437GlyphsIn("ISO-2022-JP")[0xE0], "") << "alpha would need an escape sequence";
 }
 
