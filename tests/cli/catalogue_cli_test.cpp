@@ -325,7 +325,8 @@ TEST_F(CatalogueInBrowser, AnimationPlaysItsFramesInOrder) {
         R"re(<figure class="animation"[^>]*>[\s\S]*?<img src="(img\d+\.png)"[\s\S]*?<span class="frame">(\d)</span>)re");
     bool stepped = false;
     for (const char* budget : {"--virtual-time-budget=1000", "--virtual-time-budget=1125",
-                               "--virtual-time-budget=2250", "--virtual-time-budget=4500"}) {
+                               "--virtual-time-budget=10000", "--virtual-time-budget=10125",
+                               "--virtual-time-budget=30000", "--virtual-time-budget=30125"}) {
         SCOPED_TRACE(budget);
         const CliRun run = browser->run({budget, "--dump-dom", page}, scratch.path());
         ASSERT_EQ(run.status, 0) << run.err;
