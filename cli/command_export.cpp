@@ -7,6 +7,7 @@
 #include "cli/command.hpp"
 #include "cli/named_images.hpp"
 #include "platform/files/file_stream.hpp"
+#include "platform/libraries/gif_library.hpp"
 #include "resource/animated_gif.hpp"
 #include "resource/bitmap_export.hpp"
 #include "resource/file_name_case.hpp"
@@ -55,6 +56,11 @@ int exportAnimation(const std::string& resource, const std::string& group,
                     const std::string& directory, unsigned fps, bool force) {
     if (!isPlainName(group))
         return usageError("the group " + printable(group) + " cannot be a file name", kUsage);
+    if (!gifLibrary()) {
+        std::cerr << "pixva-cli: export --gif cannot load " << kGifSoname
+                  << ", which writes GIFs\n";
+        return kExitFailed;
+    }
     auto session = std::make_unique<CliSession>();
     if (!session->load(resource))
         return kExitFailed;

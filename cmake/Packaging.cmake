@@ -83,9 +83,11 @@ and lets you browse and maintain it in an 80x25 colour text screen; pixva-cli
 does the same for scripts and Makefiles.")
 # The shared libraries the programs link come from dpkg-shlibdeps. Those loaded only when
 # needed are named by hand: libcups2 when a report is printed, libimagequant0 when a picture
-# is quantised, libchafa0 (1.6 for chafa_canvas_print) when pixva-cli shows on a terminal.
+# is quantised, libchafa0 (1.6 for chafa_canvas_print) when pixva-cli shows on a terminal,
+# libgif7 when an animation is exported.
 set(CPACK_DEBIAN_PIXVA_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PIXVA_PACKAGE_DEPENDS "libcups2, libimagequant0 (>= 2.11.10), libchafa0 (>= 1.6.0)")
+set(CPACK_DEBIAN_PIXVA_PACKAGE_DEPENDS
+    "libcups2, libimagequant0 (>= 2.11.10), libchafa0 (>= 1.6.0), libgif7 (>= 5.1)")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_ARCHITECTURE all)

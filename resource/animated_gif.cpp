@@ -3,12 +3,12 @@
 
 #include "resource/animated_gif.hpp"
 
+#include "platform/libraries/gif_library.hpp"
 #include "resource/image_pixels.hpp"
 #include "resource/palette_file.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <gif_lib.h>
 #include <memory>
 
 namespace pixva {
@@ -22,44 +22,48 @@ int appendBytes(GifFileType* gif, const GifByteType* bytes, int length) {
 }
 
 struct GifCloser {
-    void operator()(GifFileType* gif) const { EGifCloseFile(gif, nullptr); }
+    const GifLibrary* api;
+    void operator()(GifFileType* gif) const { api->closeFile(gif, nullptr); }
 };
 struct MapFreer {
-    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+    const GifLibrary* api;
+    void operator()(ColorMapObject* map) const { api->freeMapObject(map); }
 };
 
-bool putLoopForEver(GifFileType* gif) {
+bool putLoopForEver(const GifLibrary& api, GifFileType* gif) {
     static const GifByteType kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A',
                                                'P', 'E', '2', '.', '0'};
     static const GifByteType kLoop[] = {1, 0, 0}; // sub-block 1, loop count 0: for ever
-    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-           EGifPutExtensionBlock(gif, sizeof kApplication, kApplication) == GIF_OK &&
-           EGifPutExtensionBlock(gif, sizeof kLoop, kLoop) == GIF_OK &&
-           EGifPutExtensionTrailer(gif) == GIF_OK;
+    return api.putExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           api.putExtensionBlock(gif, sizeof kApplication, kApplication) == GIF_OK &&
+           api.putExtensionBlock(gif, sizeof kLoop, kLoop) == GIF_OK &&
+           api.putExtensionTrailer(gif) == GIF_OK;
 }
 
-bool putFrame(GifFileType* gif, const AnimationFrame& frame, std::uint16_t delay) {
+bool putFrame(const GifLibrary& api, GifFileType* gif, const AnimationFrame& frame,
+              std::uint16_t delay) {
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_BACKGROUND;
     control.UserInputFlag = false;
     control.DelayTime = delay;
     control.TransparentColor = frame.transparent ? *frame.transparent : NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
-    const std::size_t length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
+    const std::size_t length = api.gcbToExtension(&control, extension);
+    if (api.putExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
         GIF_OK)
         return false;
     std::array<GifColorType, 256> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = {frame.colours[i][0], frame.colours[i][1], frame.colours[i][2]};
-    const std::unique_ptr<ColorMapObject, MapFreer> map(GifMakeMapObject(256, colours.data()));
-    if (!map || EGifPutImageDesc(gif, 0, 0, frame.width, frame.height, false, map.get()) != GIF_OK)
+    const std::unique_ptr<ColorMapObject, MapFreer> map(api.makeMapObject(256, colours.data()),
+                                                        MapFreer{&api});
+    if (!map || api.putImageDesc(gif, 0, 0, frame.width, frame.height, false, map.get()) != GIF_OK)
         return false;
     std::vector<GifPixelType> row(frame.width);
     for (std::size_t y = 0; y < frame.height; ++y) {
         std::copy_n(frame.indices.begin() + static_cast<std::ptrdiff_t>(y * frame.width),
                     frame.width, row.begin());
-        if (EGifPutLine(gif, row.data(), frame.width) != GIF_OK)
+        if (api.putLine(gif, row.data(), frame.width) != GIF_OK)
             return false;
     }
     return true;
@@ -86,20 +90,24 @@ std::vector<std::uint8_t> encodeAnimatedGif(std::span<const AnimationFrame> fram
         width = std::max(width, frame.width);
         height = std::max(height, frame.height);
     }
+    const GifLibrary* api = gifLibrary();
+    if (!api)
+        return {};
     std::vector<std::uint8_t> out;
     int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, appendBytes, &error));
+    std::unique_ptr<GifFileType, GifCloser> gif(api->open(&out, appendBytes, &error),
+                                                GifCloser{api});
     if (!gif)
         return {};
-    EGifSetGifVersion(gif.get(), true);
-    if (EGifPutScreenDesc(gif.get(), width, height, 8, 0, nullptr) != GIF_OK ||
-        !putLoopForEver(gif.get()))
+    api->setGifVersion(gif.get(), true);
+    if (api->putScreenDesc(gif.get(), width, height, 8, 0, nullptr) != GIF_OK ||
+        !putLoopForEver(*api, gif.get()))
         return {};
     for (std::size_t i = 0; i < frames.size(); ++i)
-        if (!putFrame(gif.get(), frames[i], gifFrameDelay(i, fps)))
+        if (!putFrame(*api, gif.get(), frames[i], gifFrameDelay(i, fps)))
             return {};
     // Closing writes the trailer, and frees the file whatever it returns.
-    if (EGifCloseFile(gif.release(), &error) != GIF_OK)
+    if (api->closeFile(gif.release(), &error) != GIF_OK)
         return {};
     return out;
 }

@@ -21,8 +21,8 @@
 namespace pixva::test {
 namespace {
 
-// Every library the renderer and the quantiser bring along.
-const std::regex kOnDemandLibraries("chafa|glib|imagequant|gomp|pcre2");
+// Every library the renderer, the quantiser and the GIF writer bring along.
+const std::regex kOnDemandLibraries("chafa|glib|imagequant|gomp|pcre2|libgif");
 
 /// The file the dynamic linker takes for `soname`; empty when it is not installed.
 std::string installedLibrary(const char* soname) {
