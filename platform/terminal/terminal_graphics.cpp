@@ -49,24 +49,19 @@ TerminalGraphics fromVariables(const TerminalDescription& terminal) {
     return symbolsFor(terminal);
 }
 
-/// tmux's client is kitty, by its TERM or by the name it gave tmux.
-bool kittyOutsideTmux(const TmuxReport& tmux) {
-    return tmux.outerTerm == "xterm-kitty" || tmux.outerType.starts_with("kitty");
-}
-
 } // namespace
 
 TerminalGraphics chooseTerminalGraphics(const TerminalDescription& terminal) {
     if (auto forced = forcedGraphics(terminal.graphicsOverride))
         return *forced;
-    if (terminal.tmux && kittyOutsideTmux(*terminal.tmux)) {
-        // Kitty's images pass tmux only as placeholder cells of UTF-8 text, and only into a pane
-        // that is the whole window. tmux answers the query for itself: its report is what counts.
+    const TerminalReplies& replies = terminal.replies;
+    if (terminal.tmux && replies.kitty) {
+        // The kitty outside answered the query of placeholders, handed past tmux. Its images pass
+        // only as placeholder cells of UTF-8 text, and only into a pane that is the whole window.
         if (terminal.tmux->picturesPass() && terminal.utf8())
             return TerminalGraphics::Kitty;
         return symbolsFor(terminal);
     }
-    const TerminalReplies& replies = terminal.replies;
     if (!replies.answered)
         return fromVariables(terminal);
     if (replies.kitty)
