@@ -324,16 +324,12 @@ std::string kittyDeleteAll(const GraphicsPassthrough& passthrough) {
 
 /// Kitty past tmux: the image goes to the terminal with a virtual placement, and tmux is sent
 /// the placeholder cells as text, so that it keeps them on its screen.
-std::string kittyThroughTmux(const std::vector<std::uint8_t>& blockPixels, const CellBlock& block,
-                             const GraphicsPassthrough& passthrough) {
+std::string kittyThroughTmux(const std::vector<std::uint8_t>& blockPixels, const CellBlock& block) {
     const std::string image =
         encodeKitty(blockPixels, block.width, block.height, kPlaceholderImageId);
     if (image.empty())
         return {};
-    // The outer cursor on the block's first cell, as for a picture placed straight.
-    const std::string move = "\033[" + std::to_string(passthrough.top + block.row + 1) + ";" +
-                             std::to_string(block.column + 1) + "H";
-    return wrapForTmux(move + image +
+    return wrapForTmux(image +
                        kittyVirtualPlacement(kPlaceholderImageId, block.columns, block.rows)) +
            kittyPlaceholderCells(kPlaceholderImageId, block.row, block.column, block.rows,
                                  block.columns);
@@ -379,7 +375,7 @@ std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
             fitSixelBlock(block, layout, limits);
         std::vector<std::uint8_t> blockPixels = cutBlock(pixels, layout, block);
         if (graphics == TerminalGraphics::Kitty && passthrough.tmux)
-            return out + kittyThroughTmux(blockPixels, block, passthrough) + "\033[0m";
+            return out + kittyThroughTmux(blockPixels, block) + "\033[0m";
         out +=
             "\033[" + std::to_string(block.row + 1) + ";" + std::to_string(block.column + 1) + "H";
         std::string encoded;

@@ -265,6 +265,20 @@ TEST(TmuxWrapping, KittyPicturesPassAsAnImageAndPlaceholderCells) {
         ++cells;
     EXPECT_EQ(cells, std::size_t(columns) * std::size_t(rows));
 
+    // A block wider than the marks can number: symbols, and no image for cells that do not
+    // name it.
+    FrameImage wide;
+    wide.width = 32;
+    wide.height = 2;
+    wide.rgb.assign(std::size_t{32} * 2 * 3, 90);
+    const std::string symbols =
+        renderFrame(wide, TerminalGraphics::Kitty, {400, 100, 3200, 1600}, {}, {.tmux = true});
+    EXPECT_EQ(symbols.find("\xF4\x8E\xBB\xAE"), std::string::npos);
+    EXPECT_EQ(symbols.find("a=t"), std::string::npos);
+    ASSERT_TRUE(symbols.starts_with("\033Ptmux;")) << "the picture before goes";
+    EXPECT_EQ(symbols.find("\033_G", symbols.find("\033\033\\") + 5), std::string::npos)
+        << "nothing for kitty reaches tmux bare";
+
     // Cleared, the image goes from the terminal outside.
     const std::string cleared = clearFrameSequence(TerminalGraphics::Kitty, {.tmux = true});
     ASSERT_TRUE(cleared.starts_with("\033Ptmux;"));
