@@ -94,7 +94,7 @@ TerminalDescription describeTerminal(int outputFd, std::string codeset) {
 
 std::string startupQuery(const TerminalDescription& terminal) {
     if (terminal.tmux && terminal.tmux->picturesPass())
-        return wrapForTmux(terminalQuery(true));
+        return wrapForTmux(terminalQueryPastTmux());
     return terminalQuery(terminal.multiplexer);
 }
 

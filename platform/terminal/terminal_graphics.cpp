@@ -55,6 +55,13 @@ TerminalGraphics chooseTerminalGraphics(const TerminalDescription& terminal) {
     if (auto forced = forcedGraphics(terminal.graphicsOverride))
         return *forced;
     const TerminalReplies& replies = terminal.replies;
+    if (terminal.tmux && replies.kitty) {
+        // The kitty outside answered the query of placeholders, handed past tmux. Its images pass
+        // only as placeholder cells of UTF-8 text, and only into a pane that is the whole window.
+        if (terminal.tmux->picturesPass() && terminal.utf8())
+            return TerminalGraphics::Kitty;
+        return symbolsFor(terminal);
+    }
     if (!replies.answered)
         return fromVariables(terminal);
     if (replies.kitty)

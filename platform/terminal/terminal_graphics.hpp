@@ -17,11 +17,13 @@ enum class TerminalGraphics {
 
 struct TerminalDescription;
 
-/// PIXVA_GRAPHICS first. Then what the terminal answered: kitty, sixel, iTerm2 by its version or
-/// TERM_PROGRAM. A terminal that did not answer is judged by its variables: kitty, iTerm2 and
-/// WezTerm, sixel in TERM; inside a multiplexer the outer terminal's variables do not hold, and
-/// only what it answers for itself counts. Else symbols, in true colour when COLORTERM says so;
-/// inside GNU screen in the 16 ANSI colours where its TERM has fewer than 256.
+/// PIXVA_GRAPHICS first. Inside tmux, a kitty that answered the query of placeholders only
+/// where pictures may pass and the text is UTF-8, else symbols. Then what the terminal answered:
+/// kitty, sixel, iTerm2 by its version or TERM_PROGRAM. A terminal that did not answer is judged by
+/// its variables: kitty, iTerm2 and WezTerm, sixel in TERM; inside a multiplexer the outer
+/// terminal's variables do not hold, and only what it answers for itself counts. Else symbols, in
+/// true colour when COLORTERM says so; inside GNU screen in the 16 ANSI colours where its TERM has
+/// fewer than 256.
 TerminalGraphics chooseTerminalGraphics(const TerminalDescription& terminal);
 
 bool isPixelGraphics(TerminalGraphics graphics);

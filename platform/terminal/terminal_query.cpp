@@ -17,6 +17,8 @@ namespace {
 constexpr char kEsc = '\x1b';
 // A one-pixel image queried, not stored (a=q): only a terminal with the protocol answers.
 constexpr const char* kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+// The same with U=1: past tmux kitty's images show only through placeholders.
+constexpr const char* kKittyPlaceholderQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24,U=1;AAAA\x1b\\";
 constexpr const char* kVersionQuery = "\x1b[>0q";
 constexpr const char* kDeviceAttributesQuery = "\x1b[c";
 // XTSMGRAPHICS: the sixel image size now (window and limit), the size at most, the number of
@@ -68,6 +70,10 @@ std::string terminalQuery(bool multiplexer) {
         return kDeviceAttributesQuery;
     return std::string(kKittyQuery) + kVersionQuery + kSixelGeometryQuery +
            kSixelMostGeometryQuery + kColourRegistersQuery + kDeviceAttributesQuery;
+}
+
+std::string terminalQueryPastTmux() {
+    return std::string(kKittyPlaceholderQuery) + kDeviceAttributesQuery;
 }
 
 std::string colourRegisterRequest() {

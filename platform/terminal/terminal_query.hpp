@@ -38,6 +38,10 @@ bool insideMultiplexer(std::string_view term, std::string_view tmux, std::string
 /// The query. Inside a multiplexer only the device attributes, which it answers itself.
 std::string terminalQuery(bool multiplexer);
 
+/// The query handed past tmux to the terminal outside: the device attributes, and the kitty
+/// query with a key of virtual placements, which a kitty without placeholders rejects unanswered.
+std::string terminalQueryPastTmux();
+
 /// Asks for kWantedColourRegisters colour registers; the terminal answers with what it grants,
 /// then with the device attributes again.
 std::string colourRegisterRequest();

@@ -3,6 +3,7 @@
 
 #include "platform/libraries/chafa_library.hpp"
 #include "platform/video/kitty_encoder.hpp"
+#include "platform/video/kitty_placeholders.hpp"
 #include "platform/video/sixel_encoder.hpp"
 
 #include <algorithm>
@@ -27,6 +28,9 @@ constexpr const char* kBlack16 = "\033[0;40m";
 constexpr const char* kHideAndClear = "\033[?25l\033[H\033[2J";
 // Capital A: the placements on screen and the image data behind them.
 constexpr const char* kKittyDeleteAll = "\033_Ga=d,d=A\033\\";
+// The image behind the placeholder cells past tmux: its id is their foreground colour of the
+// 256-colour palette, which tmux passes on unchanged.
+constexpr std::uint8_t kPlaceholderImageId = 254;
 
 // Made only once the library is loaded.
 struct ChafaDeleter {
@@ -311,10 +315,32 @@ const char* missingRendererLibrary() {
     return chafaLibrary() ? nullptr : kChafaSoname;
 }
 
-std::string clearFrameSequence(TerminalGraphics graphics) {
+namespace {
+
+/// Kitty's images go, straight or past tmux.
+std::string kittyDeleteAll(const GraphicsPassthrough& passthrough) {
+    return passthrough.tmux ? wrapForTmux(kKittyDeleteAll) : kKittyDeleteAll;
+}
+
+/// Kitty past tmux: the image goes to the terminal with a virtual placement, and tmux is sent
+/// the placeholder cells as text, so that it keeps them on its screen.
+std::string kittyThroughTmux(const std::vector<std::uint8_t>& blockPixels, const CellBlock& block) {
+    const std::string image =
+        encodeKitty(blockPixels, block.width, block.height, kPlaceholderImageId);
+    if (image.empty())
+        return {};
+    return wrapForTmux(image +
+                       kittyVirtualPlacement(kPlaceholderImageId, block.columns, block.rows)) +
+           kittyPlaceholderCells(kPlaceholderImageId, block.row, block.column, block.rows,
+                                 block.columns);
+}
+
+} // namespace
+
+std::string clearFrameSequence(TerminalGraphics graphics, const GraphicsPassthrough& passthrough) {
     std::string out;
     if (graphics == TerminalGraphics::Kitty)
-        out += kKittyDeleteAll;
+        out += kittyDeleteAll(passthrough);
     out += "\033[0m\033[H\033[2J";
     return out;
 }
@@ -322,9 +348,17 @@ std::string clearFrameSequence(TerminalGraphics graphics) {
 std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
                         const TerminalArea& area, const SixelLimits& limits,
                         const GraphicsPassthrough& passthrough) {
+    // Kitty past tmux shows through placeholder cells, which address only so many of them.
+    if (graphics == TerminalGraphics::Kitty && passthrough.tmux) {
+        const FrameLayout layout = layoutFrame(frame.width, frame.height, graphics, area, limits);
+        const CellBlock block = pictureBlock(layout, graphics);
+        if (block.columns > kittyPlaceholderLimit() || block.rows > kittyPlaceholderLimit())
+            return kittyDeleteAll(passthrough) +
+                   renderFrame(frame, TerminalGraphics::SymbolsTrueColor, area);
+    }
     std::string out;
     if (graphics == TerminalGraphics::Kitty)
-        out += kKittyDeleteAll;
+        out += kittyDeleteAll(passthrough);
     out += blackFor(graphics);
     out += kHideAndClear;
     if (frame.empty())
@@ -339,9 +373,11 @@ std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
         CellBlock block = pictureBlock(layout, graphics);
         if (graphics == TerminalGraphics::Sixel)
             fitSixelBlock(block, layout, limits);
+        std::vector<std::uint8_t> blockPixels = cutBlock(pixels, layout, block);
+        if (graphics == TerminalGraphics::Kitty && passthrough.tmux)
+            return out + kittyThroughTmux(blockPixels, block) + "\033[0m";
         out +=
             "\033[" + std::to_string(block.row + 1) + ";" + std::to_string(block.column + 1) + "H";
-        std::vector<std::uint8_t> blockPixels = cutBlock(pixels, layout, block);
         std::string encoded;
         if (graphics == TerminalGraphics::Sixel) {
             // Fewer registers than colours: the nearest colours share one.

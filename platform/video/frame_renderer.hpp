@@ -39,7 +39,8 @@ std::vector<std::uint8_t> scaledArea(const FrameImage& frame, const FrameLayout&
 
 /// Escape sequences and symbols for the whole frame, starting with a black screen. A sixel
 /// image stays within `limits`; a picture of more colours than its registers has the nearest
-/// ones merged. Past tmux, the picture itself goes out wrapped for it to hand on.
+/// ones merged. Past tmux, the picture itself goes out wrapped for it to hand on; a kitty image
+/// with a virtual placement, shown by placeholder cells that tmux keeps as text.
 std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
                         const TerminalArea& area, const SixelLimits& limits = {},
                         const GraphicsPassthrough& passthrough = {});
@@ -49,6 +50,7 @@ std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
 const char* missingRendererLibrary();
 
 /// What takes the frame off the screen again.
-std::string clearFrameSequence(TerminalGraphics graphics);
+std::string clearFrameSequence(TerminalGraphics graphics,
+                               const GraphicsPassthrough& passthrough = {});
 
 } // namespace pixva

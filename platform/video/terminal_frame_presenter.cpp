@@ -42,7 +42,8 @@ void TerminalFramePresenter::showFrame(const FrameImage& frame) {
 }
 
 void TerminalFramePresenter::showAnimationFrame(std::size_t index, const FrameImage& frame) {
-    if (graphics_ != TerminalGraphics::Kitty)
+    // Past tmux each frame is a picture of its own: kitty holds one image there at a time.
+    if (graphics_ != TerminalGraphics::Kitty || passthrough_.tmux)
         return showFrame(frame);
     if (device_ && !shown_) {
         device_->suspendForGraphics();
@@ -99,7 +100,7 @@ void TerminalFramePresenter::draw() {
 }
 
 void TerminalFramePresenter::clearFrame() {
-    send(clearFrameSequence(graphics_));
+    send(clearFrameSequence(graphics_, passthrough_));
     if (device_ && shown_) {
         device_->setGraphicsResizeHandler({});
         device_->resumeFromGraphics();

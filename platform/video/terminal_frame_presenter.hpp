@@ -35,8 +35,8 @@ class TerminalFramePresenter final : public FramePresenter {
     TerminalFramePresenter& operator=(const TerminalFramePresenter&) = delete;
 
     void showFrame(const FrameImage& frame) override;
-    /// Kitty gets each frame once under an image id of its own and then only places it; every
-    /// other kind of graphics draws the frame as showFrame does.
+    /// Kitty gets each frame once under an image id of its own and then only places it; past
+    /// tmux, and for every other kind of graphics, the frame is drawn as showFrame does.
     void showAnimationFrame(std::size_t index, const FrameImage& frame) override;
     void clearFrame() override;
 

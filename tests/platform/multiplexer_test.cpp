@@ -8,6 +8,7 @@
 #include "platform/terminal/terminal_graphics.hpp"
 #include "platform/terminal/terminal_query.hpp"
 #include "platform/video/frame_renderer.hpp"
+#include "tests/support/kitty_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST(TmuxWrapping, TheQueryGoesPastOnlyWherePicturesMay) {
     const TmuxReport split{.passthrough = true, .wholeWindow = false};
     const TmuxReport closed{.passthrough = false, .wholeWindow = true};
     EXPECT_EQ(startupQuery({.multiplexer = true, .tmux = passes}),
-              wrapForTmux(terminalQuery(true)));
+              wrapForTmux(terminalQueryPastTmux()));
     EXPECT_EQ(startupQuery({.multiplexer = true, .tmux = split}), terminalQuery(true));
     EXPECT_EQ(startupQuery({.multiplexer = true, .tmux = closed}), terminalQuery(true));
     EXPECT_EQ(startupQuery({.multiplexer = true}), terminalQuery(true)) << "tmux did not tell";
@@ -155,6 +156,136 @@ TEST(TmuxWrapping, ThePicturePlacesItselfOnTheClientsRows) {
     EXPECT_EQ(*handedOn,
               "\033[" + std::to_string(row + 2) + ";" + std::to_string(column) + "H" + image);
     EXPECT_EQ(past.substr(0, wrap), direct.substr(0, sixel)) << "tmux's own screen the same";
+}
+
+TEST(TmuxWrapping, KittyPastTmuxOnlyWherePlaceholdersShow) {
+    using enum TerminalGraphics;
+    const TmuxReport passes{.passthrough = true, .wholeWindow = true, .outerTerm = "xterm-kitty"};
+    const TmuxReport split{.passthrough = true, .wholeWindow = false, .outerTerm = "xterm-kitty"};
+    const TmuxReport closed{.passthrough = false, .wholeWindow = true, .outerTerm = "xterm-kitty"};
+    const TerminalReplies placeholders{.answered = true, .kitty = true};
+    const TerminalReplies withoutThem{.answered = true}; // a kitty before placeholders
+    struct Case {
+        const char* what;
+        TerminalDescription terminal;
+        TerminalGraphics expected;
+    };
+    const Case cases[] = {
+        {"whole window, passthrough, kitty answered",
+         {.term = "tmux-256color", .multiplexer = true, .tmux = passes, .replies = placeholders},
+         Kitty},
+        {"kitty without placeholders",
+         {.term = "tmux-256color", .multiplexer = true, .tmux = passes, .replies = withoutThem},
+         Symbols256},
+        {"a split pane",
+         {.term = "tmux-256color", .multiplexer = true, .tmux = split, .replies = placeholders},
+         Symbols256},
+        {"passthrough off",
+         {.term = "tmux-256color", .multiplexer = true, .tmux = closed, .replies = placeholders},
+         Symbols256},
+        {"no UTF-8 for the placeholder cells",
+         {.term = "tmux-256color",
+          .multiplexer = true,
+          .codeset = "ISO-8859-1",
+          .tmux = passes,
+          .replies = placeholders},
+         Symbols256},
+        {"kitty straight, without tmux", {.term = "xterm-kitty", .replies = placeholders}, Kitty},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chooseTerminalGraphics(c.terminal), c.expected) << c.what;
+        TerminalDescription chosen = c.terminal;
+        chosen.graphics = chooseTerminalGraphics(c.terminal);
+        EXPECT_EQ(chosen.graphicsPassthrough().tmux, c.expected == Kitty && c.terminal.tmux)
+            << c.what;
+    }
+    // The kitty outside is asked whether it knows virtual placements.
+    EXPECT_NE(terminalQueryPastTmux().find("U=1"), std::string::npos);
+}
+
+TEST(TmuxWrapping, KittyPicturesPassAsAnImageAndPlaceholderCells) {
+    FrameImage frame;
+    frame.width = 32;
+    frame.height = 20;
+    frame.rgb.resize(std::size_t{32} * 20 * 3);
+    for (std::size_t i = 0; i < frame.rgb.size(); ++i)
+        frame.rgb[i] = static_cast<std::uint8_t>(i * 7);
+    const TerminalArea area{80, 25, 80 * 8, 25 * 16};
+    const std::string direct = renderFrame(frame, TerminalGraphics::Kitty, area);
+    const std::string past =
+        renderFrame(frame, TerminalGraphics::Kitty, area, {}, {.tmux = true, .top = 1});
+
+    // Outside the passthrough strings: tmux's own text, the placeholder cells.
+    std::string image;
+    std::string text;
+    for (std::size_t at = 0; at < past.size();) {
+        const std::size_t wrap = past.find("\033Ptmux;", at);
+        text += past.substr(at, wrap == std::string::npos ? std::string::npos : wrap - at);
+        if (wrap == std::string::npos)
+            break;
+        std::size_t end = wrap + 7;
+        while (end + 1 < past.size() && !(past[end] == '\033' && past[end + 1] == '\\'))
+            end += past[end] == '\033' ? 2 : 1;
+        std::size_t strings = 0;
+        const auto handedOn =
+            unwrapTmux(std::string_view(past).substr(wrap, end + 2 - wrap), strings);
+        ASSERT_TRUE(handedOn);
+        image += *handedOn;
+        at = end + 2;
+    }
+    EXPECT_EQ(text.find("\033_G"), std::string::npos) << "no kitty command reaches tmux bare";
+
+    // The same pixels as straight to the terminal, sent under the placeholders' id.
+    const auto sent = test::kittyCommands(image);
+    const auto straight = test::kittyCommands(direct);
+    ASSERT_EQ(straight.size(), 2u); // the deletion, the picture
+    ASSERT_EQ(sent.size(), 3u);     // the deletion, the picture, its virtual placement
+    EXPECT_EQ(sent[0].keys.at("a"), "d");
+    EXPECT_EQ(sent[1].keys.at("a"), "t");
+    const std::string id = sent[1].keys.at("i");
+    const auto pixels = test::transmittedImage(sent[1]);
+    const auto straightPixels = test::transmittedImage(straight[1]);
+    ASSERT_TRUE(pixels && straightPixels);
+    EXPECT_EQ(pixels->rgb, straightPixels->rgb);
+    const auto& place = sent[2].keys;
+    EXPECT_EQ(place.at("a"), "p");
+    EXPECT_EQ(place.at("U"), "1");
+    EXPECT_EQ(place.at("i"), id);
+    // Whole cells of 8 x 16: kitty does not resample the image.
+    const int columns = std::stoi(place.at("c"));
+    const int rows = std::stoi(place.at("r"));
+    EXPECT_EQ(pixels->width, columns * 8);
+    EXPECT_EQ(pixels->height, rows * 16);
+
+    // One placeholder cell for each cell of the block, in the image's colour.
+    EXPECT_NE(text.find("\033[38;5;" + id + "m"), std::string::npos);
+    std::size_t cells = 0;
+    for (std::size_t at = text.find("\xF4\x8E\xBB\xAE"); at != std::string::npos;
+         at = text.find("\xF4\x8E\xBB\xAE", at + 1))
+        ++cells;
+    EXPECT_EQ(cells, std::size_t(columns) * std::size_t(rows));
+
+    // A block wider than the marks can number: symbols, and no image for cells that do not
+    // name it.
+    FrameImage wide;
+    wide.width = 32;
+    wide.height = 2;
+    wide.rgb.assign(std::size_t{32} * 2 * 3, 90);
+    const std::string symbols =
+        renderFrame(wide, TerminalGraphics::Kitty, {400, 100, 3200, 1600}, {}, {.tmux = true});
+    EXPECT_EQ(symbols.find("\xF4\x8E\xBB\xAE"), std::string::npos);
+    EXPECT_EQ(symbols.find("a=t"), std::string::npos);
+    ASSERT_TRUE(symbols.starts_with("\033Ptmux;")) << "the picture before goes";
+    EXPECT_EQ(symbols.find("\033_G", symbols.find("\033\033\\") + 5), std::string::npos)
+        << "nothing for kitty reaches tmux bare";
+
+    // Cleared, the image goes from the terminal outside.
+    const std::string cleared = clearFrameSequence(TerminalGraphics::Kitty, {.tmux = true});
+    ASSERT_TRUE(cleared.starts_with("\033Ptmux;"));
+    std::size_t strings = 0;
+    const auto deletion = unwrapTmux(cleared.substr(0, cleared.find("\033\033\\") + 5), strings);
+    ASSERT_TRUE(deletion);
+    EXPECT_EQ(test::kittyCommands(*deletion).at(0).keys.at("a"), "d");
 }
 
 TEST(GnuScreenColours, SymbolsInColoursScreenPassesOn) {
