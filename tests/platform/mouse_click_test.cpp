@@ -163,6 +163,20 @@ TEST(MouseClickTest, EachClickTakenCountsAsANewPress) {
     EXPECT_EQ(piped.mouse().pressCount(), seen);
 }
 
+TEST(MouseClickTest, ClicksBeyondWhatIsKeptAreLostNotRun) {
+    // As many as a keyboard buffer's keys wait for their samples; the oldest are run, in order.
+    PipedConsole piped;
+    std::string bytes;
+    for (int row = 3; row <= 22; ++row)
+        bytes += sgr(0, 10, row, true) + sgr(0, 10, row, false);
+    piped.arrive(bytes);
+    for (int poll = 0; poll < 60; ++poll)
+        EXPECT_FALSE(piped.console().keyAvailable());
+    for (int row = 3; row < 3 + 15; ++row)
+        EXPECT_EQ(sample(piped.mouse()), (Sample{10, row, 1}));
+    EXPECT_EQ(sample(piped.mouse()), (Sample{10, 22, 0}));
+}
+
 TEST(MouseClickTest, AWaitForInputReturnsWhileAClickIsUnsampled) {
     ScriptedConsole sc;
     MouseInterface mouse(sc.console);
