@@ -15,6 +15,8 @@ constexpr std::uint8_t kBackspace = keys::characterOf(keys::Backspace);
 constexpr std::uint8_t kLeftArrowScan = keys::scanOf(keys::Left);
 constexpr std::uint8_t kEscape = keys::characterOf(keys::Escape);
 constexpr std::uint8_t kDelete = 0x7F;
+// Presses kept for later passes, as many as the BIOS keyboard buffer holds keys; more are lost.
+constexpr std::size_t kKeptPressLimit = 15;
 
 bool insideScreen(int column, int row) {
     return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
@@ -209,7 +211,7 @@ void TextConsole::waitKeyOrClick() {
         keys_.pop_front();
         return;
     }
-    keptPress_ = {};
+    keptPresses_.clear();
     swallowHeld_ = true;
 }
 
@@ -223,7 +225,7 @@ bool TextConsole::waitKeyOrClick(int timeoutMs) {
     }
     if (pressCount_ == before)
         return false;
-    keptPress_ = {};
+    keptPresses_.clear();
     swallowHeld_ = true;
     return true;
 }
@@ -263,18 +265,21 @@ void TextConsole::toneOff() {
 
 MouseState TextConsole::mouse() {
     takeWaitingInput(0);
-    if (keptPress_.buttons == 0)
+    if (keptPresses_.empty())
         return mouse_;
-    return {keptPress_.column, keptPress_.row,
-            static_cast<std::uint16_t>(mouse_.buttons | keptPress_.buttons)};
+    const MouseState& press = keptPresses_.front();
+    return {press.column, press.row, static_cast<std::uint16_t>(mouse_.buttons | press.buttons)};
 }
 
 std::uint16_t TextConsole::takeMouseButtons() {
-    if (swallowHeld_ && keptPress_.buttons == 0 && mouse_.buttons != 0)
+    if (swallowHeld_ && keptPresses_.empty() && mouse_.buttons != 0)
         return 0; // still the press that ended a wait
     swallowHeld_ = false;
-    const auto buttons = static_cast<std::uint16_t>(mouse_.buttons | keptPress_.buttons);
-    keptPress_ = {};
+    if (keptPresses_.empty())
+        return mouse_.buttons;
+    const auto buttons = static_cast<std::uint16_t>(mouse_.buttons | keptPresses_.front().buttons);
+    keptPresses_.pop_front();
+    ++pressCount_;
     return buttons;
 }
 
@@ -283,7 +288,7 @@ bool TextConsole::enableMouse(bool on) {
 }
 
 void TextConsole::waitForInput(int timeoutMs) {
-    if (!keys_.empty() || keptPress_.buttons != 0) {
+    if (!keys_.empty() || !keptPresses_.empty()) {
         present();
         return;
     }
@@ -310,12 +315,14 @@ void TextConsole::takeWaitingInput(int timeoutMs, bool keepPresses) {
     const std::uint16_t before = mouse_.buttons;
     device_.poll(timeoutMs, keys_, mouse_);
     const auto pressed = static_cast<std::uint16_t>(mouse_.buttons & ~before);
-    // The first press not yet taken keeps its place, so that column, row and buttons read one
-    // after the other describe the same click.
-    if (pressed != 0)
+    if (pressed == 0)
+        return;
+    // Each press not yet taken keeps its place, so that column, row and buttons read one after
+    // the other describe the same click, and a click that follows waits for the next sample.
+    if (keepPresses && keptPresses_.size() < kKeptPressLimit)
+        keptPresses_.push_back({mouse_.column, mouse_.row, pressed});
+    else if (!keepPresses)
         ++pressCount_;
-    if (keepPresses && pressed != 0 && keptPress_.buttons == 0)
-        keptPress_ = {mouse_.column, mouse_.row, pressed};
 }
 
 } // namespace pixva

@@ -118,12 +118,14 @@ class TextConsole {
 
     /// The mouse as last reported, after taking in input that is already waiting. A press whose
     /// buttons were not taken yet stays in it, with the press's position, even when its release
-    /// came: a click read in one go with its release is still seen once.
+    /// came: a click read in one go with its release is still seen once. Presses that came after
+    /// it wait their turn, one for each take.
     MouseState mouse();
     /// The buttons of the state mouse() last gave, without taking in new input, so that they
-    /// belong to the position read with it; takes the kept press, which is reported only once.
+    /// belong to the position read with it; takes the oldest kept press, reported only once.
     std::uint16_t takeMouseButtons();
-    /// Mouse presses seen so far; a change tells a new press from a button still held.
+    /// Mouse presses so far, each counted when its buttons are taken, or, while a key is
+    /// awaited, when it comes; a change tells a new press from a button still held.
     std::uint32_t pressCount() const { return pressCount_; }
     bool enableMouse(bool on);
     /// While on, a terminal one row short leaves out the screen's bottom row, not its top row.
@@ -152,7 +154,7 @@ class TextConsole {
     CellGrid cells_{};
     std::deque<std::uint16_t> keys_;
     MouseState mouse_{};
-    MouseState keptPress_{}; // where the press was and its buttons; 0 buttons: none kept
+    std::deque<MouseState> keptPresses_; // where each press was and its buttons, oldest first
     std::uint32_t pressCount_ = 0;
     bool swallowHeld_ = false; // a press ended a wait; its button is up for the caller
     int column_ = 1;

@@ -205,6 +205,7 @@ bool TerminalDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseS
         }
         return false;
     }
+    bool released = false;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const InputEvent& event = events[i];
         if (event.kind == InputEvent::Kind::Key) {
@@ -212,6 +213,13 @@ bool TerminalDevice::poll(int timeoutMs, std::deque<std::uint16_t>& keys, MouseS
             continue;
         }
         const bool press = (event.mouse.buttons & ~mouse.buttons) != 0;
+        // A press after a release in the same batch would look like the button held all along:
+        // the press and what follows wait for the next poll.
+        if (press && released) {
+            heldBack_.assign(events.begin() + static_cast<std::ptrdiff_t>(i), events.end());
+            break;
+        }
+        released = released || (mouse.buttons & ~event.mouse.buttons) != 0;
         mouse = event.mouse;
         const auto [column, row] = encoder_.screenCell(mouse.column, mouse.row);
         mouse.column = static_cast<std::uint16_t>(column);

@@ -79,6 +79,35 @@ TEST_F(MainLoopTest, ButtonHeldShorterThanTheRepeatDelayTogglesOnce) {
     EXPECT_EQ(h.device.spinsReleased, 0) << "the held button made the loop spin";
 }
 
+TEST_F(MainLoopTest, ClicksTakenInOnePassRunOneCommandEach) {
+    // One pass takes both clicks in; the second waits for a pass of its own.
+    struct Case {
+        const char* what;
+        int secondRow;
+        int hiRes, sortByName;
+    };
+    const Case cases[] = {
+        {"two boxes", 17, 1, 0},
+        {"one box twice", 16, 0, 1},
+    };
+    for (const Case& c : cases) {
+        AppHarness fresh;
+        fresh.startUp();
+        fresh.load(numberedImages(30));
+        fresh.run(CmdNone);
+        fresh.timer.shots.clear();
+        fresh.device.pushMouseAt(66, 16, 1);
+        fresh.device.pushMouseAt(66, 16, 0);
+        fresh.device.pushMouseAt(66, c.secondRow, 1);
+        fresh.device.pushMouseAt(66, c.secondRow, 0);
+        fresh.device.pushKey(keys::AltX);
+        fresh.loop.run();
+        EXPECT_EQ(pausesOf(fresh, 200), 2u) << c.what;
+        EXPECT_EQ(fresh.state.options.hiRes, c.hiRes) << c.what;
+        EXPECT_EQ(fresh.state.options.sortByName, c.sortByName) << c.what;
+    }
+}
+
 TEST(ClickRepeatTest, RepeatsAfterTheDelayThenAtTheInterval) {
     struct Pass {
         std::uint64_t atMs;

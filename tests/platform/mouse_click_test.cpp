@@ -100,6 +100,16 @@ TEST(MouseClickTest, ReportsArrivingInOneReadAreSampledPassByPass) {
          sgr(0, 66, 16, true),
          {{66, 16, 1}, {66, 16, 1}, {66, 16, 1}}},
         {"a wheel step is no click", "\x1b[<64;40;10M", {{40, 10, 0}}},
+        {"two clicks: each sampled in a pass of its own, at its place",
+         sgr(0, 70, 2, true) + sgr(0, 70, 2, false) + sgr(0, 66, 16, true) + sgr(0, 66, 16, false),
+         {{70, 2, 1}, {66, 16, 1}, {66, 16, 0}}},
+        {"one place clicked twice: held in two passes",
+         sgr(0, 66, 16, true) + sgr(0, 66, 16, false) + sgr(0, 66, 16, true) +
+             sgr(0, 66, 16, false),
+         {{66, 16, 1}, {66, 16, 1}, {66, 16, 0}}},
+        {"a release then a press: the press is no button still held",
+         sgr(0, 66, 16, false) + sgr(0, 66, 15, true) + sgr(0, 66, 15, false),
+         {{66, 15, 1}, {66, 15, 0}}},
     };
     for (const Case& c : cases) {
         PipedConsole piped;
@@ -123,6 +133,48 @@ TEST(MouseClickTest, ThePressWaitsForTheNextPollWithWhatCameAfterIt) {
     EXPECT_EQ(mouse.buttons, 0);
     EXPECT_EQ(keys, std::deque<std::uint16_t>{keys::characterKey('x')});
     EXPECT_FALSE(piped.device().poll(0, keys, mouse));
+}
+
+TEST(MouseClickTest, AClickArrivingBeforeTheFirstIsSampledWaitsItsTurn) {
+    // The second click comes while the queries of the pass before the first one's sample run.
+    PipedConsole piped;
+    piped.arrive(sgr(0, 70, 2, true) + sgr(0, 70, 2, false));
+    EXPECT_FALSE(piped.console().keyAvailable());
+    piped.arrive(sgr(0, 66, 16, true) + sgr(0, 66, 16, false));
+    EXPECT_FALSE(piped.console().keyAvailable());
+    EXPECT_FALSE(piped.console().keyAvailable());
+    EXPECT_FALSE(piped.console().keyAvailable());
+    EXPECT_EQ(sample(piped.mouse()), (Sample{70, 2, 1}));
+    EXPECT_EQ(sample(piped.mouse()), (Sample{66, 16, 1}));
+    EXPECT_EQ(sample(piped.mouse()), (Sample{66, 16, 0}));
+}
+
+TEST(MouseClickTest, EachClickTakenCountsAsANewPress) {
+    PipedConsole piped;
+    piped.arrive(sgr(0, 70, 2, true) + sgr(0, 70, 2, false) + sgr(0, 66, 16, true) +
+                 sgr(0, 66, 16, false));
+    std::uint32_t seen = piped.mouse().pressCount();
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(sample(piped.mouse()).buttons, 1) << pass;
+        EXPECT_NE(piped.mouse().pressCount(), seen) << "pass " << pass << " took no new press";
+        seen = piped.mouse().pressCount();
+    }
+    EXPECT_EQ(sample(piped.mouse()).buttons, 0);
+    EXPECT_EQ(piped.mouse().pressCount(), seen);
+}
+
+TEST(MouseClickTest, ClicksBeyondWhatIsKeptAreLostNotRun) {
+    // As many as a keyboard buffer's keys wait for their samples; the oldest are run, in order.
+    PipedConsole piped;
+    std::string bytes;
+    for (int row = 3; row <= 22; ++row)
+        bytes += sgr(0, 10, row, true) + sgr(0, 10, row, false);
+    piped.arrive(bytes);
+    for (int poll = 0; poll < 60; ++poll)
+        EXPECT_FALSE(piped.console().keyAvailable());
+    for (int row = 3; row < 3 + 15; ++row)
+        EXPECT_EQ(sample(piped.mouse()), (Sample{10, row, 1}));
+    EXPECT_EQ(sample(piped.mouse()), (Sample{10, 22, 0}));
 }
 
 TEST(MouseClickTest, AWaitForInputReturnsWhileAClickIsUnsampled) {
