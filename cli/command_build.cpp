@@ -91,16 +91,6 @@ std::optional<std::string> makeWord(std::string_view name, RulePlace place) {
     return out;
 }
 
-/// What leads from the directory the tool was started in to a file of the -C folder: make runs
-/// there and reads the rule with its own directory as the base.
-std::string startFolderPrefix(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    if (folder.empty() || folder == ".")
-        return {};
-    return folder == "/" ? folder : folder + "/";
-}
-
 /// The rule a compiler's dependency file would hold: the resource depends on every bitmap
 /// packed, and each bitmap has an empty rule so that removing one does not stop make. On a
 /// name make cannot read, that name and no rule.
@@ -111,7 +101,7 @@ struct DependencyRule {
 
 DependencyRule dependencyRule(const std::string& folder, const std::string& resource,
                               const std::vector<std::string>& packed) {
-    const std::string prefix = startFolderPrefix(folder);
+    const std::string start = folder.empty() ? "." : folder;
     DependencyRule rule;
     const auto word = [&](const std::string& name, RulePlace place) {
         const std::optional<std::string> written = makeWord(name, place);
@@ -119,14 +109,18 @@ DependencyRule dependencyRule(const std::string& folder, const std::string& reso
             rule.unwritable = name;
         return written.value_or(std::string());
     };
+    // Make runs in the directory the tool was started in and reads the names from there.
+    std::vector<std::string> bitmaps;
+    bitmaps.reserve(packed.size());
+    for (const std::string& name : packed)
+        bitmaps.push_back(seenFromStartFolder(start, name));
     std::string& text = rule.text;
-    text =
-        word(seenFromStartFolder(folder.empty() ? "." : folder, resource), RulePlace::Target) + ":";
-    for (const std::string& name : packed)
-        text += " " + word(prefix + name, RulePlace::Prerequisite);
+    text = word(seenFromStartFolder(start, resource), RulePlace::Target) + ":";
+    for (const std::string& bitmap : bitmaps)
+        text += " " + word(bitmap, RulePlace::Prerequisite);
     text += "\n";
-    for (const std::string& name : packed)
-        text += "\n" + word(prefix + name, RulePlace::Target) + ":\n";
+    for (const std::string& bitmap : bitmaps)
+        text += "\n" + word(bitmap, RulePlace::Target) + ":\n";
     if (!rule.unwritable.empty())
         rule.text.clear();
     else if (text.find(std::string("$(") + std::string(kEqualsVariable) + ")") != std::string::npos)

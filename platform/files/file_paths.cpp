@@ -96,9 +96,7 @@ std::string seenFromStartFolder(const std::string& folder, const std::string& na
         leading = leading && part == "..";
         ups += leading ? 1 : 0;
     }
-    if (ups == 0)
-        return joined.string();
-    if (ups > components.size())
+    if (ups == 0 || ups > components.size())
         return joined.string();
     fs::path below = ".";
     fs::path above = "..";

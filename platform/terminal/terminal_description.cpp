@@ -93,7 +93,7 @@ TerminalDescription describeTerminal(int outputFd, std::string codeset) {
 }
 
 std::string startupQuery(const TerminalDescription& terminal) {
-    if (terminal.tmux && terminal.tmux->picturesPass())
+    if (terminal.asksPastTmux())
         return wrapForTmux(terminalQueryPastTmux());
     return terminalQuery(terminal.multiplexer);
 }

@@ -64,9 +64,11 @@ struct TerminalDescription {
     bool trueColour() const {
         return !gnuScreen && (colorTerm == "truecolor" || colorTerm == "24bit");
     }
+    /// The start-up query goes past tmux to the terminal outside, which may show pictures.
+    bool asksPastTmux() const { return tmux && tmux->picturesPass(); }
     /// Pictures go past tmux to the terminal outside.
     GraphicsPassthrough graphicsPassthrough() const {
-        if (!tmux || !tmux->picturesPass() || !isPixelGraphics(graphics))
+        if (!asksPastTmux() || !isPixelGraphics(graphics))
             return {};
         return {.tmux = true, .top = tmux->top};
     }

@@ -254,18 +254,16 @@ void readAnswers(int inputFd, Clock::time_point deadline, ReplyReader& reader, s
 
 void askTerminal(int inputFd, int outputFd, bool multiplexer, std::chrono::milliseconds timeout,
                  ReplyReader& reader, std::string& typed) {
-    askTerminal(inputFd, outputFd, terminalQuery(multiplexer), timeout, reader, typed);
+    askTerminal(inputFd, outputFd, terminalQuery(multiplexer), false, timeout, reader, typed);
 }
 
-void askTerminal(int inputFd, int outputFd, const std::string& query,
+void askTerminal(int inputFd, int outputFd, const std::string& query, bool pastTmux,
                  std::chrono::milliseconds timeout, ReplyReader& reader, std::string& typed) {
     if (!writeAll(outputFd, query))
         return;
     const auto deadline = Clock::now() + timeout;
     readAnswers(inputFd, deadline, reader, typed);
     const TerminalReplies& replies = reader.replies();
-    // A query that went past tmux has its request go the same way.
-    const bool pastTmux = query.starts_with("\033Ptmux;");
     const std::string request =
         pastTmux ? wrapForTmux(colourRegisterRequest()) : colourRegisterRequest();
     if (reader.complete() && replies.sixel && replies.colourRegisters > 0 &&

@@ -81,8 +81,9 @@ class ReplyReader {
 /// typed meanwhile.
 void askTerminal(int inputFd, int outputFd, bool multiplexer, std::chrono::milliseconds timeout,
                  ReplyReader& reader, std::string& typed);
-/// The same with the query given, such as one wrapped for a multiplexer to pass on.
-void askTerminal(int inputFd, int outputFd, const std::string& query,
+/// The same with the query given; `pastTmux` where it is wrapped for tmux to pass on, so that
+/// the request for registers goes the same way.
+void askTerminal(int inputFd, int outputFd, const std::string& query, bool pastTmux,
                  std::chrono::milliseconds timeout, ReplyReader& reader, std::string& typed);
 
 } // namespace pixva

@@ -147,14 +147,14 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& reason) {
     g_restore.active = 1;
     // tmux drops what passes through while a window of it waits to be redrawn, as it does
     // after the switch to the second screen: past tmux the terminal is asked first.
-    const bool pastTmux = terminal.tmux && terminal.tmux->picturesPass();
+    const bool pastTmux = terminal.asksPastTmux();
     if (!pastTmux)
         (void)writeAll(STDOUT_FILENO, encoder.startSequence());
 
     ReplyReader reader;
     std::string typed;
     // Past tmux the answer takes two more hops, through tmux and back.
-    askTerminal(STDIN_FILENO, STDOUT_FILENO, startupQuery(terminal),
+    askTerminal(STDIN_FILENO, STDOUT_FILENO, startupQuery(terminal), pastTmux,
                 pastTmux ? 3 * kQueryTimeout : kQueryTimeout, reader, typed);
     if (pastTmux)
         (void)writeAll(STDOUT_FILENO, encoder.startSequence());
