@@ -119,7 +119,7 @@ struct TerminalKind {
 
 constexpr TerminalKind kTerminals[] = {{"kitty"}, {"sixel"}, {"truecolor"}};
 
-TEST(AnimationE2e, PlayLoopsTheGroupsFramesInOrderAndAKeyEndsItAtOnce) {
+TEST(AnimationE2e, PlayLoopsTheGroupsFramesInOrder) {
     if (missingRendererLibrary())
         GTEST_SKIP() << "the renderer library " << missingRendererLibrary() << " is missing";
     const AnimationArt art = animationArt();
@@ -139,21 +139,9 @@ TEST(AnimationE2e, PlayLoopsTheGroupsFramesInOrderAndAKeyEndsItAtOnce) {
                 [&] { return FramesSeen(term.output(), kind.graphics).shown.size() >= wanted; },
                 kGenerous, std::chrono::milliseconds(0)))
                 << term.output().size() << " bytes";
-            const std::size_t before = term.output().size();
-            const auto pressed = Clock::now();
             term.sendKey(Key::Space);
-            const std::optional<int> status = term.waitForExit(kGenerous);
-            const auto took = Clock::now() - pressed;
-            ASSERT_EQ(status, 0);
-
-            // Within one turn of 125 ms even when the key came right after a frame: the key is
-            // not left waiting for the next frame.
-            EXPECT_LT(took, std::chrono::milliseconds(100))
-                << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+            ASSERT_EQ(term.waitForExit(kGenerous), 0);
             const FramesSeen seen(term.output(), kind.graphics);
-            const FramesSeen seenBefore(term.output().substr(0, before), kind.graphics);
-            EXPECT_LE(seen.shown.size(), seenBefore.shown.size() + 1)
-                << "at most the frame on its way when the key came";
             for (std::size_t i = 0; i < seen.shown.size(); ++i)
                 EXPECT_EQ(seen.shown[i], art.colourOf(rows[i % rows.size()])) << "frame " << i;
 
@@ -169,6 +157,33 @@ TEST(AnimationE2e, PlayLoopsTheGroupsFramesInOrderAndAKeyEndsItAtOnce) {
                     << "the images go at the end";
             }
         }
+    }
+}
+
+TEST(AnimationE2e, AKeyEndsPlayWithoutWaitingForTheNextFrame) {
+    if (missingRendererLibrary())
+        GTEST_SKIP() << "the renderer library " << missingRendererLibrary() << " is missing";
+    const AnimationArt art = animationArt();
+    for (const TerminalKind& kind : kTerminals) {
+        SCOPED_TRACE(kind.graphics);
+        TempDir dir;
+        art.write(dir.path());
+        // One frame a second: a player that finished the frame's wait before reading the key
+        // would take about a second, far more than a busy machine adds.
+        PtyTerminal term("pixva-cli", {"play", "ART.RES", "walk", "--fps", "1"}, dir.path(),
+                         {{"PIXVA_GRAPHICS", kind.graphics}}, PtyTerminal::kColumns,
+                         PtyTerminal::kRows, pixelTerminal());
+        ASSERT_TRUE(
+            term.waitFor([&] { return FramesSeen(term.output(), kind.graphics).shown.size() >= 1; },
+                         kGenerous, std::chrono::milliseconds(0)));
+        const auto pressed = Clock::now();
+        term.sendKey(Key::Space);
+        ASSERT_EQ(term.waitForExit(kGenerous), 0);
+        const auto took = Clock::now() - pressed;
+        EXPECT_LT(took, std::chrono::milliseconds(600))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        EXPECT_EQ(FramesSeen(term.output(), kind.graphics).shown.size(), 1u)
+            << "no frame after the key";
     }
 }
 

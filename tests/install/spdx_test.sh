@@ -4,10 +4,16 @@
 # texts themselves, bitmaps and the data files of the tests are exempt.
 set -euo pipefail
 source=$2
-command -v git >/dev/null || { echo "SKIP: git is not installed"; exit 77; }
-# Git names why it will not read the checkout: none, or one another user owns.
-reason=$(git -C "$source" rev-parse --git-dir 2>&1 >/dev/null) ||
-    { echo "SKIP: git does not read $source: ${reason%%$'\n'*}"; exit 77; }
+# The files git tracks; where git is missing or will not read the checkout (none, or one
+# another user owns), every file of the tree outside the build folders.
+projectFiles() {
+    if command -v git >/dev/null && git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
+        git -C "$source" ls-files -z
+    else
+        find "$source" -mindepth 1 \( -name .git -o -path "$source/build*" \) -prune -o \
+            -type f -printf '%P\0'
+    fi
+}
 missing=()
 while IFS= read -r -d '' file; do
     case $file in
@@ -17,7 +23,7 @@ while IFS= read -r -d '' file; do
     grep -Iq . "$source/$file" || continue # binary
     head -n 3 "$source/$file" | grep -Eq "SPDX-License-Identifier: (GPL-3.0-or-later|MIT)" ||
         missing+=("$file")
-done < <(git -C "$source" ls-files -z)
+done < <(projectFiles)
 if ((${#missing[@]})); then
     printf 'FAIL: no SPDX line at the top of %s\n' "${missing[@]}" >&2
     exit 1
