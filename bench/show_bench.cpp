@@ -260,8 +260,22 @@ int main(int argc, char** argv) {
         std::printf("    %s\n",
                     ratio <= 1.2 ? "within 1.2 x the indexed PNG" : "over 1.2 x the indexed PNG");
     };
+    // Dithered art: neighbouring pixels differ in a few steps, and the picture is scaled up.
+    FrameImage dithered;
+    dithered.width = 320;
+    dithered.height = 200;
+    std::uint32_t noise = 2026;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const auto level = static_cast<std::uint8_t>((x * y / 97 + (noise >> 16 & 3)) % 200);
+            const std::uint8_t c[3] = {level, static_cast<std::uint8_t>(255 - level),
+                                       static_cast<std::uint8_t>(level / 2)};
+            dithered.rgb.insert(dithered.rgb.end(), c, c + 3);
+        }
     kittyAgainstPng(frame);
     kittyAgainstPng(fourColours);
+    kittyAgainstPng(dithered);
     close(devNull);
 
     const double png = millisecondsOf([&] { (void)encodePng(frame); }, runs);

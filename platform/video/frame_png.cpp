@@ -71,9 +71,10 @@ bool writeIndexedRows(png_structp png, png_infop info, std::uint32_t width, std:
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     }
     if (effort == PngEffort::Packed) {
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        // At a byte a pixel, runs of one colour are most of what deflate finds: looking for
-        // them alone takes a fifth of the default's time.
+        // A picture scaled by a whole factor repeats each row: against the row above it is all
+        // zeros. At a byte a pixel, runs are then most of what deflate finds: looking for them
+        // alone takes a fifth of the default's time, and dithered rows still shrink.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
         if (bitDepth == 8)
             png_set_compression_strategy(png, Z_RLE);
     }
