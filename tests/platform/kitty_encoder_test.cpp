@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,29 +108,59 @@ TEST(KittyEncoder, ChunksAreShortAndAskForNoAnswer) {
 }
 
 TEST(KittyEncoder, NoLargerThanAnIndexedPngOfTheSamePixels) {
-    // A 4-colour 320 x 200 picture scaled four times into a black block, as it is shown.
-    const int width = 1280, height = 816;
-    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4, 0);
-    std::vector<std::uint8_t> indices(std::size_t(width) * height, 0);
-    const std::vector<PngColour> colours{{0, 0, 0}, {170, 0, 0}, {0, 170, 0}, {85, 85, 255}};
-    for (int y = 8; y < 808; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t c = std::uint8_t(1 + ((x / 4) * (y / 4) / 97) % 3);
-            indices[std::size_t(y) * width + x] = c;
-            std::copy_n(colours[c].begin(), 3, rgba.begin() + (std::ptrdiff_t(y) * width + x) * 4);
-        }
-    for (std::size_t i = 3; i < rgba.size(); i += 4)
-        rgba[i] = 0xFF;
-    std::size_t png = 0;
-    ASSERT_TRUE(writeIndexedPng(width, height, indices, colours, PngEffort::Default,
-                                [&png](std::span<const std::uint8_t> bytes) {
-                                    png += bytes.size();
-                                    return true;
-                                }));
-    const std::string out = encodeKitty(rgba, width, height);
-    ASSERT_FALSE(out.empty());
-    EXPECT_LE(double(out.size()), 1.2 * double(png))
-        << out.size() << " bytes sent for a PNG of " << png;
+    // Pictures as they are shown: scaled by a whole factor into a black block. Each case gives
+    // the colour index of a picture's pixel; the noise is a fixed sequence.
+    struct Case {
+        const char* what;
+        int factor;
+        int colours;
+        std::function<int(int x, int y, std::uint32_t noise)> index;
+    };
+    const Case cases[] = {
+        {"4 colours in areas, scaled x 4", 4, 4,
+         [](int x, int y, std::uint32_t) { return 1 + (x * y / 97) % 3; }},
+        {"dithered, 200 colours, scaled x 4", 4, 201,
+         [](int x, int y, std::uint32_t noise) { return 1 + (x * y / 97 + int(noise & 3)) % 200; }},
+        {"noisy bands, 64 colours, unscaled", 1, 65,
+         [](int x, int y, std::uint32_t noise) { return 1 + ((x + y) / 8 + int(noise & 7)) % 64; }},
+    };
+    const int width = 1280, height = 816, pictureWidth = 320, pictureHeight = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PngColour> colours{{0, 0, 0}};
+        for (int i = 1; i < c.colours; ++i)
+            colours.push_back({std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)});
+        std::vector<int> picture;
+        std::uint32_t noise = 2026;
+        for (int y = 0; y < pictureHeight * (c.factor == 1 ? 4 : 1); ++y)
+            for (int x = 0; x < pictureWidth * (c.factor == 1 ? 4 : 1); ++x) {
+                noise = noise * 1103515245u + 12345u;
+                picture.push_back(c.index(x, y, noise >> 16));
+            }
+        const int shownWidth = pictureWidth * (c.factor == 1 ? 4 : c.factor);
+        const int shownHeight = pictureHeight * (c.factor == 1 ? 4 : c.factor);
+        const int step = c.factor == 1 ? 1 : c.factor;
+        const int left = (width - shownWidth) / 2, top = (height - shownHeight) / 2;
+        std::vector<std::uint8_t> indices(std::size_t(width) * height, 0);
+        for (int y = 0; y < shownHeight; ++y)
+            for (int x = 0; x < shownWidth; ++x)
+                indices[std::size_t(y + top) * width + std::size_t(x + left)] =
+                    std::uint8_t(picture[std::size_t(y / step) * std::size_t(shownWidth / step) +
+                                         std::size_t(x / step)]);
+        std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4, 0xFF);
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            std::copy_n(colours[indices[i]].begin(), 3, rgba.begin() + std::ptrdiff_t(i) * 4);
+        std::size_t png = 0;
+        ASSERT_TRUE(writeIndexedPng(width, height, indices, colours, PngEffort::Default,
+                                    [&png](std::span<const std::uint8_t> bytes) {
+                                        png += bytes.size();
+                                        return true;
+                                    }));
+        const std::string out = encodeKitty(rgba, width, height);
+        ASSERT_FALSE(out.empty());
+        EXPECT_LE(double(out.size()), 1.2 * double(png))
+            << out.size() << " bytes sent for a PNG of " << png;
+    }
 }
 
 TEST(KittyEncoder, NothingForAnImageThatIsNotThere) {
