@@ -15,9 +15,14 @@ using Arguments = std::vector<std::string>;
 
 /// Each command runs in the directory given with -C (already the current directory) and
 /// returns the exit status.
-/// `folder` is the -C folder as given ("" without -C): the dependency file names its files
-/// from the directory the tool was started in, where make runs.
-int runBuild(const Arguments& args, const std::string& folder);
+/// Where a command was started, for names meant for the directory make runs in.
+struct StartFolders {
+    std::string given;   ///< the -C folder as given; "" without -C
+    std::string started; ///< the absolute directory the tool was started in; "" if unknown
+};
+/// The dependency file is written, and names its files, from the directory the tool was started
+/// in, where make runs.
+int runBuild(const Arguments& args, const StartFolders& folders);
 int runList(const Arguments& args);
 int runPalette(const Arguments& args);
 int runExport(const Arguments& args);

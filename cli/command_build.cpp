@@ -182,8 +182,16 @@ std::string buildJson(const std::string& resource, const BuildReport& outcome,
 } // namespace
 
 namespace {
+/// `name` as given on the command line for the directory the tool was started in, as seen from
+/// the working directory.
+std::string fromStartFolder(const StartFolders& folders, const std::string& name) {
+    if (folders.given.empty() || name.starts_with('/') || folders.started.empty())
+        return name;
+    return folders.started + "/" + name;
+}
+
 /// One build as the command line asks for it; the exit status.
-int buildOnce(const ParsedArguments& arguments, const std::string& folder) {
+int buildOnce(const ParsedArguments& arguments, const StartFolders& folders) {
     const ParsedArguments* parsed = &arguments;
     const std::string& resource = parsed->positional.front();
 
@@ -251,12 +259,12 @@ int buildOnce(const ParsedArguments& arguments, const std::string& folder) {
         if (parsed->values.count("--deps")) {
             const std::string& depsFile = parsed->values.at("--deps");
             const DependencyRule rule =
-                dependencyRule(folder, resource, dependencies(outcome.packed));
+                dependencyRule(folders.given, resource, dependencies(outcome.packed));
             if (!rule.unwritable.empty()) {
                 failure = printable(rule.unwritable) + " cannot be named in a Makefile rule; " +
                           printable(depsFile) + " not written";
                 status = kExitFailed;
-            } else if (!writeWholeFile(depsFile, rule.text)) {
+            } else if (!writeWholeFile(fromStartFolder(folders, depsFile), rule.text)) {
                 failure = "cannot write " + printable(depsFile);
                 status = kExitFailed;
             }
@@ -312,7 +320,7 @@ bool isBuildInput(std::string_view name) {
 }
 } // namespace
 
-int runBuild(const Arguments& args, const std::string& folder) {
+int runBuild(const Arguments& args, const StartFolders& folders) {
     const auto parsed = parseArguments(
         args,
         {"--hires", "--no-log", "--no-sort", "--match-palettes", "--strict", "--json", "--watch"},
@@ -326,7 +334,7 @@ int runBuild(const Arguments& args, const std::string& folder) {
                                                      : "build takes exactly one resource name",
                           kUsage);
     if (!parsed->has("--watch"))
-        return buildOnce(*parsed, folder);
+        return buildOnce(*parsed, folders);
 
     // Watching: a build now and one after every change; a failed build keeps the archive it
     // would have replaced, and the watch goes on until Ctrl+C.
@@ -335,12 +343,12 @@ int runBuild(const Arguments& args, const std::string& folder) {
         std::cerr << "pixva-cli: cannot watch the folder for changes\n";
         return kExitFailed;
     }
-    int status = buildOnce(*parsed, folder);
+    int status = buildOnce(*parsed, folders);
     for (;;) {
         std::cout.flush();
         switch (watch.waitForChange(isBuildInput)) {
         case FolderWatch::Wait::Changed:
-            status = buildOnce(*parsed, folder);
+            status = buildOnce(*parsed, folders);
             break;
         case FolderWatch::Wait::Interrupted:
             return status;

@@ -6,6 +6,7 @@
 #include "platform/files/file_stream.hpp"
 
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -17,7 +18,7 @@ struct CommandEntry {
     const char* usage;
     int (*run)(const pixva::cli::Arguments&);
     /// Instead of run for a command that also needs the -C folder as it was given.
-    int (*runFrom)(const pixva::cli::Arguments&, const std::string& folder) = nullptr;
+    int (*runFrom)(const pixva::cli::Arguments&, const pixva::cli::StartFolders&) = nullptr;
 };
 
 constexpr CommandEntry kCommands[] = {
@@ -118,12 +119,16 @@ int main(int argc, char** argv) {
                 return kExitOk;
             }
         }
+        pixva::cli::StartFolders folders{directory, {}};
+        std::error_code unknown;
+        if (const auto started = std::filesystem::current_path(unknown); !unknown)
+            folders.started = started.string();
         if (!directory.empty() && chdir(directory.c_str()) != 0) {
             std::cerr << "pixva-cli: cannot change to " << printable(directory) << ": "
                       << std::strerror(errno) << "\n";
             return kExitFailed;
         }
-        return c.runFrom ? c.runFrom(args, directory) : c.run(args);
+        return c.runFrom ? c.runFrom(args, folders) : c.run(args);
     }
     std::cerr << "pixva-cli: unknown command " << printable(name) << "\n";
     printHelp(std::cerr);

@@ -196,7 +196,9 @@ TEST(CliBuildTruth, ExitStatusAndMessagesOfEveryCase) {
         c.setUp(work);
         std::vector<std::string> args{"-C", work.path()};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const CliRun run = runCli(args, scratch.path());
+        // Started in the folder too: --deps names its file from there.
+        const CliRun run =
+            runProgram(PIXVA_BINARY_DIR "/pixva-cli", args, scratch.path(), work.path());
         EXPECT_EQ(run.status, c.status) << run.err;
         for (const std::string& text : c.errHas)
             EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n---\n" << run.err;

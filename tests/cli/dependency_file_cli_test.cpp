@@ -91,9 +91,12 @@ TEST(DependencyFile, NamesTheFilesAsSeenFromTheStartDirectory) {
         const CliRun run = runProgram(PIXVA_BINARY_DIR "/pixva-cli", args, scratch.path(), start);
         ASSERT_EQ(run.status, 0) << run.err;
 
-        // The file itself is written where every other file of the command goes: in -C.
-        const std::string folder = c.args.front() == "-C" ? c.args[1] : ".";
-        const fs::path depsFile = fs::path(start) / folder / "GAME.d";
+        // The file itself is named from there too, whatever -C says.
+        const fs::path depsFile = fs::path(start) / "GAME.d";
+        if (c.args.front() == "-C" &&
+            !fs::equivalent(fs::path(start), fs::path(start) / c.args[1])) {
+            EXPECT_FALSE(fs::exists(fs::path(start) / c.args[1] / "GAME.d"));
+        }
         EXPECT_EQ(readFileText(depsFile.string()),
                   c.target + ": " + c.bitmap + "\n\n" + c.bitmap + ":\n");
         fs::remove(depsFile);
@@ -110,7 +113,7 @@ std::string makefileOfRule(const TempDir& root, const std::string& folder,
                                   scratch.path(), root.path());
     EXPECT_EQ(run.status, 0) << run.err;
     // The resource's rule is the one an empty line follows.
-    std::string rule = readFileText(root.file(folder + "/GAME.d"));
+    std::string rule = readFileText(root.file("GAME.d"));
     const std::size_t ruleEnd = rule.find("\n\n");
     EXPECT_NE(ruleEnd, std::string::npos) << rule;
     return rule.insert(ruleEnd + 1, "\t@echo rebuilt\n");
@@ -174,6 +177,7 @@ TEST(DependencyFile, ANameMakeCannotReadWritesNoRuleAndFails) {
         EXPECT_NE(run.err.find("cannot be named in a Makefile rule; GAME.d not written"),
                   std::string::npos)
             << run.err;
+        EXPECT_FALSE(fs::exists(root.file("GAME.d")));
         EXPECT_FALSE(fs::exists(root.file(std::string(folder) + "/GAME.d")));
         EXPECT_TRUE(fs::exists(root.file(std::string(folder) + "/GAME.RES")));
     }

@@ -86,10 +86,11 @@ TEST_F(CliManifest, ImportsGrowOneManifestAndEachSourceKeepsItsName) {
     EXPECT_EQ(after.images[1].hotspot, (Hotspot{1, 2}));
 
     // The archive depends on the manifest as on its bitmaps.
-    const CliRun build =
-        runCli({"-C", sprite(""), "build", "GAME.RES", "--deps", "GAME.d"}, scratch.path());
+    const CliRun build = runProgram(PIXVA_BINARY_DIR "/pixva-cli",
+                                    {"-C", sprite(""), "build", "GAME.RES", "--deps", "GAME.d"},
+                                    scratch.path(), work.path());
     ASSERT_EQ(build.status, 0) << build.err;
-    const std::string rule = readFileText(sprite("GAME.d"));
+    const std::string rule = readFileText(work.file("GAME.d"));
     EXPECT_NE(rule.find("CAPRIG~1.BMP " + sprite(kManifestName) + "\n"), std::string::npos) << rule;
 
     // The header gives each image's original name beside its id.

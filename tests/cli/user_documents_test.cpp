@@ -215,10 +215,9 @@ TEST(UserDocuments, TheReadmeTourOfTheBatchToolRunsAsTyped) {
         scratch.path(), PIXVA_SOURCE_DIR);
     ASSERT_EQ(run.status, 0) << script << "\n---\n" << run.out << run.err;
     const fs::path tour = fs::path(home.path()) / "pixva-try";
-    for (const char* made :
-         {"sprites/GAME.RES", "sprites/GAME.d", "sprites/SHIP.gpl", "sprites/ship.png",
-          "art/SHIP.png", "imported/SHIP.BMP", "imported/BALL.BMP", "imported/MORE.RES",
-          "catalogue/index.html", "catalogue/img0000.png"})
+    for (const char* made : {"sprites/GAME.RES", "GAME.d", "sprites/SHIP.gpl", "sprites/ship.png",
+                             "art/SHIP.png", "imported/SHIP.BMP", "imported/BALL.BMP",
+                             "imported/MORE.RES", "catalogue/index.html", "catalogue/img0000.png"})
         EXPECT_TRUE(fs::exists(tour / made)) << made << "\n" << run.out << run.err;
     EXPECT_NE(run.out.find("MORE.RES: 2 images"), std::string::npos) << run.out;
 }
