@@ -456,9 +456,10 @@ TEST_F(RealTerminal, ScreenInADefaultXtermShowsTheMainScreenAndThePictureInItsCo
     if (!haveTool("screen"))
         GTEST_SKIP() << "screen is not installed (scripts/setup.sh installs it)";
     ScreenSession session(dir_);
-    // A default xterm sets no COLORTERM; one from outside must not count.
+    // A default xterm sets no COLORTERM, but one brought from outside (a profile, ssh) must
+    // not count: screen passes no 24-bit colours on.
     std::vector<std::string> env = session.environment(environment());
-    env.push_back("COLORTERM=");
+    env.push_back("COLORTERM=truecolor");
     const std::vector<std::string> xterm{"xterm", "-geometry", "100x32+0+0", "-e"};
     const std::vector<Rgb> palette = terminalPalette(*display_, dir_, xterm, env);
     ASSERT_EQ(palette.size(), 16u) << "xterm's colours could not be read";
