@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures through tmux 3.3: the real tmux between the program and an xterm that speaks sixel,
 // or kitty. Where passthrough is allowed and the program's pane is the whole window, the picture
-// reaches the terminal in pixels. Skipped with a message where tmux, the terminal or the X tools
-// are missing.
+// reaches the terminal in pixels. Through GNU screen, in a default xterm or in kitty: the main
+// screen and the picture in symbols in the colours screen passes on, and Alt+X ends it all.
+// Skipped with a message where the multiplexer, the terminal or the X tools are missing.
 
 #include "tests/support/image_tools.hpp"
 #include "tests/support/real_terminal.hpp"
@@ -11,13 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <pwd.h>
-#include <set>
-
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <pwd.h>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -188,8 +188,9 @@ class ScreenSession {
         std::filesystem::create_directory(sockets_);
         std::filesystem::permissions(sockets_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
-        // A terminal that goes away ends the session rather than leaving it detached.
-        const std::string config = "startup_message off\nautodetach off\n";
+        // A terminal that goes away ends the session rather than leaving it detached; no
+        // login records of its windows in the system's utmp.
+        const std::string config = "startup_message off\nautodetach off\ndeflogin off\n";
         writeFileBytes(config_, std::vector<std::uint8_t>(config.begin(), config.end()));
     }
     ~ScreenSession() {
@@ -218,7 +219,10 @@ class ScreenSession {
     /// Sockets of this session in the folders screen uses when SCREENDIR is not set.
     std::vector<std::string> socketsElsewhere() const {
         std::vector<std::string> found;
-        const std::string user = "S-" + std::string(::getpwuid(::geteuid())->pw_name);
+        const passwd* account = ::getpwuid(::geteuid());
+        if (!account)
+            return found; // screen names its folders after the user, and finds none either
+        const std::string user = "S-" + std::string(account->pw_name);
         for (const std::string& folder : {"/run/screen/" + user, "/var/run/screen/" + user,
                                           "/tmp/screens/" + user, "/tmp/uscreens/" + user}) {
             std::error_code error;
@@ -236,7 +240,8 @@ class ScreenSession {
 };
 
 /// The terminal's 16 colours, as it shows them: a row of each, from black to white, down the
-/// window. Empty where the rows could not be told apart.
+/// window. Empty where the terminal ended (kitty without OpenGL 3.3) or the rows could not be
+/// told apart.
 std::vector<Rgb> terminalPalette(VirtualDisplay& display, const TempDir& dir,
                                  std::vector<std::string> argv,
                                  const std::vector<std::string>& env) {
@@ -251,8 +256,10 @@ std::vector<Rgb> terminalPalette(VirtualDisplay& display, const TempDir& dir,
     waitForScreen(
         display, dir.path(),
         [&](const FrameImage& shot) {
-            // Runs of one colour down a column near the left edge, the terminal's frame first.
             runs.clear();
+            if (terminal.ended())
+                return true;
+            // Runs of one colour down a column near the left edge, the terminal's frame first.
             const int x = 40;
             int length = 0;
             for (int y = 0; y < shot.height; ++y) {
@@ -374,27 +381,33 @@ void expectScreenSession(VirtualDisplay& display, TempDir& dir, const TestPictur
 
     ASSERT_TRUE(display.run("mousemove 300 300"));
     ASSERT_TRUE(display.run("key Return"));
-    // Symbols stand in whole cells; the terminal's blue is the nearest to two of its areas.
-    const auto shot = waitForScreen(
+    // The picture: what is not black in the area the main screen's margins reached.
+    const auto pictureIn = [&](const FrameImage& s) {
+        Box found{s.width, s.height, -1, -1};
+        for (int y = margins.top; y <= margins.bottom; ++y)
+            for (int x = margins.left; x <= margins.right; ++x)
+                if (pixelAt(s, x, y) != Rgb{0, 0, 0}) {
+                    found.left = std::min(found.left, x);
+                    found.top = std::min(found.top, y);
+                    found.right = std::max(found.right, x);
+                    found.bottom = std::max(found.bottom, y);
+                }
+        return found;
+    };
+    ASSERT_TRUE(waitForScreen(
         display, dir.path(),
         [&](const FrameImage& s) {
-            return !showsMainScreenIn(s, blue) && boxOf(s, blue) != std::nullopt;
+            return !showsMainScreenIn(s, blue) && pictureIn(s).width() > margins.width() / 4;
         },
-        std::chrono::seconds(60));
-    ASSERT_TRUE(shot) << "no picture appeared";
+        std::chrono::seconds(60)))
+        << "no picture appeared";
+    // Drawn in one go, but taken again once the terminal has surely shown all of it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto shot = display.screenshot(dir.path());
+    ASSERT_TRUE(shot);
     if (keep)
         writeFileBytes(std::string(keep) + "/" + keepAs + "-picture.png", encodePng(*shot));
-
-    // The picture: what is not black in the area the main screen's margins reached.
-    Box box{shot->width, shot->height, -1, -1};
-    for (int y = margins.top; y <= margins.bottom; ++y)
-        for (int x = margins.left; x <= margins.right; ++x)
-            if (pixelAt(*shot, x, y) != Rgb{0, 0, 0}) {
-                box.left = std::min(box.left, x);
-                box.top = std::min(box.top, y);
-                box.right = std::max(box.right, x);
-                box.bottom = std::max(box.bottom, y);
-            }
+    const Box box = pictureIn(*shot);
     ASSERT_GE(box.right, box.left) << "nothing but black";
     const double aspect = double(box.width()) / box.height();
     EXPECT_NEAR(aspect, double(kWidth) / kHeight, 0.15)
