@@ -407,6 +407,10 @@ void expectScreenSession(VirtualDisplay& display, TempDir& dir, const TestPictur
     ASSERT_TRUE(shot);
     if (keep)
         writeFileBytes(std::string(keep) + "/" + keepAs + "-picture.png", encodePng(*shot));
+    int light = 0;
+    for (int x = margins.left; x <= margins.right; ++x)
+        light += pixelAt(*shot, x, margins.bottom) != Rgb{0, 0, 0} ? 1 : 0;
+    EXPECT_EQ(light, 0) << "pixels of the free last row that are not black";
     const Box box = pictureIn(*shot);
     ASSERT_GE(box.right, box.left) << "nothing but black";
     const double aspect = double(box.width()) / box.height();
