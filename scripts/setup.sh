@@ -63,6 +63,8 @@ test_packages=(
     kitty
     # The multiplexer the pictures pass through in the end-to-end tests.
     tmux
+    # GNU screen, the other multiplexer the end-to-end tests run the program in.
+    screen
     libsixel-bin
     # The game example that draws the archive's images with SDL2, and its test.
     libsdl2-dev

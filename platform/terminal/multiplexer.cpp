@@ -178,4 +178,8 @@ std::string wrapForTmux(std::string_view bytes) {
     return out;
 }
 
+std::string wrapForScreen(std::string_view bytes) {
+    return "\033P" + std::string(bytes) + "\033\\";
+}
+
 } // namespace pixva

@@ -39,6 +39,10 @@ std::optional<TmuxReport> askTmux(const std::string& pane, std::chrono::millisec
 /// end an image cut in two.
 std::string wrapForTmux(std::string_view bytes);
 
+/// `bytes` inside one device control string of GNU screen (ESC P ... ESC \), which screen hands
+/// to the terminal outside unchanged; `bytes` must hold no ESC \ of its own.
+std::string wrapForScreen(std::string_view bytes);
+
 /// How a picture reaches the terminal: straight, or past tmux, whose client has `top` rows
 /// above the pane.
 struct GraphicsPassthrough {

@@ -61,6 +61,12 @@ TerminalDescription describeTerminal(int outputFd, std::string codeset) {
     terminal.tmuxPane = environmentValue("TMUX_PANE");
     if (!tmux.empty())
         terminal.tmux = askTmux(terminal.tmuxPane, kTmuxTimeout);
+    if (terminal.gnuScreen) {
+        // Screen keeps xterm's modes to itself: Alt+X in an xterm outside would still arrive as
+        // an eight-bit character. The mode goes past screen to the terminal that reads the keys.
+        terminal.enterMetaEscape = wrapForScreen(terminal.enterMetaEscape);
+        terminal.leaveMetaEscape = wrapForScreen(terminal.leaveMetaEscape);
+    }
     if (terminal.linuxConsole()) {
         terminal.underlineCursor.clear();
         terminal.defaultCursor.clear();

@@ -30,7 +30,7 @@ checks=(
     "CupsPrinting: cupsd lpadmin lpstat"
     "FrameOnTerminal: sixel2png"
     "BitmapHeaders: convert python3 python3:PIL"
-    "RealTerminal: Xvfb xdotool xwd convert xterm kitty tmux"
+    "RealTerminal: Xvfb xdotool xwd convert xterm kitty tmux screen"
     "SlotWrite: strace"
     "Catalogue: tidy chromium"
 )
@@ -60,7 +60,7 @@ declare -A package=(
     [sixel2png]=libsixel-bin
     [tidy]=tidy [chromium]=chromium
     [Xvfb]=xvfb [xdotool]=xdotool [xwd]=x11-apps [xterm]=xterm [kitty]=kitty
-    [tmux]=tmux
+    [tmux]=tmux [screen]=screen
 )
 
 # What setup.sh installs: on a machine where dpkg knows no package and there is no sudo, it

@@ -311,6 +311,31 @@ TEST(FrameOnTerminal, SymbolsShowTheScaledFrameInEveryCell) {
     }
 }
 
+TEST(FrameOnTerminal, SymbolsLeaveEveryCellBlackWhereTheClearUsesTheDefaultBackground) {
+    // Inside GNU screen, erasing paints the terminal's default background, not the current one:
+    // the output without its clear must still leave no cell in the default background.
+    for (const TerminalGraphics graphics :
+         {TerminalGraphics::SymbolsTrueColor, TerminalGraphics::Symbols256,
+          TerminalGraphics::Symbols16}) {
+        std::string out = renderFrame(stripedFrame(320, 200), graphics, {80, 25, 80 * 8, 25 * 16});
+        for (std::size_t clear = out.find("\033[2J"); clear != std::string::npos;
+             clear = out.find("\033[2J"))
+            out.erase(clear, 4);
+        CellScreen cells(80, 25);
+        cells.write(out);
+        int defaults = 0;
+        for (int row = 0; row < 25; ++row)
+            for (int column = 0; column < 80; ++column) {
+                const CellScreen::Cell cell = cells.at(column, row);
+                const bool full = cell.character == 0x2588;
+                if (cell.defaultBackground && !full && ++defaults <= 3)
+                    ADD_FAILURE() << int(graphics) << ": cell " << column + 1 << "," << row + 1
+                                  << " in the default background";
+            }
+        EXPECT_EQ(defaults, 0) << int(graphics);
+    }
+}
+
 TEST(FrameOnTerminal, SymbolsIn256ColoursNeverUseThePaletteTheUserSets) {
     // Colours 0-15 are the terminal's own; black, white and the primaries are in the cube.
     const std::string out = renderFrame(stripedFrame(320, 200), TerminalGraphics::Symbols256,

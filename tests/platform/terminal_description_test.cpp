@@ -119,5 +119,33 @@ TEST(TerminalDescriptionTest, TakesEveryVariableThatChoosesTheGraphics) {
                 bare.graphicsOverride.empty());
 }
 
+TEST(TerminalDescriptionTest, MetaSendsEscapeReachesTheTerminalOutsideGnuScreen) {
+    // Screen answers xterm's private modes itself; only a device control string passes.
+    struct Case {
+        const char* what;
+        const char* term;
+        const char* sty;
+        const char* enter;
+        const char* leave;
+    };
+    const Case cases[] = {
+        {"xterm", "xterm", nullptr, "\x1b[?1036s\x1b[?1036h", "\x1b[?1036r"},
+        {"screen by STY", "screen", "1234.pts-0.host", "\x1bP\x1b[?1036s\x1b[?1036h\x1b\\",
+         "\x1bP\x1b[?1036r\x1b\\"},
+        {"screen by TERM", "screen.xterm-256color", nullptr, "\x1bP\x1b[?1036s\x1b[?1036h\x1b\\",
+         "\x1bP\x1b[?1036r\x1b\\"},
+        {"the Linux console sends ESC already", "linux", nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        ScopedEnvironment env;
+        env.set("TERM", c.term);
+        env.set("STY", c.sty);
+        env.set("TMUX", nullptr);
+        const TerminalDescription terminal = describeTerminal(STDOUT_FILENO, "UTF-8");
+        EXPECT_EQ(terminal.enterMetaEscape, c.enter) << c.what;
+        EXPECT_EQ(terminal.leaveMetaEscape, c.leave) << c.what;
+    }
+}
+
 } // namespace
 } // namespace pixva
