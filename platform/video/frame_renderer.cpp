@@ -323,14 +323,15 @@ std::string kittyDeleteAll(const GraphicsPassthrough& passthrough) {
 }
 
 /// Kitty past tmux: the image goes to the terminal with a virtual placement, and tmux is sent
-/// the placeholder cells as text, so that it keeps them on its screen.
+/// the placeholder cells as text, so that it keeps them on its screen. The image's chunks are
+/// commands of their own: a picture of megabytes passes in several strings.
 std::string kittyThroughTmux(const std::vector<std::uint8_t>& blockPixels, const CellBlock& block) {
     const std::string image =
         encodeKitty(blockPixels, block.width, block.height, kPlaceholderImageId);
     if (image.empty())
         return {};
-    return wrapForTmux(image +
-                       kittyVirtualPlacement(kPlaceholderImageId, block.columns, block.rows)) +
+    return wrapCommandsForTmux(
+               image + kittyVirtualPlacement(kPlaceholderImageId, block.columns, block.rows)) +
            kittyPlaceholderCells(kPlaceholderImageId, block.row, block.column, block.rows,
                                  block.columns);
 }

@@ -107,6 +107,55 @@ TEST(TmuxWrapping, EveryEscapeDoubledInOneString) {
     }
 }
 
+TEST(TmuxWrapping, CommandsOfMegabytesPassInWholeOnesWithinTmuxsLimit) {
+    // Kitty's chunks: 4096 base64 characters each, an escape at either end.
+    const auto command = [](std::size_t i, std::size_t length) {
+        return "\033_Gi=" + std::to_string(i) + ",m=1;" + std::string(length, 'A') + "\033\\";
+    };
+    std::string megabytes;
+    for (std::size_t i = 0; megabytes.size() < 3 * kLongestTmuxPassthrough; ++i)
+        megabytes += command(i, 4096);
+    const std::string oneLong = command(0, kLongestTmuxPassthrough); // longer than tmux takes
+    struct Case {
+        const char* what;
+        std::string commands;
+        std::size_t strings;
+    };
+    const Case cases[] = {
+        {"megabytes of chunks", megabytes, 4},
+        {"one command", command(0, 10), 1},
+        {"one command too long to pass", command(1, 10) + oneLong + command(2, 10), 3},
+        {"nothing", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string wrapped = wrapCommandsForTmux(c.commands);
+        std::size_t strings = 0;
+        std::string handedOn;
+        for (std::size_t at = 0; at < wrapped.size();) {
+            // A string ends at the first ESC \ whose ESC is not one of a doubled pair.
+            std::size_t end = at + 7;
+            while (end + 1 < wrapped.size() &&
+                   !(wrapped[end] == '\033' && wrapped[end + 1] == '\\'))
+                end += wrapped[end] == '\033' ? 2 : 1;
+            const std::string_view one = std::string_view(wrapped).substr(at, end + 2 - at);
+            std::size_t inOne = 0;
+            const auto unwrapped = unwrapTmux(one, inOne);
+            ASSERT_TRUE(unwrapped) << "at " << at;
+            ++strings;
+            if (unwrapped->find(oneLong) == std::string::npos) {
+                EXPECT_LE(one.size(), kLongestTmuxPassthrough) << "tmux drops string " << strings;
+            }
+            EXPECT_TRUE(unwrapped->starts_with("\033_G") && unwrapped->ends_with("\033\\"))
+                << "a command cut in string " << strings;
+            handedOn += *unwrapped;
+            at = end + 2;
+        }
+        EXPECT_EQ(handedOn, c.commands) << "every byte, in order";
+        EXPECT_EQ(strings, c.strings);
+    }
+}
+
 TEST(TmuxWrapping, TheQueryGoesPastOnlyWherePicturesMay) {
     const TmuxReport passes{.passthrough = true, .wholeWindow = true};
     const TmuxReport split{.passthrough = true, .wholeWindow = false};
