@@ -396,8 +396,13 @@ std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
                                   layout, graphics);
         if (passthrough.tmux) {
             // tmux moves the outer cursor only when it draws: the picture places itself.
-            out += wrapForTmux("\033[" + std::to_string(passthrough.top + block.row + 1) + ";" +
-                               std::to_string(block.column + 1) + "H" + encoded);
+            const std::string wrapped =
+                wrapForTmux("\033[" + std::to_string(passthrough.top + block.row + 1) + ";" +
+                            std::to_string(block.column + 1) + "H" + encoded);
+            // One image is one string, which tmux would drop unseen past its limit.
+            if (wrapped.size() > kLongestTmuxPassthrough)
+                return renderFrame(frame, TerminalGraphics::SymbolsTrueColor, area);
+            out += wrapped;
         } else {
             out += encoded;
         }

@@ -207,6 +207,32 @@ TEST(TmuxWrapping, ThePicturePlacesItselfOnTheClientsRows) {
     EXPECT_EQ(past.substr(0, wrap), direct.substr(0, sixel)) << "tmux's own screen the same";
 }
 
+TEST(TmuxWrapping, ASixelTooLongForTmuxComesAsSymbols) {
+    // The largest mode, noise of 256 colours: every band of six rows has a pass for nearly every
+    // colour.
+    FrameImage noise;
+    noise.width = 1024;
+    noise.height = 768;
+    noise.rgb.resize(std::size_t{1024} * 768 * 3);
+    std::uint32_t seed = 25;
+    for (std::size_t i = 0; i < noise.rgb.size(); i += 3) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint8_t colour = static_cast<std::uint8_t>(seed >> 16);
+        noise.rgb[i] = colour;
+        noise.rgb[i + 1] = static_cast<std::uint8_t>(colour * 3);
+        noise.rgb[i + 2] = static_cast<std::uint8_t>(colour * 7);
+    }
+    const TerminalArea area{80, 25, 80 * 16, 25 * 32}; // the picture at its own size
+    const std::string direct = renderFrame(noise, TerminalGraphics::Sixel, area);
+    ASSERT_GT(direct.size(), kLongestTmuxPassthrough) << "the sixel is smaller than meant";
+    EXPECT_NE(direct.find("\033P0;1;0q"), std::string::npos) << "straight it is a sixel";
+    const std::string past =
+        renderFrame(noise, TerminalGraphics::Sixel, area, {}, {.tmux = true, .top = 1});
+    EXPECT_EQ(past.find("\033Ptmux;"), std::string::npos) << "a string tmux would drop";
+    EXPECT_TRUE(past == renderFrame(noise, TerminalGraphics::SymbolsTrueColor, area))
+        << "symbols instead";
+}
+
 TEST(TmuxWrapping, KittyPastTmuxOnlyWherePlaceholdersShow) {
     using enum TerminalGraphics;
     const TmuxReport passes{.passthrough = true, .wholeWindow = true, .outerTerm = "xterm-kitty"};
