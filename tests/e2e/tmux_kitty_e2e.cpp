@@ -78,12 +78,13 @@ ResourceFixture testArt() {
     return TestPicture().fixture;
 }
 
-/// Row and column of a placeholder cell of the image, from its marks; nothing for any other.
+/// The row and column of the image a placeholder cell names by its marks.
 struct PlaceholderCell {
     int row = 0;
     int column = 0;
 };
 
+/// The number of each mark.
 class MarkIndex {
   public:
     MarkIndex() {
@@ -103,6 +104,8 @@ class MarkIndex {
     std::map<std::string, int> index_;
 };
 
+/// Nothing for a cell without the placeholder character; -1, -1 for one that is not of the
+/// image or does not name its place.
 std::optional<PlaceholderCell> placeholderAt(const EmulatedTerminal& term, const MarkIndex& marks,
                                              int column, int row) {
     const VTermScreenCell cell = term.cell(column + 1, row + 1);
@@ -183,7 +186,10 @@ class TmuxInKitty : public testing::Test {
         term_ = std::make_unique<PtyTerminal>(
             *tmux_, server_->newSession("'" + PtyTerminal::pixvaPath() + "' ART.RES", more),
             dir_.path(), env, window.columns, window.rows, model);
-        // tmux asks the terminal first and keeps the answers for itself.
+        // tmux asks the terminal first and keeps the answers for itself: the program starts
+        // once tmux has asked (XTVERSION among its questions) and drawn.
+        (void)term_->waitFor([&] { return term_->output().find("\x1b[>q") != std::string::npos; },
+                             std::chrono::seconds(10));
         term_->settle(std::chrono::milliseconds(300));
         writeFileBytes(dir_.file("go"), {});
         ASSERT_TRUE(term_->waitFor([&] { return showsMainScreen(); }, kGenerous)) << term_->dump();
