@@ -29,7 +29,7 @@ constexpr const char* kHideAndClear = "\033[?25l\033[H\033[2J";
 // Capital A: the placements on screen and the image data behind them.
 constexpr const char* kKittyDeleteAll = "\033_Ga=d,d=A\033\\";
 // The image behind the placeholder cells past tmux: its id is their foreground colour of the
-// 256-colour palette, which tmux passes on unchanged.
+// 256-colour palette, which tmux passes on unchanged to a client that has those colours.
 constexpr std::uint8_t kPlaceholderImageId = 254;
 
 // Made only once the library is loaded.

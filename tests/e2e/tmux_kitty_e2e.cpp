@@ -163,9 +163,11 @@ class TmuxInKitty : public testing::Test {
             GTEST_SKIP() << "tmux is not installed (scripts/setup.sh installs it)";
     }
 
-    /// Starts tmux with the program on ART.RES of `art`, and waits for its main screen.
+    /// Starts tmux with the program on ART.RES of `art`, and waits for its main screen. `term` is
+    /// the TERM of tmux's client.
     void start(const ResourceFixture& art, bool passthrough, const std::string& status,
-               Window window, Pane pane, const std::vector<std::string>& more = {}) {
+               Window window, Pane pane, const std::vector<std::string>& more = {},
+               const std::string& term = "xterm-kitty") {
         window_ = window;
         pane_ = pane;
         art.write(dir_.file("ART.RES"));
@@ -176,13 +178,11 @@ class TmuxInKitty : public testing::Test {
                             .deviceAttributes = "\x1b[?62;c",
                             .kittyGraphics = "\x1b_Gi=31;OK\x1b\\",
                             .version = "\x1bP>|kitty(0.35.2)\x1b\\"};
-        const PtyTerminal::Environment env{{"TERM", "xterm-kitty"},
-                                           {"KITTY_WINDOW_ID", "1"},
-                                           {"PIXVA_GRAPHICS", ""},
-                                           {"PIXVA_PRINTER", dir_.file("printer.out")},
-                                           {"TMUX", ""},
-                                           {"STY", ""},
-                                           {"HOME", dir_.path()}};
+        const PtyTerminal::Environment env{
+            {"TERM", term},         {"KITTY_WINDOW_ID", "1"},
+            {"PIXVA_GRAPHICS", ""}, {"PIXVA_PRINTER", dir_.file("printer.out")},
+            {"TMUX", ""},           {"STY", ""},
+            {"HOME", dir_.path()}};
         term_ = std::make_unique<PtyTerminal>(
             *tmux_, server_->newSession("'" + PtyTerminal::pixvaPath() + "' ART.RES", more),
             dir_.path(), env, window.columns, window.rows, model);
@@ -324,12 +324,14 @@ class TmuxInKitty : public testing::Test {
         EXPECT_TRUE(term_->waitForExit(kGenerous)) << "tmux still runs";
     }
 
-    /// The picture in symbols, in the pane only: no placeholder, no kitty command at all.
+    /// The picture in symbols: no placeholder, nothing for kitty but maybe the start-up query.
     void expectSymbols(const ResourceFixture& art) {
         const Expected e = expected(art);
         EXPECT_EQ(placeholderBox(*term_).cells, 0) << term_->dump();
-        EXPECT_EQ(term_->output().find("\x1b_G"), std::string::npos)
-            << "a kitty command passed tmux";
+        EXPECT_EQ(sincePicture().find("\x1b_G"), std::string::npos)
+            << "a kitty command passed tmux with the picture";
+        for (const KittyCommand& command : kittyCommands(term_->output()))
+            EXPECT_EQ(command.keys.at("a"), "q") << "an image passed tmux";
         const int middleColumn = pane_.column + (e.left + e.width / 2) / window_.cellWidth;
         const int middleRow = pane_.row + (e.top + e.height / 2) / window_.cellHeight;
         int shown = 0;
@@ -417,17 +419,34 @@ TEST_F(TmuxInKitty, APaneBesideAnotherGetsSymbolsAndLeavesTheOtherAlone) {
     term_->sendKey(Key::AltX);
 }
 
-TEST_F(TmuxInKitty, WithoutPassthroughThePictureIsSymbols) {
-    const ResourceFixture art = testArt();
-    start(art, false, "off", {80, 25, 21, 19}, {0, 0, 80, 25});
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(showPicture([] { return true; })) << term_->dump();
-    expectSymbols(art);
-    term_->sendKey(Key::Space);
-    ASSERT_TRUE(term_->waitFor([&] { return showsMainScreen(); }, kGenerous)) << term_->dump();
-    term_->sendKey(Key::AltX);
-    EXPECT_TRUE(term_->waitForExit(kGenerous)) << "tmux still runs";
+TEST_F(TmuxInKitty, WithoutPassthroughOrTheColoursOfTheImageThePictureIsSymbols) {
+    struct Case {
+        const char* what;
+        bool passthrough;
+        const char* clientTerm;
+    };
+    // With 8 colours tmux would turn the image's id, colour 254 of the placeholder cells, into
+    // one of them: kitty would show none of the image.
+    const Case cases[] = {
+        {"passthrough not allowed", false, "xterm-kitty"},
+        {"kitty as TERM=xterm, of 8 colours", true, "xterm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ResourceFixture art = testArt();
+        start(art, c.passthrough, "off", {80, 25, 21, 19}, {0, 0, 80, 25}, {}, c.clientTerm);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(showPicture([] { return true; })) << term_->dump();
+        expectSymbols(art);
+        term_->sendKey(Key::Space);
+        ASSERT_TRUE(term_->waitFor([&] { return showsMainScreen(); }, kGenerous)) << term_->dump();
+        term_->sendKey(Key::AltX);
+        EXPECT_TRUE(term_->waitForExit(kGenerous)) << "tmux still runs";
+        term_.reset();
+        server_.reset();
+        std::remove(dir_.file("go").c_str());
+    }
 }
 
 } // namespace
