@@ -17,9 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace pixva::test {
 namespace {
@@ -64,12 +69,12 @@ Rgb colourAt(const ResourceFixture& art, int x, int y) {
 ResourceFixture noisyArt() {
     ResourceFixture art;
     art.hiRes = 1;
-    std::mt19937 random(25);
+    std::mt19937 generator(25);
     for (std::size_t i = 0; i < 768; ++i)
-        art.palettes[0][i] = std::uint8_t(1 + random() % 63);
+        art.palettes[0][i] = std::uint8_t(1 + generator() % 63);
     FixtureImage image = patternImage("ART", 1024, 768);
     for (std::uint8_t& pixel : image.pixels)
-        pixel = std::uint8_t(random());
+        pixel = std::uint8_t(generator());
     art.images.push_back(image);
     return art;
 }
