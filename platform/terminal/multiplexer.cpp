@@ -182,4 +182,30 @@ std::string wrapForScreen(std::string_view bytes) {
     return "\033P" + std::string(bytes) + "\033\\";
 }
 
+std::string wrapCommandsForTmux(std::string_view commands) {
+    // Every ESC is doubled: a command takes its length and its escapes.
+    constexpr std::size_t kWrapping = 9; // ESC P tmux; ... ESC \ around it
+    std::string out;
+    std::size_t start = 0;
+    std::size_t wrappedLength = kWrapping;
+    std::size_t at = 0;
+    while (at < commands.size()) {
+        std::size_t end = commands.find("\033\\", at);
+        end = end == std::string_view::npos ? commands.size() : end + 2;
+        std::size_t length = end - at;
+        for (std::size_t i = at; i < end; ++i)
+            length += commands[i] == '\033' ? 1 : 0;
+        if (at > start && wrappedLength + length > kLongestTmuxPassthrough) {
+            out += wrapForTmux(commands.substr(start, at - start));
+            start = at;
+            wrappedLength = kWrapping;
+        }
+        wrappedLength += length;
+        at = end;
+    }
+    if (start < commands.size())
+        out += wrapForTmux(commands.substr(start));
+    return out;
+}
+
 } // namespace pixva

@@ -6,6 +6,7 @@
 // other pane is ever drawn over.
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ std::optional<TmuxReport> parseTmuxReport(std::string_view line);
 /// Nothing when tmux cannot be run, has no client, or takes longer than `timeout`.
 std::optional<TmuxReport> askTmux(const std::string& pane, std::chrono::milliseconds timeout);
 
+/// tmux 3.3 drops a passthrough string longer than its input buffer of 1 MiB whole, and says
+/// nothing; a string of this many bytes, wrapping included, is known to pass.
+inline constexpr std::size_t kLongestTmuxPassthrough = 1000000;
+
 /// `bytes` inside one passthrough string of tmux (ESC P tmux; ... ESC \, every ESC doubled).
 /// One: after each such string tmux resets the terminal's attributes and cursor, which would
 /// end an image cut in two.
@@ -42,6 +47,10 @@ std::string wrapForTmux(std::string_view bytes);
 /// `bytes` inside one device control string of GNU screen (ESC P ... ESC \), which screen hands
 /// to the terminal outside unchanged; `bytes` must hold no ESC \ of its own.
 std::string wrapForScreen(std::string_view bytes);
+
+/// Escape strings (each ended by ESC \), such as kitty's commands, in passthrough strings of
+/// whole ones, each string within kLongestTmuxPassthrough where its commands fit.
+std::string wrapCommandsForTmux(std::string_view commands);
 
 /// How a picture reaches the terminal: straight, or past tmux, whose client has `top` rows
 /// above the pane.

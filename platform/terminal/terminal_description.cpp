@@ -30,6 +30,16 @@ std::string capability(const char* name, std::string fallback) {
     return value;
 }
 
+/// Terminfo's colours of `term`; 0 where it has no entry.
+int terminfoColoursOf(const std::string& term, int outputFd) {
+    int error = 0;
+    if (term.empty() || setupterm(term.c_str(), outputFd, &error) != OK)
+        return 0;
+    const int colours = tigetnum(const_cast<char*>("colors"));
+    del_curterm(cur_term);
+    return std::max(colours, 0);
+}
+
 } // namespace
 
 std::string localeCodeset() {
@@ -67,6 +77,8 @@ TerminalDescription describeTerminal(int outputFd, std::string codeset) {
         terminal.enterMetaEscape = wrapForScreen(terminal.enterMetaEscape);
         terminal.leaveMetaEscape = wrapForScreen(terminal.leaveMetaEscape);
     }
+    if (terminal.tmux)
+        terminal.tmuxClientColours = terminfoColoursOf(terminal.tmux->outerTerm, outputFd);
     if (terminal.linuxConsole()) {
         terminal.underlineCursor.clear();
         terminal.defaultCursor.clear();

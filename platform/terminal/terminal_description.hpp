@@ -51,6 +51,9 @@ struct TerminalDescription {
     int terminfoColours = 0;          // TERM's terminfo colours; 0 when not known
     std::string tmuxPane{};           // TMUX_PANE
     std::optional<TmuxReport> tmux{}; // what tmux reported; nothing outside tmux or unasked
+    // Terminfo's colours of the TERM of tmux's client; 0 when not known. tmux turns a colour of
+    // the 256 into one of 16 or 8 for a client with fewer.
+    int tmuxClientColours = 0;
 
     // What the terminal answered to the start-up query.
     TerminalReplies replies{};

@@ -11,6 +11,8 @@ namespace {
 
 // xterm's default largest sixel image.
 constexpr int kXtermDefaultSixelSide = 1000;
+// The placeholders' image id is a colour of the 256-colour palette.
+constexpr int kPlaceholderColours = 256;
 
 std::optional<TerminalGraphics> forcedGraphics(std::string_view name) {
     if (name == "kitty")
@@ -57,8 +59,10 @@ TerminalGraphics chooseTerminalGraphics(const TerminalDescription& terminal) {
     const TerminalReplies& replies = terminal.replies;
     if (terminal.tmux && replies.kitty) {
         // The kitty outside answered the query of placeholders, handed past tmux. Its images pass
-        // only as placeholder cells of UTF-8 text, and only into a pane that is the whole window.
-        if (terminal.tmux->picturesPass() && terminal.utf8())
+        // only as placeholder cells of UTF-8 text, only into a pane that is the whole window, and
+        // only where tmux leaves the image's colour in those cells as it is.
+        if (terminal.tmux->picturesPass() && terminal.utf8() &&
+            terminal.tmuxClientColours >= kPlaceholderColours)
             return TerminalGraphics::Kitty;
         return symbolsFor(terminal);
     }

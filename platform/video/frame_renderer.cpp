@@ -29,7 +29,7 @@ constexpr const char* kHideAndClear = "\033[?25l\033[H\033[2J";
 // Capital A: the placements on screen and the image data behind them.
 constexpr const char* kKittyDeleteAll = "\033_Ga=d,d=A\033\\";
 // The image behind the placeholder cells past tmux: its id is their foreground colour of the
-// 256-colour palette, which tmux passes on unchanged.
+// 256-colour palette, which tmux passes on unchanged to a client that has those colours.
 constexpr std::uint8_t kPlaceholderImageId = 254;
 
 // Made only once the library is loaded.
@@ -323,14 +323,15 @@ std::string kittyDeleteAll(const GraphicsPassthrough& passthrough) {
 }
 
 /// Kitty past tmux: the image goes to the terminal with a virtual placement, and tmux is sent
-/// the placeholder cells as text, so that it keeps them on its screen.
+/// the placeholder cells as text, so that it keeps them on its screen. The image's chunks are
+/// commands of their own: a picture of megabytes passes in several strings.
 std::string kittyThroughTmux(const std::vector<std::uint8_t>& blockPixels, const CellBlock& block) {
     const std::string image =
         encodeKitty(blockPixels, block.width, block.height, kPlaceholderImageId);
     if (image.empty())
         return {};
-    return wrapForTmux(image +
-                       kittyVirtualPlacement(kPlaceholderImageId, block.columns, block.rows)) +
+    return wrapCommandsForTmux(
+               image + kittyVirtualPlacement(kPlaceholderImageId, block.columns, block.rows)) +
            kittyPlaceholderCells(kPlaceholderImageId, block.row, block.column, block.rows,
                                  block.columns);
 }
@@ -395,8 +396,13 @@ std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
                                   layout, graphics);
         if (passthrough.tmux) {
             // tmux moves the outer cursor only when it draws: the picture places itself.
-            out += wrapForTmux("\033[" + std::to_string(passthrough.top + block.row + 1) + ";" +
-                               std::to_string(block.column + 1) + "H" + encoded);
+            const std::string wrapped =
+                wrapForTmux("\033[" + std::to_string(passthrough.top + block.row + 1) + ";" +
+                            std::to_string(block.column + 1) + "H" + encoded);
+            // One image is one string, which tmux would drop unseen past its limit.
+            if (wrapped.size() > kLongestTmuxPassthrough)
+                return renderFrame(frame, TerminalGraphics::SymbolsTrueColor, area);
+            out += wrapped;
         } else {
             out += encoded;
         }

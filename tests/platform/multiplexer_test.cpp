@@ -107,6 +107,55 @@ TEST(TmuxWrapping, EveryEscapeDoubledInOneString) {
     }
 }
 
+TEST(TmuxWrapping, CommandsOfMegabytesPassInWholeOnesWithinTmuxsLimit) {
+    // Kitty's chunks: 4096 base64 characters each, an escape at either end.
+    const auto command = [](std::size_t i, std::size_t length) {
+        return "\033_Gi=" + std::to_string(i) + ",m=1;" + std::string(length, 'A') + "\033\\";
+    };
+    std::string megabytes;
+    for (std::size_t i = 0; megabytes.size() < 3 * kLongestTmuxPassthrough; ++i)
+        megabytes += command(i, 4096);
+    const std::string oneLong = command(0, kLongestTmuxPassthrough); // longer than tmux takes
+    struct Case {
+        const char* what;
+        std::string commands;
+        std::size_t strings;
+    };
+    const Case cases[] = {
+        {"megabytes of chunks", megabytes, 4},
+        {"one command", command(0, 10), 1},
+        {"one command too long to pass", command(1, 10) + oneLong + command(2, 10), 3},
+        {"nothing", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string wrapped = wrapCommandsForTmux(c.commands);
+        std::size_t strings = 0;
+        std::string handedOn;
+        for (std::size_t at = 0; at < wrapped.size();) {
+            // A string ends at the first ESC \ whose ESC is not one of a doubled pair.
+            std::size_t end = at + 7;
+            while (end + 1 < wrapped.size() &&
+                   !(wrapped[end] == '\033' && wrapped[end + 1] == '\\'))
+                end += wrapped[end] == '\033' ? 2 : 1;
+            const std::string_view one = std::string_view(wrapped).substr(at, end + 2 - at);
+            std::size_t inOne = 0;
+            const auto unwrapped = unwrapTmux(one, inOne);
+            ASSERT_TRUE(unwrapped) << "at " << at;
+            ++strings;
+            if (unwrapped->find(oneLong) == std::string::npos) {
+                EXPECT_LE(one.size(), kLongestTmuxPassthrough) << "tmux drops string " << strings;
+            }
+            EXPECT_TRUE(unwrapped->starts_with("\033_G") && unwrapped->ends_with("\033\\"))
+                << "a command cut in string " << strings;
+            handedOn += *unwrapped;
+            at = end + 2;
+        }
+        EXPECT_EQ(handedOn, c.commands) << "every byte, in order";
+        EXPECT_EQ(strings, c.strings);
+    }
+}
+
 TEST(TmuxWrapping, TheQueryGoesPastOnlyWherePicturesMay) {
     const TmuxReport passes{.passthrough = true, .wholeWindow = true};
     const TmuxReport split{.passthrough = true, .wholeWindow = false};
@@ -158,6 +207,32 @@ TEST(TmuxWrapping, ThePicturePlacesItselfOnTheClientsRows) {
     EXPECT_EQ(past.substr(0, wrap), direct.substr(0, sixel)) << "tmux's own screen the same";
 }
 
+TEST(TmuxWrapping, ASixelTooLongForTmuxComesAsSymbols) {
+    // The largest mode, noise of 256 colours: every band of six rows has a pass for nearly every
+    // colour.
+    FrameImage noise;
+    noise.width = 1024;
+    noise.height = 768;
+    noise.rgb.resize(std::size_t{1024} * 768 * 3);
+    std::uint32_t seed = 25;
+    for (std::size_t i = 0; i < noise.rgb.size(); i += 3) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint8_t colour = static_cast<std::uint8_t>(seed >> 16);
+        noise.rgb[i] = colour;
+        noise.rgb[i + 1] = static_cast<std::uint8_t>(colour * 3);
+        noise.rgb[i + 2] = static_cast<std::uint8_t>(colour * 7);
+    }
+    const TerminalArea area{80, 25, 80 * 16, 25 * 32}; // the picture at its own size
+    const std::string direct = renderFrame(noise, TerminalGraphics::Sixel, area);
+    ASSERT_GT(direct.size(), kLongestTmuxPassthrough) << "the sixel is smaller than meant";
+    EXPECT_NE(direct.find("\033P0;1;0q"), std::string::npos) << "straight it is a sixel";
+    const std::string past =
+        renderFrame(noise, TerminalGraphics::Sixel, area, {}, {.tmux = true, .top = 1});
+    EXPECT_EQ(past.find("\033Ptmux;"), std::string::npos) << "a string tmux would drop";
+    EXPECT_TRUE(past == renderFrame(noise, TerminalGraphics::SymbolsTrueColor, area))
+        << "symbols instead";
+}
+
 TEST(TmuxWrapping, KittyPastTmuxOnlyWherePlaceholdersShow) {
     using enum TerminalGraphics;
     const TmuxReport passes{.passthrough = true, .wholeWindow = true, .outerTerm = "xterm-kitty"};
@@ -172,23 +247,50 @@ TEST(TmuxWrapping, KittyPastTmuxOnlyWherePlaceholdersShow) {
     };
     const Case cases[] = {
         {"whole window, passthrough, kitty answered",
-         {.term = "tmux-256color", .multiplexer = true, .tmux = passes, .replies = placeholders},
+         {.term = "tmux-256color",
+          .multiplexer = true,
+          .tmux = passes,
+          .tmuxClientColours = 256,
+          .replies = placeholders},
          Kitty},
         {"kitty without placeholders",
-         {.term = "tmux-256color", .multiplexer = true, .tmux = passes, .replies = withoutThem},
+         {.term = "tmux-256color",
+          .multiplexer = true,
+          .tmux = passes,
+          .tmuxClientColours = 256,
+          .replies = withoutThem},
          Symbols256},
         {"a split pane",
-         {.term = "tmux-256color", .multiplexer = true, .tmux = split, .replies = placeholders},
+         {.term = "tmux-256color",
+          .multiplexer = true,
+          .tmux = split,
+          .tmuxClientColours = 256,
+          .replies = placeholders},
          Symbols256},
         {"passthrough off",
-         {.term = "tmux-256color", .multiplexer = true, .tmux = closed, .replies = placeholders},
+         {.term = "tmux-256color",
+          .multiplexer = true,
+          .tmux = closed,
+          .tmuxClientColours = 256,
+          .replies = placeholders},
          Symbols256},
         {"no UTF-8 for the placeholder cells",
          {.term = "tmux-256color",
           .multiplexer = true,
           .codeset = "ISO-8859-1",
           .tmux = passes,
+          .tmuxClientColours = 256,
           .replies = placeholders},
+         Symbols256},
+        {"tmux's client of 8 colours, which would change the image's colour",
+         {.term = "tmux-256color",
+          .multiplexer = true,
+          .tmux = passes,
+          .tmuxClientColours = 8,
+          .replies = placeholders},
+         Symbols256},
+        {"tmux's client not in terminfo",
+         {.term = "tmux-256color", .multiplexer = true, .tmux = passes, .replies = placeholders},
          Symbols256},
         {"kitty straight, without tmux", {.term = "xterm-kitty", .replies = placeholders}, Kitty},
     };

@@ -283,6 +283,7 @@ void EmulatedTerminal::answerQueries() {
     const std::pair<std::string_view, const std::string*> questions[] = {
         {"\x1b_Gi=31,s=1,v=1,a=q", &model_.kittyGraphics},
         {"\x1b[>0q", &model_.version},
+        {"\x1b[>q", &model_.version}, // the same, its parameter left out (tmux asks so)
         {"\x1b[?2;1;0S", &model_.sixelGeometry},
         {"\x1b[?2;4;0S", &model_.sixelMostGeometry},
         {"\x1b[?1;1;0S", &model_.colourRegisters},
