@@ -7,6 +7,7 @@
 
 #include "tests/support/image_tools.hpp"
 #include "tests/support/real_terminal.hpp"
+#include "tests/support/tmux_server.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,43 +25,6 @@
 
 namespace pixva::test {
 namespace {
-
-/// A tmux server of its own, on a socket in the test's folder, ended with the test.
-class TmuxServer {
-  public:
-    TmuxServer(const TempDir& dir, bool passthrough)
-        : socket_(dir.file("tmux.sock")), config_(dir.file("tmux.conf")) {
-        std::string config = "set -g status on\n";
-        if (passthrough)
-            config += "set -g allow-passthrough on\n";
-        writeFileBytes(config_, std::vector<std::uint8_t>(config.begin(), config.end()));
-    }
-    ~TmuxServer() {
-        if (const auto tmux = findProgram("tmux"))
-            if (std::system(
-                    (*tmux + " -S '" + socket_ + "' kill-server >/dev/null 2>&1").c_str()) != 0) {
-                // no server left: the session ended with its program
-            }
-    }
-    TmuxServer(const TmuxServer&) = delete;
-    TmuxServer& operator=(const TmuxServer&) = delete;
-
-    /// tmux's arguments for a new session running `command`, then `more` tmux commands. The
-    /// command waits for a file `go` in its folder, made once tmux has had the terminal's
-    /// answers to its own questions: tmux takes the first answers for itself.
-    std::vector<std::string> newSession(const std::string& command,
-                                        const std::vector<std::string>& more = {}) const {
-        std::vector<std::string> args{
-            "-S",    socket_,       "-f",
-            config_, "new-session", "while [ ! -e go ]; do sleep 0.1; done; exec " + command};
-        args.insert(args.end(), more.begin(), more.end());
-        return args;
-    }
-
-  private:
-    std::string socket_;
-    std::string config_;
-};
 
 std::string quoted(const std::string& text) {
     return "'" + text + "'";
