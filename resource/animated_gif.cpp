@@ -40,8 +40,8 @@ bool putLoopForEver(const GifLibrary& api, GifFileType* gif) {
            api.putExtensionTrailer(gif) == GIF_OK;
 }
 
-bool putFrame(const GifLibrary& api, GifFileType* gif, const AnimationFrame& frame,
-              std::uint16_t delay) {
+bool putFrame(const GifLibrary& api, GifFileType* gif, const AnimationFrame& frame, int left,
+              int top, std::uint16_t delay) {
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_BACKGROUND;
     control.UserInputFlag = false;
@@ -57,7 +57,8 @@ bool putFrame(const GifLibrary& api, GifFileType* gif, const AnimationFrame& fra
         colours[i] = {frame.colours[i][0], frame.colours[i][1], frame.colours[i][2]};
     const std::unique_ptr<ColorMapObject, MapFreer> map(api.makeMapObject(256, colours.data()),
                                                         MapFreer{&api});
-    if (!map || api.putImageDesc(gif, 0, 0, frame.width, frame.height, false, map.get()) != GIF_OK)
+    if (!map ||
+        api.putImageDesc(gif, left, top, frame.width, frame.height, false, map.get()) != GIF_OK)
         return false;
     std::vector<GifPixelType> row(frame.width);
     for (std::size_t y = 0; y < frame.height; ++y) {
@@ -81,15 +82,21 @@ std::uint16_t gifFrameDelay(std::size_t frame, unsigned fps) {
 std::vector<std::uint8_t> encodeAnimatedGif(std::span<const AnimationFrame> frames, unsigned fps) {
     if (frames.empty() || fps < kMinAnimationFps || fps > kMaxAnimationFps)
         return {};
-    std::uint16_t width = 0;
-    std::uint16_t height = 0;
+    // The hotspots meet at (left, top); a hotspot may lie outside its frame.
+    int left = 0, top = 0, right = 0, bottom = 0;
     for (const AnimationFrame& frame : frames) {
         if (frame.width == 0 || frame.height == 0 ||
             frame.indices.size() != std::size_t{frame.width} * frame.height)
             return {};
-        width = std::max(width, frame.width);
-        height = std::max(height, frame.height);
+        left = std::max(left, int{frame.hotspotX});
+        top = std::max(top, int{frame.hotspotY});
     }
+    for (const AnimationFrame& frame : frames) {
+        right = std::max(right, left - frame.hotspotX + frame.width);
+        bottom = std::max(bottom, top - frame.hotspotY + frame.height);
+    }
+    if (right > 0xFFFF || bottom > 0xFFFF)
+        return {};
     const GifLibrary* api = gifLibrary();
     if (!api)
         return {};
@@ -100,11 +107,12 @@ std::vector<std::uint8_t> encodeAnimatedGif(std::span<const AnimationFrame> fram
     if (!gif)
         return {};
     api->setGifVersion(gif.get(), true);
-    if (api->putScreenDesc(gif.get(), width, height, 8, 0, nullptr) != GIF_OK ||
+    if (api->putScreenDesc(gif.get(), right, bottom, 8, 0, nullptr) != GIF_OK ||
         !putLoopForEver(*api, gif.get()))
         return {};
     for (std::size_t i = 0; i < frames.size(); ++i)
-        if (!putFrame(*api, gif.get(), frames[i], gifFrameDelay(i, fps)))
+        if (!putFrame(*api, gif.get(), frames[i], left - frames[i].hotspotX,
+                      top - frames[i].hotspotY, gifFrameDelay(i, fps)))
             return {};
     // Closing writes the trailer, and frees the file whatever it returns.
     if (api->closeFile(gif.release(), &error) != GIF_OK)
@@ -146,6 +154,8 @@ AnimationReport animatedGif(const Archive& archive, const AnimationGroup& group,
         AnimationFrame frame;
         frame.width = image.block.header.width;
         frame.height = image.block.header.height;
+        frame.hotspotX = image.block.header.centerX;
+        frame.hotspotY = image.block.header.centerY;
         frame.indices = std::move(image.pixels);
         frame.colours = widenPalette(archive.palettes[image.block.header.paletteNumber]);
         if (const ManifestImage* entry = manifest.findBitmap(nameText(nameRow.name) + ".BMP"))

@@ -28,15 +28,19 @@ struct AnimationFrame {
     std::vector<std::uint8_t> indices; // width x height, top row first
     std::array<Rgb8, 256> colours{};
     std::optional<std::uint8_t> transparent;
+    /// The point of the frame that stays in place from frame to frame: the image's centre
+    /// fields, where a game anchors it.
+    std::uint16_t hotspotX = 0;
+    std::uint16_t hotspotY = 0;
 };
 
 /// The delay of frame `frame` in hundredths of a second: whole hundredths that add up to the
 /// frame rate over the frames before it, as 12 and 13 alternate at 8 frames a second.
 std::uint16_t gifFrameDelay(std::size_t frame, unsigned fps);
 
-/// The GIF bytes of `frames` on a canvas of the largest width and height, each drawn at its
-/// top left corner and cleared before the next; empty for no frames, an empty frame, sizes that
-/// do not fit together, a frame rate out of range, or a failing encoder.
+/// The GIF bytes of `frames` on the smallest canvas that holds them all with their hotspots at
+/// one point, each cleared before the next; empty for no frames, an empty frame, sizes that do
+/// not fit together, a frame rate out of range, or a failing encoder.
 std::vector<std::uint8_t> encodeAnimatedGif(std::span<const AnimationFrame> frames, unsigned fps);
 
 enum class AnimationFault : std::uint8_t {

@@ -438,6 +438,44 @@ TEST_F(CatalogueCli, GifReadByPillowHoldsTheFramesDurationsAndTransparency) {
     }
 }
 
+TEST_F(CatalogueCli, GifFramesOfDifferentSizesMeetAtTheirHotspots) {
+    const auto python = pillowPython();
+    if (!python)
+        GTEST_SKIP() << "no Python with Pillow";
+    // BAUM, 5 x 4, stands on its hotspot (1, 4); HAUS, 3 x 2, hangs from (0, 0). Met at one
+    // point they need a canvas of 5 x 6, HAUS at (1, 4).
+    fixture.images[1].centerX = 1;
+    fixture.images[1].centerY = 4;
+    fixture.images[0].centerX = 0;
+    fixture.images[0].centerY = 0;
+    manifest.images.push_back(frameEntry("BAUM.BMP", "hop", 0, 0));
+    manifest.images.push_back(frameEntry("HAUS.BMP", "hop", 1, 0));
+    writeArchive();
+    const CliRun run = cli({"export", "OUT.RES", "--gif", "hop"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto gif = pillowGif(*python, work.file("hop.gif"), scratch.path());
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(gif->width, 5u);
+    ASSERT_EQ(gif->height, 6u);
+    ASSERT_EQ(gif->rgba.size(), 2u);
+    const struct { std::size_t row, left, top; } frames[] = {{1, 0, 0}, {0, 1, 4}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const FixtureImage& image = fixture.images[frames[k].row];
+        const auto pixels = fixture.pixelsOf(frames[k].row);
+        const Palette& palette = fixture.palettes[image.paletteNumber];
+        for (std::size_t y = 0; y < image.height; ++y)
+            for (std::size_t x = 0; x < image.width; ++x) {
+                const std::uint8_t index = pixels[y * image.width + x];
+                const std::uint8_t* got =
+                    &gif->rgba[k][4 * ((frames[k].top + y) * gif->width + frames[k].left + x)];
+                ASSERT_EQ(got[3], 255) << x << "," << y;
+                for (std::size_t ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(got[ch], widenSixBit(palette[3 * index + ch])) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(CatalogueCli, GifExportRefusals) {
     fixture.images.push_back(patternImage("BROKEN", 8, 8));
     fixture.images.back().pixelCountOverride = 3;

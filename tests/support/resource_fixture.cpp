@@ -84,8 +84,8 @@ std::vector<std::uint8_t> ResourceFixture::bytes() const {
                             : static_cast<std::uint32_t>(im.width) * im.height;
         ih.width = im.width;
         ih.height = im.height;
-        ih.centerX = static_cast<std::uint16_t>(im.width / 2);
-        ih.centerY = static_cast<std::uint16_t>(im.height / 2);
+        ih.centerX = static_cast<std::uint16_t>(im.centerX >= 0 ? im.centerX : im.width / 2);
+        ih.centerY = static_cast<std::uint16_t>(im.centerY >= 0 ? im.centerY : im.height / 2);
         ih.rowPadding = im.rowPadding;
         const auto b = ih.encode();
         out.insert(out.end(), b.begin(), b.end());

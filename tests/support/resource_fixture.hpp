@@ -30,6 +30,9 @@ struct FixtureImage {
     std::vector<std::uint8_t> pixels; // width x height, top row first; empty: a pattern
     /// Pixel count written into the header; width x height when not set.
     std::int64_t pixelCountOverride = -1;
+    /// The centre fields; the middle, width / 2 and height / 2, when not set.
+    int centerX = -1;
+    int centerY = -1;
 };
 
 /// Image `name` of w x h with the usual 4-byte row padding and pixel (x, y) = x + 16 y + seed.
