@@ -21,6 +21,10 @@ constexpr const char* kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
 constexpr const char* kKittyPlaceholderQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24,U=1;AAAA\x1b\\";
 constexpr const char* kVersionQuery = "\x1b[>0q";
 constexpr const char* kDeviceAttributesQuery = "\x1b[c";
+// Past tmux the device attributes come back to tmux, which keeps them: the status report,
+// which every terminal answers after all that was asked before it, ends a query there.
+constexpr const char* kStatusQuery = "\x1b[5n";
+constexpr const char* kStatusAnswer = "\x1b[0n";
 // XTSMGRAPHICS: the sixel image size now (window and limit), the size at most, the number of
 // colour registers. The two sizes are told apart by their order.
 constexpr const char* kSixelGeometryQuery = "\x1b[?2;1;0S";
@@ -73,7 +77,7 @@ std::string terminalQuery(bool multiplexer) {
 }
 
 std::string terminalQueryPastTmux() {
-    return std::string(kKittyPlaceholderQuery) + kDeviceAttributesQuery;
+    return std::string(kKittyPlaceholderQuery) + kDeviceAttributesQuery + kStatusQuery;
 }
 
 std::string colourRegisterRequest() {
@@ -131,6 +135,8 @@ void ReplyReader::endControl(std::string& out) {
                 replies_.sixel = true;
             i = end + 1;
         }
+    } else if (sequence_ == kStatusAnswer) {
+        ++statusSeen_;
     } else {
         out += sequence_;
     }
@@ -265,7 +271,7 @@ void askTerminal(int inputFd, int outputFd, const std::string& query, bool pastT
     readAnswers(inputFd, deadline, reader, typed);
     const TerminalReplies& replies = reader.replies();
     const std::string request =
-        pastTmux ? wrapForTmux(colourRegisterRequest()) : colourRegisterRequest();
+        pastTmux ? wrapForTmux(colourRegisterRequest() + kStatusQuery) : colourRegisterRequest();
     if (reader.complete() && replies.sixel && replies.colourRegisters > 0 &&
         replies.colourRegisters < kWantedColourRegisters && writeAll(outputFd, request)) {
         reader.awaitAnotherAnswer();

@@ -39,7 +39,8 @@ bool insideMultiplexer(std::string_view term, std::string_view tmux, std::string
 std::string terminalQuery(bool multiplexer);
 
 /// The query handed past tmux to the terminal outside: the device attributes, and the kitty
-/// query with a key of virtual placements, which a kitty without placeholders rejects unanswered.
+/// query with a key of virtual placements, which a kitty without placeholders rejects unanswered,
+/// then the status report, whose answer tmux hands on.
 std::string terminalQueryPastTmux();
 
 /// Asks for kWantedColourRegisters colour registers; the terminal answers with what it grants,
@@ -55,9 +56,12 @@ class ReplyReader {
     /// or a key's sequence cut by the end of a read. Answers of the terminal arrive in one piece;
     /// only a string already known to be an answer (ESC _ G, ESC P >) waits for its rest.
     std::string releaseUnfinished();
-    /// The device attributes have come for every request: nothing more is on its way.
-    bool complete() const { return attributesSeen_ >= attributesAwaited_; }
-    /// Another request went out that ends in the device attributes.
+    /// The device attributes, or past tmux the status report, have come for every request:
+    /// nothing more is on its way.
+    bool complete() const {
+        return attributesSeen_ >= attributesAwaited_ || statusSeen_ >= attributesAwaited_;
+    }
+    /// Another request went out that ends in the device attributes (past tmux: and the status).
     void awaitAnotherAnswer() { ++attributesAwaited_; }
     const TerminalReplies& replies() const { return replies_; }
 
@@ -72,6 +76,7 @@ class ReplyReader {
     TerminalReplies replies_;
     int attributesAwaited_ = 1;
     int attributesSeen_ = 0;
+    int statusSeen_ = 0;
     int geometryAnswers_ = 0;
 };
 

@@ -303,6 +303,8 @@ TEST(TmuxWrapping, KittyPastTmuxOnlyWherePlaceholdersShow) {
     }
     // The kitty outside is asked whether it knows virtual placements.
     EXPECT_NE(terminalQueryPastTmux().find("U=1"), std::string::npos);
+    // It ends with the status report, whose answer tmux hands on.
+    EXPECT_TRUE(terminalQueryPastTmux().ends_with("\x1b[5n"));
 }
 
 TEST(TmuxWrapping, KittyPicturesPassAsAnImageAndPlaceholderCells) {

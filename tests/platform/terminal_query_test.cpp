@@ -106,6 +106,14 @@ TEST(TerminalQuery, AnswersAreTakenOutAndKeysKept) {
          ""},
         {"Alt+Shift+P then Alt+X", {"\x1bP\x1bx"}, "\x1bP\x1bx", false, false, false, ""},
         {"Alt+_ at the end is given back", {"\x1b_"}, "\x1b_", false, false, false, ""},
+        {"past tmux the status report ends the answers: tmux keeps the device attributes",
+         {"x\x1b_Gi=31;OK\x1b\\", "\x1b[0n", "y"},
+         "xy",
+         true,
+         false,
+         true,
+         ""},
+        {"another status is a key", {"\x1b[3n"}, "\x1b[3n", false, false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -289,6 +289,7 @@ void EmulatedTerminal::answerQueries() {
         {"\x1b[?1;1;0S", &model_.colourRegisters},
         {"\x1b[?1;3;256S", &model_.colourRegisterGrant},
         {"\x1b[c", &model_.deviceAttributes},
+        {"\x1b[5n", &model_.status},
     };
     for (;;) {
         std::size_t first = std::string::npos;

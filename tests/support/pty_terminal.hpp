@@ -76,6 +76,7 @@ struct TerminalModel {
     std::string deviceAttributes{}; // e.g. "\x1b[?62;4c"; empty: the emulator's own
     std::string kittyGraphics{};    // answer to the graphics query; empty: none
     std::string version{};          // answer to XTVERSION; empty: none
+    std::string status{"\x1b[0n"};  // answer to the status report; empty: none
     // Answers to XTSMGRAPHICS: the sixel size now and at most, the colour registers, and to
     // the request for 256 registers; empty: none.
     std::string sixelGeometry{};
