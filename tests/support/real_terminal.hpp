@@ -218,6 +218,7 @@ class RealTerminal : public testing::Test {
                 "TMUX=",
                 "STY=",
                 "KITTY_WINDOW_ID=",
+                "COLORTERM=", // what the terminal itself sets, not the caller's
                 "HOME=" + home,
                 "XDG_CONFIG_HOME=" + home + "/.config",
                 "XDG_CACHE_HOME=" + home + "/.cache",
