@@ -4,6 +4,7 @@
 #include "cli/arguments.hpp"
 #include "cli/cli_session.hpp"
 #include "cli/command.hpp"
+#include "platform/files/file_paths.hpp"
 #include "platform/files/file_stream.hpp"
 #include "resource/catalogue.hpp"
 #include "resource/manifest.hpp"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 
 namespace pixva::cli {
@@ -73,7 +75,9 @@ int runCatalogue(const Arguments& args) {
     ReplacingBatch batch(TemporaryName::NoneWhereOffered, kReplacingBatchBound,
                          LinkAtTarget::Replace);
     std::string failedFile;
+    std::set<std::string> namesWritten;
     const auto keep = [&](const std::string& name, std::span<const std::uint8_t> bytes) {
+        namesWritten.insert(name);
         const std::string target = folder + "/" + name;
         const bool added = batch.add(target, bytes, [&failedFile, target](bool written) {
             if (!written && failedFile.empty())
@@ -113,6 +117,10 @@ int runCatalogue(const Arguments& args) {
                   << " could not be written; the catalogue is incomplete\n";
         return kExitFailed;
     }
+    // Images of an earlier catalogue of more rows would lie about this one.
+    for (const std::string& name : fileNamesIn(folder))
+        if (isCatalogueImageFile(name) && !namesWritten.contains(name))
+            removeFile(folder + "/" + name);
     std::cout << printable(folder + "/" + kCatalogueIndex) << ": " << report.images
               << (report.images == 1 ? " image" : " images");
     if (report.damaged > 0)

@@ -463,6 +463,17 @@ std::string catalogueImageFile(std::size_t row) {
     return "img" + digits + ".png";
 }
 
+bool isCatalogueImageFile(std::string_view name) {
+    constexpr std::size_t kMostDigits = 9;
+    if (!name.starts_with("img") || !name.ends_with(".png") || name.size() > 7 + kMostDigits)
+        return false;
+    const std::string_view digits = name.substr(3, name.size() - 7);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return catalogueImageFile(std::stoul(std::string(digits))) == name;
+}
+
 std::uint32_t catalogueZoom(std::uint32_t largestSide) {
     if (largestSide == 0 || largestSide >= kCatalogueCell)
         return 1;

@@ -23,6 +23,8 @@ inline constexpr std::uint32_t kCatalogueCell = 128;
 /// The catalogue's file of the image in `row`: "img0012.png". Names come from the row number,
 /// never from the archive, so no stored name can lead a file elsewhere.
 std::string catalogueImageFile(std::size_t row);
+/// Whether `name` is the catalogue's file of some row.
+bool isCatalogueImageFile(std::string_view name);
 
 /// The whole-number zoom at which an image whose larger side is `largestSide` fits a cell;
 /// at least 1.

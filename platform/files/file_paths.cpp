@@ -2,6 +2,7 @@
 #include "platform/files/file_paths.hpp"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
@@ -29,6 +30,18 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
 
 void removeFile(const std::string& path) {
     ::unlink(path.c_str());
+}
+
+std::vector<std::string> fileNamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return names;
+    while (const dirent* entry = ::readdir(listing))
+        if (entry->d_type != DT_DIR)
+            names.emplace_back(entry->d_name);
+    ::closedir(listing);
+    return names;
 }
 
 std::string folderOf(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace pixva {
 
@@ -22,6 +23,10 @@ struct FileIdentity {
 std::optional<FileIdentity> fileIdentity(const std::string& path);
 
 void removeFile(const std::string& path);
+
+/// The names of `folder`'s entries that are no folders (files and links), in the order the
+/// folder delivers them; none when it cannot be read.
+std::vector<std::string> fileNamesIn(const std::string& folder);
 
 /// The folder part of `path`: "." for a bare name, "/" for a name at the root.
 std::string folderOf(const std::string& path);

@@ -83,6 +83,18 @@ TEST_F(CatalogueCli, WritesThePageAndOnePngPerImage) {
     EXPECT_EQ(filesIn(work.file("site")).size(), 6u);
     EXPECT_NE(readFileText(work.file("site/index.html")).find("<title>OUT.RES</title>"),
               std::string::npos);
+
+    // Of an archive of fewer images: no image of the earlier one is left to be mistaken for a
+    // part of it; files of other names stay.
+    for (const char* other : {"notes.txt", "img12.png", "img00001.png", "IMG0004.png"})
+        writeTextFile(work.file(std::string("site/") + other), "mine");
+    fixture.images.resize(2);
+    manifest.images.clear();
+    writeArchive();
+    ASSERT_EQ(cli({"catalogue", "OUT.RES", "-o", "site"}).status, 0);
+    EXPECT_EQ(filesIn(work.file("site")),
+              (std::vector<std::string>{"IMG0004.png", "img0000.png", "img00001.png", "img0001.png",
+                                        "img12.png", "index.html", "notes.txt"}));
 }
 
 TEST_F(CatalogueCli, RefusalsWriteNothing) {
