@@ -104,24 +104,7 @@ TEST_F(RealTerminal, TmuxWithPassthroughInKittyShowsThePictureInPixels) {
     TmuxServer server(dir_, true);
     std::vector<std::string> env = environment();
     env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
-    std::vector<std::string> argv{"kitty",
-                                  "--config",
-                                  "NONE",
-                                  "-o",
-                                  "initial_window_width=960",
-                                  "-o",
-                                  "initial_window_height=650",
-                                  "-o",
-                                  "remember_window_size=no",
-                                  "-o",
-                                  "font_size=10",
-                                  "-o",
-                                  "background=white",
-                                  "-o",
-                                  "window_padding_width=8",
-                                  "--class",
-                                  "pixvakittytmux",
-                                  *tmux};
+    std::vector<std::string> argv = kittyArguments("pixvakittytmux", {*tmux});
     for (const std::string& a : server.newSession(quoted(PtyTerminal::pixvaPath()) + " ART.RES"))
         argv.push_back(a);
     Child terminal(argv, env, dir_.path());
@@ -257,18 +240,7 @@ bool showsMainScreenIn(const FrameImage& shot, const Rgb& blue) {
 
 /// The box of the pixels of `colour`.
 std::optional<Box> boxOf(const FrameImage& shot, const Rgb& colour) {
-    Box box{shot.width, shot.height, -1, -1};
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-            if (pixelAt(shot, x, y) == colour) {
-                box.left = std::min(box.left, x);
-                box.top = std::min(box.top, y);
-                box.right = std::max(box.right, x);
-                box.bottom = std::max(box.bottom, y);
-            }
-    if (box.right < 0)
-        return std::nullopt;
-    return box;
+    return boxWhere(shot, [&colour](const Rgb& p) { return p == colour; });
 }
 
 /// How far black reaches from the middle of `box` out to each side: the terminal's cells the
@@ -459,23 +431,7 @@ TEST_F(RealTerminal, ScreenInKittyShowsTheMainScreenAndThePictureInItsColours) {
     ScreenSession session(dir_);
     std::vector<std::string> env = session.environment(environment());
     env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
-    const std::vector<std::string> kitty{"kitty",
-                                         "--config",
-                                         "NONE",
-                                         "-o",
-                                         "initial_window_width=960",
-                                         "-o",
-                                         "initial_window_height=650",
-                                         "-o",
-                                         "remember_window_size=no",
-                                         "-o",
-                                         "font_size=10",
-                                         "-o",
-                                         "background=white",
-                                         "-o",
-                                         "window_padding_width=8",
-                                         "--class",
-                                         "pixvakittyscreen"};
+    const std::vector<std::string> kitty = kittyArguments("pixvakittyscreen");
     // Kitty needs OpenGL 3.3; without it, it ends at once and shows no colours.
     const std::vector<Rgb> palette = terminalPalette(*display_, dir_, kitty, env);
     if (palette.empty())

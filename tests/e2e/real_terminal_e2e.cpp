@@ -31,12 +31,8 @@ TEST_F(RealTerminal, KittyShowsThePictureScaledAndCentred) {
         GTEST_SKIP() << "kitty is not installed (scripts/setup.sh installs it)";
     std::vector<std::string> env = environment();
     env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
-    // A white frame around the cells, so that the black around the picture is the program's.
-    Child terminal({"kitty", "--config", "NONE", "-o", "initial_window_width=960", "-o",
-                    "initial_window_height=650", "-o", "remember_window_size=no", "-o",
-                    "font_size=10", "-o", "background=white", "-o", "window_padding_width=8",
-                    "--class", "pixvakitty", PtyTerminal::pixvaPath(), "ART.RES"},
-                   env, dir_.path());
+    Child terminal(kittyArguments("pixvakitty", {PtyTerminal::pixvaPath(), "ART.RES"}), env,
+                   dir_.path());
     // Kitty needs OpenGL 3.3; without it, it ends at once.
     const bool started =
         waitForScreen(

@@ -97,17 +97,13 @@ struct Box {
     int height() const { return bottom - top + 1; }
 };
 
-/// The pixels of the picture's colours, and where they stand.
-inline std::optional<Box> findPicture(const FrameImage& shot, const TestPicture& picture,
-                                      int tolerance) {
+/// The box of the pixels for which `wanted` holds.
+inline std::optional<Box> boxWhere(const FrameImage& shot,
+                                   const std::function<bool(const Rgb&)>& wanted) {
     Box box{shot.width, shot.height, -1, -1};
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) {
-            const Rgb p = pixelAt(shot, x, y);
-            bool ours = false;
-            for (std::size_t i = 1; i < picture.colours.size() && !ours; ++i)
-                ours = near(p, picture.colours[i], tolerance);
-            if (!ours)
+            if (!wanted(pixelAt(shot, x, y)))
                 continue;
             box.left = std::min(box.left, x);
             box.top = std::min(box.top, y);
@@ -117,6 +113,42 @@ inline std::optional<Box> findPicture(const FrameImage& shot, const TestPicture&
     if (box.right < 0)
         return std::nullopt;
     return box;
+}
+
+/// The pixels of the picture's colours, and where they stand.
+inline std::optional<Box> findPicture(const FrameImage& shot, const TestPicture& picture,
+                                      int tolerance) {
+    return boxWhere(shot, [&](const Rgb& p) {
+        for (std::size_t i = 1; i < picture.colours.size(); ++i)
+            if (near(p, picture.colours[i], tolerance))
+                return true;
+        return false;
+    });
+}
+
+/// Kitty in a window of 960 x 650 with a white frame around its cells, so that the black
+/// around a picture is the program's, then `command`.
+inline std::vector<std::string> kittyArguments(const std::string& windowClass,
+                                               const std::vector<std::string>& command = {}) {
+    std::vector<std::string> argv{"kitty",
+                                  "--config",
+                                  "NONE",
+                                  "-o",
+                                  "initial_window_width=960",
+                                  "-o",
+                                  "initial_window_height=650",
+                                  "-o",
+                                  "remember_window_size=no",
+                                  "-o",
+                                  "font_size=10",
+                                  "-o",
+                                  "background=white",
+                                  "-o",
+                                  "window_padding_width=8",
+                                  "--class",
+                                  windowClass};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
 }
 
 /// Shows ART with Enter and checks the screenshot; `rows` is the window's height in cells, 0
