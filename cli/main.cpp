@@ -119,10 +119,14 @@ int main(int argc, char** argv) {
                 return kExitOk;
             }
         }
+        // Only -C moves away from where names on the command line may be meant.
         pixva::cli::StartFolders folders{directory, {}};
-        std::error_code unknown;
-        if (const auto started = std::filesystem::current_path(unknown); !unknown)
-            folders.started = started.string();
+        if (!directory.empty()) {
+            std::error_code unknown;
+            const auto started = std::filesystem::current_path(unknown);
+            if (!unknown)
+                folders.started = started.string();
+        }
         if (!directory.empty() && chdir(directory.c_str()) != 0) {
             std::cerr << "pixva-cli: cannot change to " << printable(directory) << ": "
                       << std::strerror(errno) << "\n";

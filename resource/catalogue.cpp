@@ -11,6 +11,7 @@
 #include "resource/palette_file.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <vector>
 
@@ -464,14 +465,14 @@ std::string catalogueImageFile(std::size_t row) {
 }
 
 bool isCatalogueImageFile(std::string_view name) {
-    constexpr std::size_t kMostDigits = 9;
-    if (!name.starts_with("img") || !name.ends_with(".png") || name.size() > 7 + kMostDigits)
+    if (!name.starts_with("img") || !name.ends_with(".png"))
         return false;
+    // The name that row's file would have, and no other spelling of the number.
     const std::string_view digits = name.substr(3, name.size() - 7);
-    if (digits.empty() ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    return catalogueImageFile(std::stoul(std::string(digits))) == name;
+    std::size_t row = 0;
+    const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), row);
+    return fault == std::errc{} && end == digits.data() + digits.size() &&
+           catalogueImageFile(row) == name;
 }
 
 std::uint32_t catalogueZoom(std::uint32_t largestSide) {

@@ -30,14 +30,19 @@ std::string capability(const char* name, std::string fallback) {
     return value;
 }
 
+/// The colours of the terminfo entry set up last; 0 where it tells none.
+int entryColours() {
+    return std::max(tigetnum(const_cast<char*>("colors")), 0);
+}
+
 /// Terminfo's colours of `term`; 0 where it has no entry.
 int terminfoColoursOf(const std::string& term, int outputFd) {
     int error = 0;
     if (term.empty() || setupterm(term.c_str(), outputFd, &error) != OK)
         return 0;
-    const int colours = tigetnum(const_cast<char*>("colors"));
+    const int colours = entryColours();
     del_curterm(cur_term);
-    return std::max(colours, 0);
+    return colours;
 }
 
 } // namespace
@@ -96,11 +101,10 @@ TerminalDescription describeTerminal(int outputFd, std::string codeset) {
         terminal.enterLineDrawing = capability("smacs", "");
         terminal.leaveLineDrawing = capability("rmacs", "");
         terminal.lineDrawingMap = capability("acsc", "");
-        const int colours = tigetnum(const_cast<char*>("colors"));
-        terminal.terminfoColours = std::max(colours, 0);
+        terminal.terminfoColours = entryColours();
         // Terminals that say 8 colours (xterm, linux) still take SGR 90-97 for the bright ones;
         // only one without colours at all falls back to bold.
-        terminal.brightColours = colours >= 8 || terminal.trueColour();
+        terminal.brightColours = terminal.terminfoColours >= 8 || terminal.trueColour();
         del_curterm(cur_term);
     } else if (!terminal.utf8()) {
         // Unknown terminal: VT100 line drawing is the common ground.

@@ -59,10 +59,10 @@ class ReplyReader {
     /// The device attributes, or past tmux the status report, have come for every request:
     /// nothing more is on its way.
     bool complete() const {
-        return attributesSeen_ >= attributesAwaited_ || statusSeen_ >= attributesAwaited_;
+        return attributesSeen_ >= requestsAwaited_ || statusSeen_ >= requestsAwaited_;
     }
     /// Another request went out that ends in the device attributes (past tmux: and the status).
-    void awaitAnotherAnswer() { ++attributesAwaited_; }
+    void awaitAnotherAnswer() { ++requestsAwaited_; }
     const TerminalReplies& replies() const { return replies_; }
 
   private:
@@ -74,7 +74,7 @@ class ReplyReader {
     State state_ = State::Text;
     std::string sequence_;
     TerminalReplies replies_;
-    int attributesAwaited_ = 1;
+    int requestsAwaited_ = 1;
     int attributesSeen_ = 0;
     int statusSeen_ = 0;
     int geometryAnswers_ = 0;

@@ -412,8 +412,9 @@ std::string renderFrame(const FrameImage& frame, TerminalGraphics graphics,
                            graphics);
         // The free last row black by blanks: a terminal without background colour erase (GNU
         // screen's windows) clears it to its own default background.
-        out += "\033[" + std::to_string(layout.rows + 1) + ";1H" + blackFor(graphics) +
-               std::string(static_cast<std::size_t>(layout.columns), ' ');
+        if (layout.rows < area.rows)
+            out += "\033[" + std::to_string(layout.rows + 1) + ";1H" + blackFor(graphics) +
+                   std::string(static_cast<std::size_t>(layout.columns), ' ');
     }
     out += "\033[0m";
     return out;
